@@ -1,0 +1,5 @@
+if(PELORIN_SANITIZE)
+  string(REPLACE ";" "," _pelorin_san "${PELORIN_SANITIZE}")
+  add_compile_options(-fsanitize=${_pelorin_san} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  add_link_options(-fsanitize=${_pelorin_san})
+endif()

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "MidiDevice.h"
+
+// One MIDI port as the user picks it: bound to its MIDI system (API) and its
+// position there, with a label for the lists.
+struct MidiPortInfo {
+    std::string label;  // what the lists show, e.g. "Pelorin Virtual NL3 (JACK)"
+    std::string name;   // the port's own name
+    int api = 0;        // which MIDI system (an RtMidi::Api value for RtMidiPorts)
+    unsigned index = 0; // the port's number within that system
+};
+
+// Lists and opens MIDI ports. The window's device dialog and the command-line
+// tool use RtMidiPorts; tests use fakes.
+class MidiPortOpener {
+public:
+    virtual ~MidiPortOpener() = default;
+    virtual std::vector<MidiPortInfo> Outputs() = 0;
+    virtual std::vector<MidiPortInfo> Inputs() = 0;
+    // Return null with a readable reason when the port cannot be opened.
+    virtual std::unique_ptr<MidiOutDevice> OpenOutput(const MidiPortInfo& port, std::string& error) = 0;
+    virtual std::unique_ptr<MidiInDevice> OpenInput(const MidiPortInfo& port, std::string& error) = 0;
+};

@@ -1,0 +1,111 @@
+#include "MidiTools.h"
+
+#include <algorithm>
+#include <cstring>
+#include <thread>
+
+namespace {
+
+constexpr unsigned char kSysExStart = 0xF0;
+constexpr unsigned char kNoteOn = 0x90;   // channel 1
+constexpr unsigned char kNoteOff = 0x80;  // channel 1
+
+unsigned char DataByte(int value) { return static_cast<unsigned char>(value & 0xFF); }
+
+}  // namespace
+
+MidiTools::MidiTools() = default;
+
+MidiTools::MidiTools(std::unique_ptr<MidiOutDevice> out, std::unique_ptr<MidiInDevice> in, Reporter report,
+                     Pause pause)
+    : m_hMidiOut(std::move(out)), m_hMidiIn(std::move(in)), m_report(std::move(report)), m_pause(std::move(pause)) {
+    if (m_hMidiIn) m_hMidiIn->SetHandler([this](const unsigned char* data, std::size_t length) { MidiInProc(data, length); });
+}
+
+MidiTools::~MidiTools() {
+    // Stop deliveries into this object before anything of it goes away; then
+    // close the output before the input.
+    if (m_hMidiIn) m_hMidiIn->SetHandler({});
+    m_hMidiOut.reset();
+    m_hMidiIn.reset();
+}
+
+bool MidiTools::IsOpen() const { return m_hMidiOut != nullptr && m_hMidiIn != nullptr; }
+
+void MidiTools::SetReporter(Reporter report) { m_report = std::move(report); }
+
+void MidiTools::SetPause(Pause pause) { m_pause = std::move(pause); }
+
+void MidiTools::Sleep(std::chrono::milliseconds duration) const {
+    if (m_pause)
+        m_pause(duration);
+    else
+        std::this_thread::sleep_for(duration);
+}
+
+void MidiTools::Report(const std::string& text) const {
+    if (m_report) m_report(text);
+}
+
+bool MidiTools::SendSysEx(const unsigned char* data, std::size_t length) {
+    if (!IsOpen()) return false;
+    std::string error;
+    if (m_hMidiOut->Send(data, length, error)) return true;
+    Report(error.empty() ? std::string("Problem sending the sound...") : error);
+    return false;
+}
+
+std::size_t MidiTools::ReceiveSysEx(unsigned char* buffer, std::size_t capacity) {
+    if (!m_hMidiIn || buffer == nullptr || capacity == 0) return 0;
+
+    m_receiveBuffer = buffer;
+    m_receiveCapacity = capacity;
+    m_receivedLength = 0;
+    m_receiveState.store(kArmed, std::memory_order_release);
+
+    std::chrono::milliseconds waited{0};
+    while (m_receiveState.load(std::memory_order_acquire) != kDone && waited < kReceiveTimeout) {
+        Sleep(kReceivePoll);
+        waited += kReceivePoll;
+    }
+
+    // Disarm. If the callback has claimed the buffer meanwhile, let it finish:
+    // the message is arriving and the buffer must not be handed back half
+    // written.
+    int expected = kArmed;
+    if (!m_receiveState.compare_exchange_strong(expected, kIdle, std::memory_order_acq_rel)) {
+        while (m_receiveState.load(std::memory_order_acquire) != kDone) std::this_thread::yield();
+    }
+    const bool arrived = m_receiveState.load(std::memory_order_acquire) == kDone;
+    const std::size_t length = arrived ? m_receivedLength : 0;
+    m_receiveState.store(kIdle, std::memory_order_release);
+    m_receiveBuffer = nullptr;
+    m_receiveCapacity = 0;
+    return length;
+}
+
+void MidiTools::MidiInProc(const unsigned char* data, std::size_t length) {
+    // Only SysEx ends a receive; notes, clock and sensing pass by.
+    if (data == nullptr || length == 0 || data[0] != kSysExStart) return;
+    int expected = kArmed;
+    if (!m_receiveState.compare_exchange_strong(expected, kWriting, std::memory_order_acq_rel)) return;
+    // A message longer than the buffer fills it; the rest is dropped.
+    const std::size_t n = std::min(length, m_receiveCapacity);
+    std::memcpy(m_receiveBuffer, data, n);
+    m_receivedLength = n;
+    m_receiveState.store(kDone, std::memory_order_release);
+}
+
+void MidiTools::SendNoteOn(int velocity, int note) {
+    if (!m_hMidiOut) return;
+    const unsigned char msg[3] = {kNoteOn, DataByte(note), DataByte(velocity)};
+    std::string ignored;
+    m_hMidiOut->Send(msg, sizeof msg, ignored);
+}
+
+void MidiTools::SendNoteOff(int note) {
+    if (!m_hMidiOut) return;
+    const unsigned char msg[3] = {kNoteOff, DataByte(note), 0};
+    std::string ignored;
+    m_hMidiOut->Send(msg, sizeof msg, ignored);
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "MidiDevice.h"
+
+// The program's one path to the synthesizer: one MIDI output and one MIDI
+// input, opened at start-up and closed when this object ends (output first).
+// Every operation runs on the calling (window) thread and returns when its
+// work is done.
+class MidiTools {
+public:
+    // Shows a warning to the user (a message box captioned "Pelorin" in the
+    // window; a line on stderr in the command-line tool).
+    using Reporter = std::function<void(const std::string& text)>;
+    // Pauses the calling thread; tests replace it to run without real time.
+    using Pause = std::function<void(std::chrono::milliseconds)>;
+
+    static constexpr std::chrono::milliseconds kReceivePoll{500};
+    // A synth that never answers must not hold the window for ever. Counted
+    // in pauses taken, so a replaced Pause sees the same number of looks.
+    static constexpr std::chrono::milliseconds kReceiveTimeout{3000};
+
+    MidiTools();  // not open
+    MidiTools(std::unique_ptr<MidiOutDevice> out, std::unique_ptr<MidiInDevice> in, Reporter report = {},
+              Pause pause = {});
+    virtual ~MidiTools();
+
+    MidiTools(const MidiTools&) = delete;
+    MidiTools& operator=(const MidiTools&) = delete;
+    MidiTools(MidiTools&&) = delete;
+    MidiTools& operator=(MidiTools&&) = delete;
+
+    bool IsOpen() const;
+
+    // Sends one SysEx block. Returns whether it went out; a failure is also
+    // reported through the Reporter. Sends nothing unless both ports are open.
+    bool SendSysEx(const unsigned char* data, std::size_t length);
+    // Waits (polling) for one SysEx message and copies at most `capacity`
+    // bytes of it into `buffer`. Returns the number of bytes stored, 0 when
+    // nothing came within kReceiveTimeout; bytes past that count are left as
+    // they were. Nothing is kept outside a call.
+    std::size_t ReceiveSysEx(unsigned char* buffer, std::size_t capacity);
+    // Note On / Note Off on channel 1.
+    void SendNoteOn(int velocity, int note);
+    void SendNoteOff(int note);
+
+    void SetReporter(Reporter report);
+    void SetPause(Pause pause);
+    // Pauses the way the transport does (the Panic command's pauses use this).
+    void Sleep(std::chrono::milliseconds duration) const;
+
+private:
+    // Called on the MIDI system's thread.
+    void MidiInProc(const unsigned char* data, std::size_t length);
+    void Report(const std::string& text) const;
+
+    enum ReceiveState : int { kIdle, kArmed, kWriting, kDone };
+
+    std::unique_ptr<MidiOutDevice> m_hMidiOut;
+    std::unique_ptr<MidiInDevice> m_hMidiIn;
+    Reporter m_report;
+    Pause m_pause;
+
+    // Hand-over between the window thread and the MIDI thread without a lock:
+    // the window arms a buffer (kArmed); the callback claims it (kWriting),
+    // copies, and publishes (kDone). Buffer and count are only touched by the
+    // side that holds the claim.
+    std::atomic<int> m_receiveState{kIdle};
+    unsigned char* m_receiveBuffer = nullptr;
+    std::size_t m_receiveCapacity = 0;
+    std::size_t m_receivedLength = 0;
+};
