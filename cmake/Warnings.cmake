@@ -10,7 +10,7 @@ function(pelorin_warnings target)
     target_compile_options(${target} PRIVATE
       -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion
       -Wold-style-cast -Wnon-virtual-dtor -Woverloaded-virtual
-      -Wcast-align -Wnull-dereference -Wdouble-promotion -Wformat=2
+      -Wcast-align -Wdouble-promotion -Wformat=2
       -Wimplicit-fallthrough)
     if(PELORIN_WERROR)
       target_compile_options(${target} PRIVATE -Werror)

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The subcommands that talk to a synth. Each takes the arguments after its
+// name and returns the exit status.
+int RunPorts(const std::vector<std::string>& args);
+int RunReceive(const std::vector<std::string>& args);
+int RunSend(const std::vector<std::string>& args);
