@@ -160,7 +160,7 @@ const unsigned char* NL3Patch::BuildMessage() {
 }
 
 bool NL3Patch::Decode(const unsigned char* src, std::size_t length, bool fullMessage) {
-    const std::size_t needed = fullMessage ? kDataOffset + kPackedLength : kPackedLength;
+    const std::size_t needed = fullMessage ? kMessageLength : kPackedLength;
     if (src == nullptr || length < needed) return false;
 
     std::memcpy(m_packed, src + (fullMessage ? kDataOffset : 0), kPackedLength);
