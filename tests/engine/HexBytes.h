@@ -26,3 +26,8 @@ inline Bytes FromHex(std::string_view text) {
     if (high >= 0) throw std::invalid_argument("odd number of hex digits");
     return bytes;
 }
+
+inline Bytes operator+(Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}

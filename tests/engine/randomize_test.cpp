@@ -2,10 +2,12 @@
 
 #include <ctime>
 #include <iomanip>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "GoldenRandomize.h"
 #include "HexBytes.h"
 #include "NL3Patch.h"
 #include "Random.h"
@@ -36,6 +38,44 @@ bool HeldBy(int row, Switches s) {
 }
 
 }  // namespace
+
+// Exact bytes, from a seed, switches and a date, as computed by the separate
+// reference implementation; the generator state afterwards pins the number
+// of draws consumed.
+TEST(Randomize, GoldenSounds) {
+    for (const WalkEngine engine : {WalkEngine::Lanes, WalkEngine::Stepwise}) {
+        SetWalkEngine(engine);
+        for (const golden::RandomizeCase& c : golden::kRandomizeCases) {
+            NL3Patch patch(static_cast<std::time_t>(c.seedTime));
+            for (int i = 0; i < c.calls; ++i) patch.Randomize(c.wheel, c.aftertouch, c.velocity, c.keyboard, c.date);
+            EXPECT_EQ(Build(patch), FromHex(c.message)) << "seed " << c.seedTime << ", call " << c.calls;
+            EXPECT_EQ(RandomState(), c.stateAfter) << "seed " << c.seedTime << ", call " << c.calls;
+        }
+    }
+    SetWalkEngine(WalkEngine::Lanes);
+}
+
+TEST(Randomize, GoldenDrawSequence) {
+    SeedRandom(7);
+    std::vector<int> draws;
+    for (int i = 0; i < 5; ++i) draws.push_back(DrawCentred(-128, 127, 0));
+    for (int i = 0; i < 3; ++i) draws.push_back(DrawCentred(0, 127, 64));
+    for (int i = 0; i < 3; ++i) draws.push_back(DrawCentred(0, 127, 127));
+    for (int i = 0; i < 5; ++i) draws.push_back(DrawUniform(0, 1, 0));
+    for (int i = 0; i < 5; ++i) draws.push_back(DrawCentred(0, 1, 0));
+    draws.push_back(DrawSpread(0));
+    draws.push_back(DrawSpread(1000));
+    EXPECT_EQ(draws, std::vector<int>(std::begin(golden::kSeed7Draws), std::end(golden::kSeed7Draws)));
+    EXPECT_EQ(RandomState(), golden::kSeed7StateAfter);
+}
+
+TEST(Panic, GoldenPanicOfARandomSound) {
+    const Bytes random = FromHex(golden::kRandomizeCases[0].message);
+    NL3Patch patch(0);
+    ASSERT_TRUE(patch.Decode(random.data(), random.size(), true));
+    patch.ApplyPanic();
+    EXPECT_EQ(Build(patch), FromHex(golden::kPanicOfFirstCase));
+}
 
 TEST(Randomize, SwitchesHoldTheirMorphGroupsAtZero) {
     const std::vector<Switches> cases = {
