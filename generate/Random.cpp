@@ -51,7 +51,7 @@ static_assert(Power(kStep, 3)(7u) == kStep(kStep(kStep(7u))));
 // independent, so the compiler turns the inner loops into vector code.
 #if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__) && !defined(__SANITIZE_ADDRESS__) && \
     !defined(__SANITIZE_THREAD__)
-__attribute__((target_clones("avx512f", "avx2", "default")))
+__attribute__((target_clones("avx512f", "avx2", "sse4.1", "default")))
 #endif
 int CountLanes(std::uint32_t start, int rounds, int rest) {
     std::uint32_t lane[kLanes];

@@ -12,7 +12,7 @@ constexpr unsigned char kPatchHeader[] = {0xF0, 0x33, 0x7F, 0x09, 0x20, 0x04, 0x
 // k / 7 at bit 6 - k % 7.
 unsigned BodyByte(const unsigned char* packed, std::size_t i) {
     unsigned byte = 0;
-    for (std::size_t k = i * 8; k < i * 8 + 8; ++k) byte = (byte << 1) | ((packed[k / 7] >> (6 - k % 7)) & 1u);
+    for (std::size_t k = i * 8; k < i * 8 + 8; ++k) byte = (byte << 1) | ((static_cast<unsigned>(packed[k / 7]) >> (6 - k % 7)) & 1u);
     return byte;
 }
 
