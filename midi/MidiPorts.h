@@ -9,10 +9,10 @@
 // One MIDI port as the user picks it: bound to its MIDI system (API) and its
 // position there, with a label for the lists.
 struct MidiPortInfo {
-    std::string label;  // what the lists show, e.g. "Pelorin Virtual NL3 (JACK)"
-    std::string name;   // the port's own name
-    int api = 0;        // which MIDI system (an RtMidi::Api value for RtMidiPorts)
-    unsigned index = 0; // the port's number within that system
+    std::string label;   // what the lists show, e.g. "Pelorin Virtual NL3 (JACK)"
+    std::string name;    // the port's own name
+    int api = 0;         // which MIDI system (an RtMidi::Api value for RtMidiPorts)
+    unsigned index = 0;  // the port's number within that system
 };
 
 // Lists and opens MIDI ports. The window's device dialog and the command-line

@@ -10,16 +10,18 @@ constexpr unsigned char kSysExStart = 0xF0;
 constexpr unsigned char kNoteOn = 0x90;   // channel 1
 constexpr unsigned char kNoteOff = 0x80;  // channel 1
 
-unsigned char DataByte(int value) { return static_cast<unsigned char>(value & 0xFF); }
+unsigned char DataByte(int value) {
+    return static_cast<unsigned char>(value & 0xFF);
+}
 
 }  // namespace
 
 MidiTools::MidiTools() = default;
 
-MidiTools::MidiTools(std::unique_ptr<MidiOutDevice> out, std::unique_ptr<MidiInDevice> in, Reporter report,
-                     Pause pause)
+MidiTools::MidiTools(std::unique_ptr<MidiOutDevice> out, std::unique_ptr<MidiInDevice> in, Reporter report, Pause pause)
     : m_hMidiOut(std::move(out)), m_hMidiIn(std::move(in)), m_report(std::move(report)), m_pause(std::move(pause)) {
-    if (m_hMidiIn) m_hMidiIn->SetHandler([this](const unsigned char* data, std::size_t length) { MidiInProc(data, length); });
+    if (m_hMidiIn)
+        m_hMidiIn->SetHandler([this](const unsigned char* data, std::size_t length) { MidiInProc(data, length); });
 }
 
 MidiTools::~MidiTools() {
@@ -30,11 +32,17 @@ MidiTools::~MidiTools() {
     m_hMidiIn.reset();
 }
 
-bool MidiTools::IsOpen() const { return m_hMidiOut != nullptr && m_hMidiIn != nullptr; }
+bool MidiTools::IsOpen() const {
+    return m_hMidiOut != nullptr && m_hMidiIn != nullptr;
+}
 
-void MidiTools::SetReporter(Reporter report) { m_report = std::move(report); }
+void MidiTools::SetReporter(Reporter report) {
+    m_report = std::move(report);
+}
 
-void MidiTools::SetPause(Pause pause) { m_pause = std::move(pause); }
+void MidiTools::SetPause(Pause pause) {
+    m_pause = std::move(pause);
+}
 
 void MidiTools::Sleep(std::chrono::milliseconds duration) const {
     if (m_pause)
@@ -47,10 +55,26 @@ void MidiTools::Report(const std::string& text) const {
     if (m_report) m_report(text);
 }
 
+void MidiTools::Settle(int state) {
+    for (;;) {
+        int current = m_receiveState.load(std::memory_order_acquire);
+        if (current == kEarlyWriting) {
+            std::this_thread::yield();
+            continue;
+        }
+        if (m_receiveState.compare_exchange_weak(current, state, std::memory_order_acq_rel)) return;
+    }
+}
+
 bool MidiTools::SendSysEx(const unsigned char* data, std::size_t length) {
     if (!IsOpen()) return false;
+    // The answer to this message may come before the caller gets to
+    // ReceiveSysEx (over JACK within one period): keep it from now on. This
+    // also drops an answer that nobody took.
+    Settle(kPrimed);
     std::string error;
     if (m_hMidiOut->Send(data, length, error)) return true;
+    Settle(kIdle);
     Report(error.empty() ? std::string("Problem sending the sound...") : error);
     return false;
 }
@@ -61,12 +85,34 @@ std::size_t MidiTools::ReceiveSysEx(unsigned char* buffer, std::size_t capacity)
     m_receiveBuffer = buffer;
     m_receiveCapacity = capacity;
     m_receivedLength = 0;
-    m_receiveState.store(kArmed, std::memory_order_release);
+    for (;;) {
+        int state = m_receiveState.load(std::memory_order_acquire);
+        if (state == kEarlyWriting) {
+            std::this_thread::yield();
+            continue;
+        }
+        if (state == kEarlyDone) {
+            const std::size_t n = std::min(m_earlyLength, capacity);
+            std::memcpy(buffer, m_early.data(), n);
+            Disarm();
+            return n;
+        }
+        // A port whose device or MIDI system is gone cannot start listening:
+        // give up at once instead of waiting out the bound.
+        const int next = m_hMidiIn->IsAlive() ? kArmed : kIdle;
+        if (!m_receiveState.compare_exchange_weak(state, next, std::memory_order_acq_rel)) continue;
+        if (next == kIdle) {
+            Disarm();
+            return 0;
+        }
+        break;
+    }
 
     std::chrono::milliseconds waited{0};
     while (m_receiveState.load(std::memory_order_acquire) != kDone && waited < kReceiveTimeout) {
         Sleep(kReceivePoll);
         waited += kReceivePoll;
+        if (!m_hMidiIn->IsAlive()) break;
     }
 
     // Disarm. If the callback has claimed the buffer meanwhile, let it finish:
@@ -78,22 +124,35 @@ std::size_t MidiTools::ReceiveSysEx(unsigned char* buffer, std::size_t capacity)
     }
     const bool arrived = m_receiveState.load(std::memory_order_acquire) == kDone;
     const std::size_t length = arrived ? m_receivedLength : 0;
+    Disarm();
+    return length;
+}
+
+void MidiTools::Disarm() {
     m_receiveState.store(kIdle, std::memory_order_release);
     m_receiveBuffer = nullptr;
     m_receiveCapacity = 0;
-    return length;
 }
 
 void MidiTools::MidiInProc(const unsigned char* data, std::size_t length) {
     // Only SysEx ends a receive; notes, clock and sensing pass by.
     if (data == nullptr || length == 0 || data[0] != kSysExStart) return;
     int expected = kArmed;
-    if (!m_receiveState.compare_exchange_strong(expected, kWriting, std::memory_order_acq_rel)) return;
-    // A message longer than the buffer fills it; the rest is dropped.
-    const std::size_t n = std::min(length, m_receiveCapacity);
-    std::memcpy(m_receiveBuffer, data, n);
-    m_receivedLength = n;
-    m_receiveState.store(kDone, std::memory_order_release);
+    if (m_receiveState.compare_exchange_strong(expected, kWriting, std::memory_order_acq_rel)) {
+        // A message longer than the buffer fills it; the rest is dropped.
+        const std::size_t n = std::min(length, m_receiveCapacity);
+        std::memcpy(m_receiveBuffer, data, n);
+        m_receivedLength = n;
+        m_receiveState.store(kDone, std::memory_order_release);
+        return;
+    }
+    expected = kPrimed;
+    if (m_receiveState.compare_exchange_strong(expected, kEarlyWriting, std::memory_order_acq_rel)) {
+        const std::size_t n = std::min(length, m_early.size());
+        std::memcpy(m_early.data(), data, n);
+        m_earlyLength = n;
+        m_receiveState.store(kEarlyDone, std::memory_order_release);
+    }
 }
 
 void MidiTools::SendNoteOn(int velocity, int note) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstddef>
@@ -25,6 +26,7 @@ public:
     // A synth that never answers must not hold the window for ever. Counted
     // in pauses taken, so a replaced Pause sees the same number of looks.
     static constexpr std::chrono::milliseconds kReceiveTimeout{3000};
+    static constexpr std::size_t kEarlyCapacity = 4096;
 
     MidiTools();  // not open
     MidiTools(std::unique_ptr<MidiOutDevice> out, std::unique_ptr<MidiInDevice> in, Reporter report = {},
@@ -43,8 +45,14 @@ public:
     bool SendSysEx(const unsigned char* data, std::size_t length);
     // Waits (polling) for one SysEx message and copies at most `capacity`
     // bytes of it into `buffer`. Returns the number of bytes stored, 0 when
-    // nothing came within kReceiveTimeout; bytes past that count are left as
-    // they were. Nothing is kept outside a call.
+    // nothing came within kReceiveTimeout or the input port is gone; bytes
+    // past that count are left as they were.
+    //
+    // The first SysEx message that arrives after a SendSysEx and before the
+    // receive is armed is kept (up to kEarlyCapacity bytes) and taken at once:
+    // it is the answer, and over JACK it can come within one period, before
+    // the caller gets here. Anything else arriving outside a receive is
+    // dropped; the next SendSysEx drops a kept answer that nobody took.
     std::size_t ReceiveSysEx(unsigned char* buffer, std::size_t capacity);
     // Note On / Note Off on channel 1.
     void SendNoteOn(int velocity, int note);
@@ -59,8 +67,11 @@ private:
     // Called on the MIDI system's thread.
     void MidiInProc(const unsigned char* data, std::size_t length);
     void Report(const std::string& text) const;
+    // Moves the hand-over to `state` once the callback is not writing.
+    void Settle(int state);
+    void Disarm();
 
-    enum ReceiveState : int { kIdle, kArmed, kWriting, kDone };
+    enum ReceiveState : int { kIdle, kPrimed, kEarlyWriting, kEarlyDone, kArmed, kWriting, kDone };
 
     std::unique_ptr<MidiOutDevice> m_hMidiOut;
     std::unique_ptr<MidiInDevice> m_hMidiIn;
@@ -69,10 +80,13 @@ private:
 
     // Hand-over between the window thread and the MIDI thread without a lock:
     // the window arms a buffer (kArmed); the callback claims it (kWriting),
-    // copies, and publishes (kDone). Buffer and count are only touched by the
-    // side that holds the claim.
+    // copies, and publishes (kDone). After a send (kPrimed) the callback
+    // keeps an early answer the same way (kEarlyWriting, kEarlyDone). Buffers
+    // and counts are only touched by the side that holds the claim.
     std::atomic<int> m_receiveState{kIdle};
     unsigned char* m_receiveBuffer = nullptr;
     std::size_t m_receiveCapacity = 0;
     std::size_t m_receivedLength = 0;
+    std::array<unsigned char, kEarlyCapacity> m_early{};
+    std::size_t m_earlyLength = 0;
 };

@@ -1,0 +1,285 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "MidiDeviceDlg.h"
+
+namespace {
+
+class NullOut final : public MidiOutDevice {
+public:
+    bool Send(const unsigned char*, std::size_t, std::string&) override { return true; }
+};
+
+class NullIn final : public MidiInDevice {
+public:
+    void SetHandler(Handler) override {}
+};
+
+MidiPortInfo Port(const std::string& name, unsigned index) {
+    MidiPortInfo p;
+    p.label = name + " (JACK)";
+    p.name = name;
+    p.index = index;
+    return p;
+}
+
+// Ports to choose from; records every open in order and fails the ones it is
+// told to.
+class FakeOpener final : public MidiPortOpener {
+public:
+    std::vector<MidiPortInfo> Outputs() override { return outputs; }
+    std::vector<MidiPortInfo> Inputs() override { return inputs; }
+
+    std::unique_ptr<MidiOutDevice> OpenOutput(const MidiPortInfo& port, std::string& error) override {
+        opened.push_back("out " + port.name);
+        if (failing.count(port.name) != 0) {
+            error = "device busy";
+            return nullptr;
+        }
+        return std::make_unique<NullOut>();
+    }
+
+    std::unique_ptr<MidiInDevice> OpenInput(const MidiPortInfo& port, std::string& error) override {
+        opened.push_back("in " + port.name);
+        if (failing.count(port.name) != 0) {
+            error = "device busy";
+            return nullptr;
+        }
+        return std::make_unique<NullIn>();
+    }
+
+    std::vector<MidiPortInfo> outputs{Port("Synth Out A", 0), Port("Synth Out B", 1)};
+    std::vector<MidiPortInfo> inputs{Port("Synth In", 0)};
+    std::set<std::string> failing;
+    std::vector<std::string> opened;
+};
+
+struct Dialog {
+    explicit Dialog(FakeOpener& ports) : dlg(ports) {
+        dlg.SetMessageReporter([this](QWidget*, const MidiDeviceDlg::Message& m) { messages.push_back(m); });
+        ok = dlg.findChild<QPushButton*>("okButton");
+        quit = dlg.findChild<QPushButton*>("quitButton");
+        input = dlg.findChild<QComboBox*>("inputCombo");
+        output = dlg.findChild<QComboBox*>("outputCombo");
+    }
+
+    // Runs the dialog modally and does `act` once it is up.
+    int Exec(std::function<void()> act) {
+        QTimer::singleShot(0, &dlg, std::move(act));
+        return dlg.exec();
+    }
+
+    MidiDeviceDlg dlg;
+    std::vector<MidiDeviceDlg::Message> messages;
+    QPushButton* ok = nullptr;
+    QPushButton* quit = nullptr;
+    QComboBox* input = nullptr;
+    QComboBox* output = nullptr;
+};
+
+QStringList Items(const QComboBox* combo) {
+    QStringList items;
+    for (int i = 0; i < combo->count(); ++i) items << combo->itemText(i);
+    return items;
+}
+
+TEST(MidiDeviceDlg, OpensWithBothListsAndNothingChosen) {
+    FakeOpener ports;
+    Dialog d(ports);
+    ASSERT_TRUE(d.ok && d.quit && d.input && d.output);
+    EXPECT_EQ(d.dlg.windowTitle(), "Select MIDI devices");
+    EXPECT_STREQ(d.dlg.metaObject()->className(), "MidiDeviceDlg");
+
+    QStringList labels;
+    for (const QLabel* label : d.dlg.findChildren<QLabel*>()) labels << label->text();
+    EXPECT_TRUE(labels.contains("Select a MIDI input device"));
+    EXPECT_TRUE(labels.contains("Select a MIDI output device"));
+    EXPECT_EQ(d.ok->text(), "OK");
+    EXPECT_EQ(d.quit->text(), "Quit");
+
+    EXPECT_EQ(Items(d.input), QStringList({"Synth In (JACK)"}));
+    EXPECT_EQ(Items(d.output), QStringList({"Synth Out A (JACK)", "Synth Out B (JACK)"}));
+    EXPECT_EQ(d.input->currentIndex(), -1);
+    EXPECT_EQ(d.output->currentIndex(), -1);
+    EXPECT_FALSE(d.ok->isEnabled());
+    EXPECT_TRUE(d.ok->isDefault());
+    EXPECT_TRUE(ports.opened.empty());
+
+    // Tab order as the template: OK, Quit, input list, output list.
+    std::vector<QWidget*> order;
+    QWidget* w = d.ok;
+    for (int i = 0; i < 4; ++i) {
+        order.push_back(w);
+        do w = w->nextInFocusChain();
+        while (!(w->focusPolicy() & Qt::TabFocus));
+    }
+    EXPECT_EQ(order, (std::vector<QWidget*>{d.ok, d.quit, d.input, d.output}));
+}
+
+TEST(MidiDeviceDlg, OkWaitsForBothLists) {
+    struct Case {
+        const char* name;
+        int input;  // index to choose, -1: leave
+        int output;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {"input only", 0, -1, false},
+        {"output only", -1, 1, false},
+        {"both", 0, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeOpener ports;
+        Dialog d(ports);
+        if (c.input >= 0) d.input->setCurrentIndex(c.input);
+        if (c.output >= 0) d.output->setCurrentIndex(c.output);
+        EXPECT_EQ(d.ok->isEnabled(), c.enabled);
+    }
+
+    FakeOpener noOutputs;
+    noOutputs.outputs.clear();
+    Dialog d(noOutputs);
+    d.input->setCurrentIndex(0);
+    EXPECT_FALSE(d.ok->isEnabled());
+}
+
+TEST(MidiDeviceDlg, QuitEscapeAndCloseBoxOpenNothing) {
+    struct Case {
+        const char* name;
+        std::function<void(Dialog&)> act;
+    };
+    const Case cases[] = {
+        {"Quit", [](Dialog& d) { d.quit->click(); }},
+        {"Escape", [](Dialog& d) { QTest::keyClick(&d.dlg, Qt::Key_Escape); }},
+        {"close box", [](Dialog& d) { d.dlg.close(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeOpener ports;
+        Dialog d(ports);
+        d.input->setCurrentIndex(0);
+        d.output->setCurrentIndex(0);
+        EXPECT_EQ(d.Exec([&] { c.act(d); }), QDialog::Rejected);
+        EXPECT_TRUE(ports.opened.empty());
+        EXPECT_EQ(d.dlg.TakeOutput(), nullptr);
+        EXPECT_EQ(d.dlg.TakeInput(), nullptr);
+        EXPECT_TRUE(d.messages.empty());
+    }
+}
+
+TEST(MidiDeviceDlg, OkOpensOutputThenInputAndEndsWhateverHappened) {
+    struct Case {
+        const char* name;
+        std::set<std::string> failing;
+        std::vector<QString> messages;
+    };
+    const Case cases[] = {
+        {"both open", {}, {}},
+        {"output fails, input still opened", {"Synth Out B"}, {"Problem opening MIDI Out device."}},
+        {"input fails", {"Synth In"}, {"Problem opening MIDI In device."}},
+        {"both fail, output first",
+         {"Synth Out B", "Synth In"},
+         {"Problem opening MIDI Out device.", "Problem opening MIDI In device."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeOpener ports;
+        ports.failing = c.failing;
+        Dialog d(ports);
+        d.input->setCurrentIndex(0);
+        d.output->setCurrentIndex(1);  // the second entry opens the second port
+        EXPECT_EQ(d.Exec([&] { d.ok->click(); }), QDialog::Accepted);
+
+        EXPECT_EQ(ports.opened, (std::vector<std::string>{"out Synth Out B", "in Synth In"}));
+        std::vector<QString> texts;
+        for (const MidiDeviceDlg::Message& m : d.messages) {
+            texts.push_back(m.text);
+            EXPECT_EQ(m.caption, "Pelorin");
+            EXPECT_EQ(m.icon, QMessageBox::Critical);
+            EXPECT_EQ(m.detail, "device busy");
+        }
+        EXPECT_EQ(texts, c.messages);
+        EXPECT_EQ(d.dlg.TakeOutput() != nullptr, c.failing.count("Synth Out B") == 0);
+        EXPECT_EQ(d.dlg.TakeInput() != nullptr, c.failing.count("Synth In") == 0);
+        EXPECT_EQ(d.dlg.TakeOutput(), nullptr) << "handed over once";
+    }
+}
+
+// Without a replaced reporter the user gets a real modal box, owned by the
+// dialog, captioned "Pelorin", with the error icon.
+TEST(MidiDeviceDlg, FailureShowsAnErrorBox) {
+    FakeOpener ports;
+    ports.failing = {"Synth In"};
+    MidiDeviceDlg dlg(ports);
+    dlg.findChild<QComboBox*>("inputCombo")->setCurrentIndex(0);
+    dlg.findChild<QComboBox*>("outputCombo")->setCurrentIndex(0);
+
+    QString caption;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QWidget* owner = nullptr;
+    std::function<void()> answerBox = [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr) {
+            QTimer::singleShot(10, answerBox);
+            return;
+        }
+        caption = box->windowTitle();
+        text = box->text();
+        icon = box->icon();
+        owner = box->parentWidget();
+        box->accept();
+    };
+    QTimer::singleShot(0, &dlg, [&] {
+        QTimer::singleShot(0, answerBox);
+        dlg.findChild<QPushButton*>("okButton")->click();
+    });
+    EXPECT_EQ(dlg.exec(), QDialog::Accepted);
+    EXPECT_EQ(caption, "Pelorin");
+    EXPECT_EQ(text, "Problem opening MIDI In device.");
+    EXPECT_EQ(icon, QMessageBox::Critical);
+    EXPECT_EQ(owner, &dlg);
+}
+
+// Sized from the template's dialog units: a fixed dialog whose controls sit
+// inside it, in the template's arrangement, without overlapping.
+TEST(MidiDeviceDlg, LaidOutFromDialogUnits) {
+    FakeOpener ports;
+    Dialog d(ports);
+    EXPECT_EQ(d.dlg.minimumSize(), d.dlg.maximumSize());
+    const QRect area(QPoint(0, 0), d.dlg.size());
+    QList<QWidget*> controls;
+    for (QWidget* w : d.dlg.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        EXPECT_TRUE(area.contains(w->geometry())) << w->metaObject()->className();
+        for (const QWidget* other : controls) EXPECT_FALSE(w->geometry().intersects(other->geometry()));
+        controls << w;
+    }
+    EXPECT_LT(d.input->geometry().bottom(), d.output->geometry().top());
+    EXPECT_LT(d.output->geometry().bottom(), d.ok->geometry().top());
+    EXPECT_EQ(d.ok->geometry().top(), d.quit->geometry().top());
+    EXPECT_LT(d.ok->geometry().right(), d.quit->geometry().left());
+    EXPECT_EQ(d.input->width(), d.output->width());
+    EXPECT_EQ(d.ok->size(), d.quit->size());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    testing::InitGoogleTest(&argc, argv);
+    QApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}

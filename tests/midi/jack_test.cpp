@@ -1,0 +1,395 @@
+// pelorin-cli, pelorin-vsynth and the RtMidi transport over a real JACK server
+// (the "jack" fixture starts one with the dummy driver when none runs). Every
+// test starts virtual synths of its own, with names of their own, so tests can
+// run side by side on one server.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "FakeMidi.h"
+#include "JackWatch.h"
+#include "MidiTools.h"
+#include "NL3Patch.h"
+#include "Process.h"
+#include "RtMidiPorts.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const std::string kCli = PELORIN_CLI;
+const std::string kVsynth = PELORIN_VSYNTH;
+const std::string kDumpHex = "F0 33 7F 09 30 04 00 F7";
+
+std::string HexOf(const Bytes& bytes) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string text;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (i != 0) text += ' ';
+        text += kDigits[bytes[i] >> 4];
+        text += kDigits[bytes[i] & 0x0F];
+    }
+    return text;
+}
+
+Bytes InitPatchMessage() {
+    NL3Patch patch;
+    const unsigned char* m = patch.BuildMessage();
+    return Bytes(m, m + patch.GetMessageLength());
+}
+
+// Unique on the server: the test's name and this process.
+std::string UniqueName(const std::string& suffix = "") {
+    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string("pvs-") + info->name() + "-" + std::to_string(getpid()) + suffix;
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-') c = '-';
+    return name;
+}
+
+class VSynth {
+public:
+    VSynth(const TempDir& dir, const std::string& name, const std::vector<std::string>& options = {})
+        : m_name(name), m_log(dir / (name + ".log")) {
+        std::vector<std::string> argv{kVsynth, "--name", name, "--log", m_log.string()};
+        argv.insert(argv.end(), options.begin(), options.end());
+        m_process = std::make_unique<Process>(argv, dir / (name + ".out"), dir / (name + ".err"));
+        m_ready = WaitUntil([this] { return m_process->Err().find("pelorin-vsynth: ready") != std::string::npos; });
+    }
+
+    bool Ready() const { return m_ready; }
+    const std::string& Name() const { return m_name; }
+    Process& Proc() { return *m_process; }
+
+    // The received messages in hex, without their times.
+    std::vector<std::string> Received() const {
+        std::vector<std::string> messages;
+        for (const std::string& line : Lines(ReadFile(m_log))) {
+            const std::size_t blank = line.find(' ');
+            messages.push_back(blank == std::string::npos ? std::string() : line.substr(blank + 1));
+        }
+        return messages;
+    }
+
+    bool WaitForMessages(std::size_t count) const {
+        return WaitUntil([&] { return Received().size() >= count; });
+    }
+
+private:
+    std::string m_name;
+    std::filesystem::path m_log;
+    std::unique_ptr<Process> m_process;
+    bool m_ready = false;
+};
+
+const MidiPortInfo* FindPort(const std::vector<MidiPortInfo>& ports, const std::string& name) {
+    for (const MidiPortInfo& p : ports)
+        if (p.name.size() > name.size() && p.name.compare(p.name.size() - name.size(), name.size(), name) == 0 &&
+            p.name[p.name.size() - name.size() - 1] == ':')
+            return &p;
+    return nullptr;
+}
+
+// The program's own transport, connected to a virtual synth.
+struct Transport {
+    explicit Transport(const std::string& synth) {
+        RtMidiPorts ports("pelorin-test");
+        const std::vector<MidiPortInfo> outputs = ports.Outputs();
+        const std::vector<MidiPortInfo> inputs = ports.Inputs();
+        const MidiPortInfo* out = FindPort(outputs, synth);
+        const MidiPortInfo* in = FindPort(inputs, synth);
+        if (out == nullptr || in == nullptr) {
+            error = "the synth's ports are not listed";
+            return;
+        }
+        std::unique_ptr<MidiOutDevice> o = ports.OpenOutput(*out, error);
+        std::unique_ptr<MidiInDevice> i = ports.OpenInput(*in, error);
+        midi = std::make_unique<MidiTools>(
+            std::move(o), std::move(i), [this](const std::string& text) { reports.push_back(text); },
+            [this](std::chrono::milliseconds d) {
+                ++pauses;
+                std::this_thread::sleep_for(std::min<std::chrono::milliseconds>(d, 20ms));
+            });
+    }
+
+    bool Open() const { return midi && midi->IsOpen(); }
+
+    std::unique_ptr<MidiTools> midi;
+    std::string error;  // why a port did not open
+    std::vector<std::string> reports;
+    int pauses = 0;
+};
+
+struct ReceiveCase {
+    const char* name;
+    std::vector<std::string> options;
+    int code;
+    bool answered;        // stdout carries the synth's sound
+    std::string message;  // on stderr
+};
+
+void PrintTo(const ReceiveCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CliReceive : public testing::TestWithParam<ReceiveCase> {};
+
+TEST_P(CliReceive, AsksOnceAndJudgesTheAnswer) {
+    const ReceiveCase& c = GetParam();
+    TempDir dir;
+    VSynth synth(dir, UniqueName(), c.options);
+    ASSERT_TRUE(synth.Ready()) << synth.Proc().Err();
+
+    const Result r = RunCommand({kCli, "receive", "--in", synth.Name(), "--out", synth.Name()}, dir);
+    EXPECT_EQ(r.code, c.code) << r.err;
+    EXPECT_EQ(r.out, c.answered ? HexOf(InitPatchMessage()) + "\n" : "");
+    if (c.message.empty())
+        EXPECT_EQ(r.err, "");
+    else
+        EXPECT_EQ(r.err, "pelorin-cli: " + c.message + "\n");
+    EXPECT_EQ(synth.Received(), std::vector<std::string>{kDumpHex});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FaultModes, CliReceive,
+    testing::Values(
+        ReceiveCase{"answers", {}, 0, true, ""},
+        ReceiveCase{"no_answer", {"--no-answer"}, 1, false, "no answer from the synth within 3 s"},
+        ReceiveCase{"bad_checksum",
+                    {"--bad-checksum"},
+                    1,
+                    false,
+                    "the synth's answer is not a usable sound: checksum failed: expected 0xE2, found 0xE3"},
+        ReceiveCase{"short",
+                    {"--short"},
+                    1,
+                    false,
+                    "the synth's answer is not a usable sound: wrong length: 10 bytes, a sound is 261"},
+        ReceiveCase{"answer_after_two_polls", {"--delay", "1200"}, 0, true, ""},
+        ReceiveCase{"answer_after_the_bound", {"--delay", "3600"}, 1, false, "no answer from the synth within 3 s"}),
+    [](const testing::TestParamInfo<ReceiveCase>& param) { return std::string(param.param.name); });
+
+TEST(Cli, ReceiveWritesASyxFile) {
+    TempDir dir;
+    VSynth synth(dir, UniqueName());
+    ASSERT_TRUE(synth.Ready()) << synth.Proc().Err();
+    const auto file = dir / "sound.syx";
+    const Result r =
+        RunCommand({kCli, "receive", "--in", synth.Name(), "--out", synth.Name(), "-o", file.string()}, dir);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    const std::string bytes = ReadFile(file);
+    EXPECT_EQ(Bytes(bytes.begin(), bytes.end()), InitPatchMessage());
+}
+
+TEST(Cli, SendsEverySoundOfAFileInOrder) {
+    TempDir dir;
+    VSynth synth(dir, UniqueName());
+    ASSERT_TRUE(synth.Ready()) << synth.Proc().Err();
+    const auto file = dir / "two.syx";
+    ASSERT_EQ(RunCommand({kCli, "randomize", "--seed", "7", "--count", "2", "-o", file.string()}, dir).code, 0);
+    const Result sounds = RunCommand({kCli, "randomize", "--seed", "7", "--count", "2"}, dir);
+    const std::vector<std::string> expected = Lines(sounds.out);
+    ASSERT_EQ(expected.size(), 2u);
+
+    const Result r = RunCommand({kCli, "send", file.string(), "--out", synth.Name()}, dir);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    ASSERT_TRUE(synth.WaitForMessages(2));
+    EXPECT_EQ(synth.Received(), expected);
+
+    // The synth took the last one as its sound.
+    const Result back = RunCommand({kCli, "receive", "--in", synth.Name(), "--out", synth.Name()}, dir);
+    EXPECT_EQ(back.code, 0) << back.err;
+    EXPECT_EQ(back.out, expected[1] + "\n");
+}
+
+TEST(Cli, PortsListsBothSidesOfTheSynthWithTheirSystem) {
+    TempDir dir;
+    VSynth synth(dir, UniqueName());
+    ASSERT_TRUE(synth.Ready()) << synth.Proc().Err();
+    const Result r = RunCommand({kCli, "ports"}, dir);
+    EXPECT_EQ(r.code, 0) << r.err;
+    int in = 0;
+    int out = 0;
+    for (const std::string& line : Lines(r.out)) {
+        if (line.size() < synth.Name().size() ||
+            line.compare(line.size() - synth.Name().size(), std::string::npos, synth.Name()) != 0)
+            continue;
+        if (line.rfind("in\tJACK\t", 0) == 0) ++in;
+        if (line.rfind("out\tJACK\t", 0) == 0) ++out;
+    }
+    EXPECT_EQ(in, 1) << r.out;
+    EXPECT_EQ(out, 1) << r.out;
+}
+
+TEST(Cli, DeviceNamesMatchByPartIgnoringCaseAndMustBeUnique) {
+    TempDir dir;
+    const std::string stem = UniqueName();
+    VSynth a(dir, stem + "-a");
+    VSynth b(dir, stem + "-b");
+    ASSERT_TRUE(a.Ready()) << a.Proc().Err();
+    ASSERT_TRUE(b.Ready()) << b.Proc().Err();
+    std::string upper = a.Name();
+    std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return std::toupper(c); });
+    const auto file = dir / "one.syx";
+    ASSERT_EQ(RunCommand({kCli, "init", "-o", file.string()}, dir).code, 0);
+
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        std::vector<std::string> inMessage;  // parts of the one stderr line
+    };
+    const Case cases[] = {
+        {{"receive", "--in", upper, "--out", upper}, 0, {}},
+        {{"receive", "--in", a.Name(), "--out", stem + "-"},
+         1,
+         {"'" + stem + "-' matches several MIDI Out devices: ", a.Name(), b.Name()}},
+        {{"receive", "--in", "x" + stem, "--out", a.Name()},
+         1,
+         {"no MIDI In device matches 'x" + stem + "'; the In devices are: ", a.Name(), b.Name()}},
+        {{"send", file.string(), "--out", stem}, 1, {"matches several MIDI Out devices"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> argv{kCli};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        const Result r = RunCommand(argv, dir);
+        SCOPED_TRACE(c.args[0] + " " + c.args[2]);
+        EXPECT_EQ(r.code, c.code) << r.err;
+        if (c.inMessage.empty()) continue;
+        EXPECT_EQ(Lines(r.err).size(), 1u) << r.err;
+        for (const std::string& part : c.inMessage) EXPECT_NE(r.err.find(part), std::string::npos) << r.err;
+    }
+}
+
+TEST(Transport, NotesReachTheSynthAsTheirBytes) {
+    TempDir dir;
+    VSynth synth(dir, UniqueName());
+    ASSERT_TRUE(synth.Ready()) << synth.Proc().Err();
+    Transport t(synth.Name());
+    ASSERT_TRUE(t.Open()) << t.error;
+    t.midi->SendNoteOn(1, 60);
+    t.midi->SendNoteOff(60);
+    ASSERT_TRUE(synth.WaitForMessages(2));
+    EXPECT_EQ(synth.Received(), (std::vector<std::string>{"90 3C 01", "80 3C 00"}));
+}
+
+TEST(Transport, SynthKeepsItsSoundWhenAPatchFailsItsChecksum) {
+    TempDir dir;
+    VSynth synth(dir, UniqueName());
+    ASSERT_TRUE(synth.Ready()) << synth.Proc().Err();
+    Transport t(synth.Name());
+    ASSERT_TRUE(t.Open()) << t.error;
+
+    NL3Patch patch;
+    patch.Randomize(true, true, true, true, "24/05/17");
+    Bytes damaged(patch.BuildMessage(), patch.BuildMessage() + patch.GetMessageLength());
+    damaged[259] ^= 0x20;
+    ASSERT_TRUE(t.midi->SendSysEx(damaged.data(), damaged.size()));
+    ASSERT_TRUE(WaitUntil([&] { return synth.Proc().Err().find("ignored") != std::string::npos; }));
+    EXPECT_NE(synth.Proc().Err().find("ignored a SysEx message of 261 bytes: checksum failed"), std::string::npos);
+
+    const Bytes dump = Hex(kDumpHex);
+    ASSERT_TRUE(t.midi->SendSysEx(dump.data(), dump.size()));
+    Bytes buffer(261);
+    ASSERT_EQ(t.midi->ReceiveSysEx(buffer.data(), buffer.size()), 261u);
+    EXPECT_EQ(buffer, InitPatchMessage());
+    EXPECT_TRUE(t.reports.empty());
+}
+
+TEST(VSynth, EndsCleanlyOnSigintAndSigterm) {
+    for (const int sig : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(sig);
+        TempDir dir;
+        VSynth synth(dir, UniqueName(std::to_string(sig)));
+        ASSERT_TRUE(synth.Ready()) << synth.Proc().Err();
+        synth.Proc().Signal(sig);
+        EXPECT_EQ(synth.Proc().Wait(), 0);
+    }
+}
+
+// The synth unplugged: its ports vanish while ours stay open.
+TEST(Vanished, SynthGoneGivesWarningsAndNoWait) {
+    TempDir dir;
+    auto synth = std::make_unique<VSynth>(dir, UniqueName());
+    ASSERT_TRUE(synth->Ready()) << synth->Proc().Err();
+    Transport t(synth->Name());
+    ASSERT_TRUE(t.Open()) << t.error;
+    synth->Proc().Signal(SIGTERM);
+    ASSERT_TRUE(synth->Proc().Wait().has_value());
+    const std::string name = synth->Name();
+    ASSERT_TRUE(WaitUntil([&] { return FindPort(RtMidiPorts("pelorin-test").Outputs(), name) == nullptr; }));
+
+    const Bytes dump = Hex(kDumpHex);
+    EXPECT_FALSE(t.midi->SendSysEx(dump.data(), dump.size()));
+    ASSERT_EQ(t.reports.size(), 1u);
+    EXPECT_NE(t.reports[0].find("is no longer there"), std::string::npos) << t.reports[0];
+    Bytes buffer(261);
+    EXPECT_EQ(t.midi->ReceiveSysEx(buffer.data(), buffer.size()), 0u);
+    EXPECT_EQ(t.pauses, 0);
+    t.midi->SendNoteOn(1, 60);
+    t.midi->SendNoteOff(60);
+    t.midi.reset();
+}
+
+// A JACK server of this test's own, stopped under open ports.
+TEST(Vanished, JackServerGoneGivesWarningsAndNoHang) {
+    TempDir dir;
+    const std::string server = UniqueName("-server");
+    // For this process and the synth it starts; put back for later tests.
+    struct ServerName {
+        explicit ServerName(const std::string& name) {
+            if (const char* value = std::getenv("JACK_DEFAULT_SERVER")) old = value;
+            setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
+        }
+        ~ServerName() {
+            if (old)
+                setenv("JACK_DEFAULT_SERVER", old->c_str(), 1);
+            else
+                unsetenv("JACK_DEFAULT_SERVER");
+        }
+        std::optional<std::string> old;
+    } serverName(server);
+    Process jackd({"jackd", "-n", server, "--no-realtime", "-d", "dummy", "-r", "48000", "-p", "256"},
+                  dir / "jackd.out", dir / "jackd.err");
+    ASSERT_TRUE(WaitUntil([] { return JackWatch::ServerAnswers("pelorin-test probe"); })) << jackd.Err();
+
+    VSynth synth(dir, UniqueName());
+    ASSERT_TRUE(synth.Ready()) << synth.Proc().Err();
+    Transport t(synth.Name());
+    ASSERT_TRUE(t.Open()) << t.error;
+    const Bytes dump = Hex(kDumpHex);
+    ASSERT_TRUE(t.midi->SendSysEx(dump.data(), dump.size()));
+    Bytes buffer(261);
+    ASSERT_EQ(t.midi->ReceiveSysEx(buffer.data(), buffer.size()), 261u);
+
+    jackd.Signal(SIGTERM);
+    ASSERT_TRUE(jackd.Wait().has_value());
+    // Our side learns of it from libjack's thread; until then a receive waits.
+    ASSERT_TRUE(WaitUntil([&] {
+        t.pauses = 0;
+        t.midi->ReceiveSysEx(buffer.data(), buffer.size());
+        return t.pauses == 0;
+    }));
+    // Many more sends than RtMidi's ring buffer holds: none may block.
+    for (int i = 0; i < 200; ++i) EXPECT_FALSE(t.midi->SendSysEx(buffer.data(), buffer.size()));
+    for (int note = 1; note <= 50; ++note) t.midi->SendNoteOn(1, note);
+    ASSERT_FALSE(t.reports.empty());
+    EXPECT_NE(t.reports[0].find("The JACK server has stopped"), std::string::npos) << t.reports[0];
+    t.midi.reset();
+
+    EXPECT_EQ(synth.Proc().Wait(), 1);
+    EXPECT_NE(synth.Proc().Err().find("the JACK server has stopped"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,320 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "FakeMidi.h"
+#include "MidiTools.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const Bytes kDump = Hex("F0 33 7F 09 30 04 00 F7");
+const Bytes kNoteOn = Hex("90 40 7F");
+const Bytes kClock = Hex("F8");
+const Bytes kController = Hex("B0 07 64");
+
+// A MidiTools over fakes, with a Pause that takes no time and delivers what
+// the script says arrives during the n-th pause (counted from 1).
+struct Rig {
+    explicit Rig(bool withOut = true, bool withIn = true) {
+        std::unique_ptr<FakeOut> o;
+        std::unique_ptr<FakeIn> i;
+        if (withOut) o = std::make_unique<FakeOut>(log);
+        if (withIn) i = std::make_unique<FakeIn>(log);
+        out = o.get();
+        in = i.get();
+        midi = std::make_unique<MidiTools>(
+            std::move(o), std::move(i), [this](const std::string& text) { reports.push_back(text); },
+            [this](std::chrono::milliseconds d) {
+                pauses.push_back(d);
+                if (duringPause) duringPause(static_cast<int>(pauses.size()));
+            });
+    }
+
+    // Messages that arrive during pause n.
+    void Script(std::map<int, std::vector<Bytes>> arrivals) {
+        duringPause = [this, arrivals](int n) {
+            const auto it = arrivals.find(n);
+            if (it != arrivals.end())
+                for (const Bytes& m : it->second) in->Deliver(m);
+        };
+    }
+
+    FakeLog log;
+    FakeOut* out = nullptr;  // owned by midi
+    FakeIn* in = nullptr;    // owned by midi
+    std::vector<std::string> reports;
+    std::vector<std::chrono::milliseconds> pauses;
+    std::function<void(int)> duringPause;
+    std::unique_ptr<MidiTools> midi;
+};
+
+TEST(MidiToolsSend, SendsOnlyWhenBothPortsAreOpenAndReportsFailures) {
+    struct Case {
+        const char* name;
+        bool withOut;
+        bool withIn;
+        bool deviceFails;
+        std::string deviceText;
+        bool sent;
+        std::vector<std::string> reports;
+    };
+    const Case cases[] = {
+        {"both open", true, true, false, "", true, {}},
+        {"output only", true, false, false, "", false, {}},
+        {"input only", false, true, false, "", false, {}},
+        {"refused with the system's text",
+         true,
+         true,
+         true,
+         "The MIDI Out device is gone.",
+         false,
+         {"The MIDI Out device is gone."}},
+        {"refused without a text", true, true, true, "", false, {"Problem sending the sound..."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig(c.withOut, c.withIn);
+        if (rig.out) {
+            rig.out->fail = c.deviceFails;
+            rig.out->failText = c.deviceText;
+        }
+        EXPECT_EQ(rig.midi->SendSysEx(kDump.data(), kDump.size()), c.sent);
+        EXPECT_EQ(rig.log.sent, c.sent ? std::vector<Bytes>{kDump} : std::vector<Bytes>{});
+        EXPECT_EQ(rig.reports, c.reports);
+        EXPECT_TRUE(rig.pauses.empty());
+    }
+}
+
+TEST(MidiToolsSend, NotesOnChannelOneWithoutLookingAtTheResult) {
+    Rig rig(true, false);  // notes need only the output
+    rig.midi->SendNoteOn(1, 60);
+    rig.midi->SendNoteOff(60);
+    rig.midi->SendNoteOn(127, 0);
+    rig.midi->SendNoteOff(127);
+    EXPECT_EQ(rig.log.sent, (std::vector<Bytes>{Hex("90 3C 01"), Hex("80 3C 00"), Hex("90 00 7F"), Hex("80 7F 00")}));
+
+    rig.out->fail = true;
+    rig.out->failText = "gone";
+    rig.midi->SendNoteOn(1, 60);
+    rig.midi->SendNoteOff(60);
+    EXPECT_TRUE(rig.reports.empty());
+}
+
+TEST(MidiToolsReceive, WaitsForTheFirstSysExAndTellsItsLength) {
+    const Bytes patch = SysEx(261, 0x11);
+    const Bytes tenBytes = SysEx(10, 0x22);
+    const Bytes tooLong = SysEx(300, 0x33);
+    struct Case {
+        const char* name;
+        std::map<int, std::vector<Bytes>> arrivals;
+        std::size_t length;  // what ReceiveSysEx returns
+        Bytes expected;      // the first `length` bytes of the buffer
+        std::size_t pauses;  // 500 ms each
+    };
+    const Case cases[] = {
+        {"a patch during the first pause", {{1, {patch}}}, 261, patch, 1},
+        {"a short SysEx leaves the rest of the buffer alone", {{2, {tenBytes}}}, 10, tenBytes, 2},
+        {"notes, controllers and clock neither end the wait nor land in the buffer",
+         {{1, {kNoteOn, kClock}}, {2, {kController}}, {3, {patch}}},
+         261,
+         patch,
+         3},
+        {"a message longer than the buffer fills it; the rest is lost",
+         {{1, {tooLong}}},
+         261,
+         Bytes(tooLong.begin(), tooLong.begin() + 261),
+         1},
+        {"only the first SysEx counts", {{2, {tenBytes, patch}}}, 10, tenBytes, 2},
+        {"nothing within the bound", {}, 0, {}, 6},
+        {"an answer after the bound is too late", {{7, {patch}}}, 0, {}, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        rig.Script(c.arrivals);
+        // Guard bytes behind the 261 the receive may use.
+        Bytes memory(261 + 16, 0xAA);
+        EXPECT_EQ(rig.midi->ReceiveSysEx(memory.data(), 261), c.length);
+        EXPECT_TRUE(std::equal(c.expected.begin(), c.expected.end(), memory.begin()));
+        EXPECT_TRUE(std::all_of(memory.begin() + static_cast<std::ptrdiff_t>(c.length), memory.end(),
+                                [](unsigned char b) { return b == 0xAA; }));
+        EXPECT_EQ(rig.pauses, std::vector<std::chrono::milliseconds>(c.pauses, 500ms));
+    }
+}
+
+TEST(MidiToolsReceive, KeepsNothingOutsideACall) {
+    Rig rig;
+    Bytes buffer(261, 0xAA);
+    const Bytes untouched = buffer;
+
+    // Before any receive.
+    rig.in->Deliver(SysEx(261, 0x11));
+    EXPECT_EQ(rig.midi->ReceiveSysEx(buffer.data(), buffer.size()), 0u);
+    EXPECT_EQ(buffer, untouched);
+
+    // After a receive has returned, a late message neither changes its buffer
+    // nor ends the next receive.
+    rig.pauses.clear();
+    rig.Script({{1, {SysEx(10, 0x22)}}});
+    ASSERT_EQ(rig.midi->ReceiveSysEx(buffer.data(), buffer.size()), 10u);
+    const Bytes received = buffer;
+    rig.duringPause = nullptr;
+    rig.in->Deliver(SysEx(261, 0x33));
+    EXPECT_EQ(buffer, received);
+    rig.pauses.clear();
+    EXPECT_EQ(rig.midi->ReceiveSysEx(buffer.data(), buffer.size()), 0u);
+    EXPECT_EQ(rig.pauses.size(), 6u);
+    EXPECT_EQ(buffer, received);
+}
+
+// Over JACK the answer can arrive between SendSysEx and ReceiveSysEx.
+TEST(MidiToolsReceive, TakesTheAnswerThatCameBeforeTheReceive) {
+    const Bytes patch = SysEx(261, 0x11);
+    const Bytes tooLong = SysEx(300, 0x33);
+    struct Case {
+        const char* name;
+        std::vector<Bytes> answers;  // delivered while the request is sent
+        bool sendFails;
+        bool sendAgain;  // another SendSysEx (not answered) before the receive
+        std::size_t length;
+        Bytes expected;
+        std::size_t pauses;
+    };
+    const Case cases[] = {
+        {"taken without a pause", {patch}, false, false, 261, patch, 0},
+        {"only the first one", {SysEx(10, 0x22), patch}, false, false, 10, SysEx(10, 0x22), 0},
+        {"cut to the buffer", {tooLong}, false, false, 261, Bytes(tooLong.begin(), tooLong.begin() + 261), 0},
+        {"not after a failed send", {patch}, true, false, 0, {}, 6},
+        {"dropped by the next send", {patch}, false, true, 0, {}, 6},
+        {"short messages are no answer", {kNoteOn, kClock}, false, false, 0, {}, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        rig.out->fail = c.sendFails;
+        rig.out->onSend = [&](const Bytes&) {
+            for (const Bytes& m : c.answers) rig.in->Deliver(m);
+        };
+        rig.midi->SendSysEx(kDump.data(), kDump.size());
+        if (c.sendAgain) {
+            rig.out->onSend = nullptr;
+            rig.midi->SendSysEx(kDump.data(), kDump.size());
+        }
+        Bytes memory(261 + 16, 0xAA);
+        EXPECT_EQ(rig.midi->ReceiveSysEx(memory.data(), 261), c.length);
+        EXPECT_TRUE(std::equal(c.expected.begin(), c.expected.end(), memory.begin()));
+        EXPECT_TRUE(std::all_of(memory.begin() + static_cast<std::ptrdiff_t>(c.length), memory.end(),
+                                [](unsigned char b) { return b == 0xAA; }));
+        EXPECT_EQ(rig.pauses.size(), c.pauses);
+
+        // Taken once: the next receive waits again.
+        rig.pauses.clear();
+        EXPECT_EQ(rig.midi->ReceiveSysEx(memory.data(), 261), 0u);
+        EXPECT_EQ(rig.pauses.size(), 6u);
+    }
+}
+
+TEST(MidiToolsReceive, DoesNotWaitOnAPortThatIsGone) {
+    Rig rig;
+    Bytes buffer(261, 0xAA);
+    rig.in->alive = false;
+    EXPECT_EQ(rig.midi->ReceiveSysEx(buffer.data(), buffer.size()), 0u);
+    EXPECT_TRUE(rig.pauses.empty());
+
+    // Gone while waiting: the wait ends at the next look.
+    rig.in->alive = true;
+    rig.duringPause = [&rig](int n) {
+        if (n == 2) rig.in->alive = false;
+    };
+    EXPECT_EQ(rig.midi->ReceiveSysEx(buffer.data(), buffer.size()), 0u);
+    EXPECT_EQ(rig.pauses.size(), 2u);
+    EXPECT_EQ(buffer, Bytes(261, 0xAA));
+}
+
+TEST(MidiToolsLifetime, StopsDeliveryThenClosesOutputBeforeInput) {
+    struct Case {
+        const char* name;
+        bool withOut;
+        bool withIn;
+        bool open;
+        std::vector<std::string> events;
+    };
+    const Case cases[] = {
+        {"both", true, true, true, {"handler set", "handler removed", "out closed", "in closed"}},
+        {"input only", false, true, false, {"handler set", "handler removed", "in closed"}},
+        {"output only", true, false, false, {"out closed"}},
+        {"none", false, false, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig(c.withOut, c.withIn);
+        EXPECT_EQ(rig.midi->IsOpen(), c.open);
+        rig.midi.reset();
+        EXPECT_EQ(rig.log.events, c.events);
+    }
+}
+
+// The callback thread delivers without pause while the window thread arms and
+// disarms receives. Under ThreadSanitizer this shows any race in the
+// hand-over; everywhere it checks that a receive yields either nothing or
+// one whole message, and that nothing is written between receives.
+TEST(MidiToolsReceive, HandOverBetweenThreadsIsClean) {
+    FakeLog log;
+    auto in = std::make_unique<FakeIn>(log);
+    FakeIn* input = in.get();
+    MidiTools midi(std::make_unique<FakeOut>(log), std::move(in), {},
+                   [](std::chrono::milliseconds) { std::this_thread::yield(); });
+
+    const Bytes a = SysEx(20, 0x11);
+    const Bytes b = SysEx(40, 0x22);  // longer than the buffer
+    std::atomic<bool> stop{false};
+    std::thread callbacks([&] {
+        while (!stop.load()) {
+            input->Deliver(a);
+            input->Deliver(kNoteOn);
+            input->Deliver(b);
+        }
+    });
+
+    constexpr std::size_t kCapacity = 32;
+    Bytes buffer(kCapacity + 8, 0x55);
+    bool sawA = false;
+    bool sawB = false;
+    for (int round = 0; round < 3000 && !HasFailure(); ++round) {
+        const Bytes before = buffer;
+        std::this_thread::yield();
+        EXPECT_EQ(buffer, before) << "written outside a receive";
+        std::fill(buffer.begin(), buffer.end(), 0x55);
+        // Every other round as a request and its answer, so that answers are
+        // also kept between send and receive.
+        if (round % 2 == 0) midi.SendSysEx(kDump.data(), kDump.size());
+        const std::size_t n = midi.ReceiveSysEx(buffer.data(), kCapacity);
+        const Bytes got(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(n));
+        if (n == a.size()) {
+            EXPECT_EQ(got, a);
+            sawA = true;
+        } else if (n == kCapacity) {
+            EXPECT_EQ(got, Bytes(b.begin(), b.begin() + kCapacity));
+            sawB = true;
+        } else {
+            EXPECT_EQ(n, 0u);
+        }
+        EXPECT_TRUE(std::all_of(buffer.begin() + static_cast<std::ptrdiff_t>(n), buffer.end(),
+                                [](unsigned char x) { return x == 0x55; }));
+    }
+    stop.store(true);
+    callbacks.join();
+    EXPECT_TRUE(sawA && sawB);
+}
+
+}  // namespace
