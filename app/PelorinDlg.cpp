@@ -1,0 +1,506 @@
+#include "PelorinDlg.h"
+
+#include <QCheckBox>
+#include <QIcon>
+#include <QLabel>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QStatusBar>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <chrono>
+#include <initializer_list>
+
+#include "DialogUnits.h"
+#include "MidiTools.h"
+#include "NL3Patch.h"
+#include "NameEdit.h"
+#include "PanicButton.h"
+#include "PatchMessage.h"
+#include "RowSlider.h"
+#include "ScrollPane.h"
+
+static void InitPelorinResources() { Q_INIT_RESOURCE(pelorin); }
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const QString kWaitingText = QStringLiteral("Waiting for \"Dump One\"...");
+const QString kSendingText = QStringLiteral("Sending...");
+const QString kSentText = QStringLiteral("Sent");
+const QString kNotSentText = QStringLiteral("Not sent");
+const QString kRandomizingText = QStringLiteral("Randomizing...");
+const QString kPanicText = QStringLiteral("Panic !");
+const QString kReadyText = QStringLiteral("Ready");
+
+constexpr int kPanicNotes = 50;
+constexpr int kPanicVelocity = 1;
+
+// The scroll bar takes no wheel of its own: the list scrolls by the window's
+// wheel steps wherever the mouse is.
+class PaneScrollBar : public QScrollBar {
+public:
+    using QScrollBar::QScrollBar;
+
+protected:
+    void wheelEvent(QWheelEvent* event) override { event->ignore(); }
+};
+
+struct TemplateControl {
+    int id;
+    int x, y, cx, cy;
+};
+
+// Positions in dialog units, in template (and tab) order.
+constexpr TemplateControl kQuit{PelorinDlg::IDC_QUIT, 353, 360, 50, 16};
+constexpr TemplateControl kSend{PelorinDlg::IDC_SEND, 329, 27, 74, 22};
+constexpr TemplateControl kReceive{PelorinDlg::IDC_RECEIVE, 329, 3, 74, 22};
+constexpr TemplateControl kPane{PelorinDlg::IDC_PANE, 7, 7, 213, 256};
+constexpr TemplateControl kScrollBar{PelorinDlg::IDC_SCROLLBAR, 223, 7, 10, 256};
+constexpr TemplateControl kRandomize{PelorinDlg::IDC_RANDOMIZE, 329, 74, 74, 22};
+constexpr TemplateControl kRandomizeSend{PelorinDlg::IDC_RANDOMIZE_SEND, 329, 180, 74, 52};
+constexpr TemplateControl kName{PelorinDlg::IDC_NAME, 329, 101, 74, 14};
+constexpr TemplateControl kVelocity{PelorinDlg::IDC_VELOCITY_MORPH, 329, 119, 74, 10};
+constexpr TemplateControl kKeyboard{PelorinDlg::IDC_KEYBOARD_MORPH, 329, 130, 74, 10};
+constexpr TemplateControl kATouch{PelorinDlg::IDC_ATOUCH_MORPH, 329, 141, 74, 10};
+constexpr TemplateControl kWheel{PelorinDlg::IDC_WHEEL_MORPH, 329, 152, 74, 10};
+constexpr TemplateControl kPanic{PelorinDlg::IDC_PANIC, 356, 252, 47, 34};
+constexpr int kTemplateWidth = 410;
+constexpr int kTemplateHeight = 383;
+
+// Row geometry inside the pane, in pixels.
+constexpr int kRowPitch = 25;
+constexpr int kRowInset = 5;
+constexpr int kNameLeft = 5, kNameWidth = 200, kLabelHeight = 15;
+constexpr int kSliderLeft = 210, kSliderWidth = 150, kSliderHeight = 20;
+constexpr int kValueLeft = 365, kValueWidth = 25;
+constexpr int kDescriptionLeft = 395, kDescriptionWidth = 800;
+constexpr int kContentTail = 30;
+
+QLabel* MakeRowLabel(const QString& text, int left, int top, int width, QWidget* pane) {
+    auto* label = new QLabel(pane);
+    // Descriptions are plain text; this also spares the rich-text guess.
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    label->setGeometry(left, top, width, kLabelHeight);
+    return label;
+}
+
+}  // namespace
+
+PelorinDlg::PelorinDlg(NL3Patch* patch, MidiTools* midi, QWidget* parent)
+    : QDialog(parent), m_patch(patch), m_midi(midi) {
+    InitPelorinResources();
+    setWindowTitle(QStringLiteral("Pelorin"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
+    setMinimumSize(kMinWidth, kMinHeight);
+    CreateTemplateControls();
+    m_pane->SetOwner(this);
+
+    m_statusTimer.setSingleShot(true);
+    m_statusTimer.setInterval(kStatusDelayMs);
+    connect(&m_statusTimer, &QTimer::timeout, this, &PelorinDlg::StatusTimerProc);
+}
+
+PelorinDlg::~PelorinDlg() = default;
+
+void PelorinDlg::CreateTemplateControls() {
+    const DialogUnits units(font());
+    resize(units.X(kTemplateWidth), units.Y(kTemplateHeight));
+
+    const auto place = [&](QWidget* control, const TemplateControl& at) {
+        control->setGeometry(units.Rect(at.x, at.y, at.cx, at.cy));
+        control->setObjectName(QString::number(at.id));
+        m_controls[at.id] = control;
+    };
+    const auto button = [&](const char* text, const TemplateControl& at) {
+        auto* b = new QPushButton(QString::fromLatin1(text), this);
+        b->setAutoDefault(true);
+        place(b, at);
+        return b;
+    };
+    const auto checkBox = [&](const char* text, const TemplateControl& at) {
+        auto* box = new QCheckBox(QString::fromLatin1(text), this);
+        place(box, at);
+        return box;
+    };
+
+    // Created in template order, which is the tab order.
+    auto* quit = button("Quit", kQuit);
+    connect(quit, &QPushButton::clicked, this, &QDialog::reject);
+    connect(button("Send", kSend), &QPushButton::clicked, this, &PelorinDlg::OnBnClickedSend);
+    connect(button("Receive", kReceive), &QPushButton::clicked, this, &PelorinDlg::OnBnClickedReceive);
+
+    m_pane = new ScrollPane(this);
+    place(m_pane, kPane);
+    m_scrollBar = new PaneScrollBar(Qt::Vertical, this);
+    m_scrollBar->setFocusPolicy(Qt::NoFocus);
+    place(m_scrollBar, kScrollBar);
+    connect(m_scrollBar, &QScrollBar::actionTriggered, this, &PelorinDlg::OnScrollBarAction);
+
+    connect(button("Randomize", kRandomize), &QPushButton::clicked, this, &PelorinDlg::OnBnClickedRandomize);
+    auto* randomizeSend = button("placeholder", kRandomizeSend);
+    randomizeSend->setDefault(true);
+    connect(randomizeSend, &QPushButton::clicked, this, &PelorinDlg::OnBnClickedRandomizeSend);
+
+    m_nameEdit = new NameEdit(this);
+    place(m_nameEdit, kName);
+    checkBox("Velocity Morph", kVelocity);
+    checkBox("Keyboard Morph", kKeyboard);
+    checkBox("A.Touch Morph", kATouch);
+    checkBox("Wheel Morph", kWheel);
+
+    m_panicButton = new PanicButton(this);
+    m_panicButton->setAutoDefault(true);
+    m_panicButton->setAccessibleName(QStringLiteral("Panic"));
+    place(m_panicButton, kPanic);
+    connect(m_panicButton, &QPushButton::clicked, this, &PelorinDlg::OnBnClickedPanic);
+}
+
+QWidget* PelorinDlg::GetDlgItem(int id) const {
+    const auto found = m_controls.find(id);
+    return found == m_controls.end() ? nullptr : found->second;
+}
+
+bool PelorinDlg::IsDlgButtonChecked(int id) const {
+    const auto* box = qobject_cast<const QCheckBox*>(GetDlgItem(id));
+    return box != nullptr && box->checkState() == Qt::Checked;
+}
+
+void PelorinDlg::showEvent(QShowEvent* event) {
+    if (!m_initialised) {
+        m_initialised = true;
+        OnInitDialog();
+    }
+    // Centres the window with the size it has now.
+    QDialog::showEvent(event);
+}
+
+void PelorinDlg::OnInitDialog() {
+    QIcon icon;
+    icon.addFile(QStringLiteral(":/pelorin/pelorin-16.png"), QSize(16, 16));
+    icon.addFile(QStringLiteral(":/pelorin/pelorin-32.png"), QSize(32, 32));
+    setWindowIcon(icon);
+
+    resize(kStartWidth, kStartHeight);
+
+    m_panicButton->LoadBitmaps(QStringLiteral(":/pelorin/panic-raised.png"), QStringLiteral(":/pelorin/panic-pressed.png"));
+    m_panicButton->setToolTip(QStringLiteral("Panic!"));
+
+    m_statusBar = new QStatusBar(this);
+    m_statusPane = new QLabel(m_statusBar);
+    m_statusPane->setTextFormat(Qt::PlainText);
+    m_statusBar->addWidget(m_statusPane, 1);
+    m_statusBar->show();
+
+    m_rowFont = QFont(QStringLiteral("Arial"));
+    m_rowFont.setPixelSize(12);
+
+    BuildParameterRows();
+
+    for (const int id : {IDC_VELOCITY_MORPH, IDC_KEYBOARD_MORPH, IDC_ATOUCH_MORPH, IDC_WHEEL_MORPH})
+        qobject_cast<QCheckBox*>(GetDlgItem(id))->setChecked(true);
+
+    m_nameEdit->LimitText(static_cast<int>(NL3Patch::kTypedNameLength));
+    qobject_cast<QPushButton*>(GetDlgItem(IDC_RANDOMIZE_SEND))->setText(QStringLiteral("Randomize\n&&\nSend"));
+
+    // Two growths of one pixel: each lays the window out, the second with
+    // the pane and scroll bar already at their final tops.
+    for (int pass = 0; pass < 2; ++pass) {
+        resize(width() + 1, height() + 1);
+        update();
+    }
+
+    ArmStatusTimer();
+    GetDlgItem(IDC_QUIT)->setFocus(Qt::OtherFocusReason);
+}
+
+void PelorinDlg::BuildParameterRows() {
+    // The rows stay anchored at the pane's template corner, whatever the
+    // layout does with the pane later.
+    m_rowLeft = m_pane->x();
+    m_rowTop = m_pane->y();
+    const int count = m_patch->GetParamCount();
+    m_rowControls.reserve(static_cast<std::size_t>(count) * 4);
+    m_sliders.reserve(static_cast<std::size_t>(count));
+
+    // Built hidden: the rows appear with the pane in one go instead of one
+    // show per control. Children take the row font from the pane.
+    m_pane->hide();
+    m_pane->setFont(m_rowFont);
+    int y = m_rowTop;
+    for (int i = 0; i < count; ++i) {
+        const PatchParam* p = m_patch->GetParam(i);
+        const int top = y + kRowInset;
+        QLabel* name = MakeRowLabel(QString::fromLatin1(p->name), m_rowLeft + kNameLeft, top, kNameWidth, m_pane);
+
+        auto* slider = new RowSlider(p->minValue, p->maxValue, p->centre, m_pane);
+        slider->setValue(*p->value);
+        slider->setGeometry(m_rowLeft + kSliderLeft, top, kSliderWidth, kSliderHeight);
+
+        QLabel* value = MakeRowLabel(QString::number(*p->value), m_rowLeft + kValueLeft, top, kValueWidth, m_pane);
+        QLabel* description = MakeRowLabel(QString::fromLatin1(p->description), m_rowLeft + kDescriptionLeft, top,
+                                           kDescriptionWidth, m_pane);
+
+        m_rowControls.insert(m_rowControls.end(), {name, slider, value, description});
+        m_sliders.push_back(slider);
+        m_valueLabels[slider] = value;
+        connect(slider, &QSlider::valueChanged, this, [this, slider] { OnHScroll(slider); });
+        y += kRowPitch;
+    }
+    m_contentHeight = y + kContentTail;
+    m_pane->show();
+}
+
+QLabel* PelorinDlg::ValueLabel(const QSlider* slider) const {
+    const auto found = m_valueLabels.find(slider);
+    return found == m_valueLabels.end() ? nullptr : found->second;
+}
+
+void PelorinDlg::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    if (m_contentHeight == 0) return;
+
+    const int barHeight = m_statusBar->sizeHint().height();
+    m_statusBar->setGeometry(0, height() - barHeight, width(), barHeight);
+    const int right = m_statusBar->x() + m_statusBar->width();
+    const int bottom = m_statusBar->y();
+
+    for (const int id : {IDC_RECEIVE, IDC_SEND, IDC_RANDOMIZE, IDC_NAME, IDC_VELOCITY_MORPH, IDC_KEYBOARD_MORPH,
+                         IDC_ATOUCH_MORPH, IDC_WHEEL_MORPH, IDC_PANIC, IDC_RANDOMIZE_SEND}) {
+        QWidget* control = GetDlgItem(id);
+        const int inset = id == IDC_PANIC ? 35 : 5;
+        control->move(right - control->width() - inset, control->y());
+    }
+
+    const int columnWidth = GetDlgItem(IDC_RANDOMIZE_SEND)->width();
+    m_pane->setGeometry(5, 5, right - 20 - columnWidth - m_scrollBar->width(), bottom - 5 - m_pane->y());
+    m_scrollBar->setGeometry(m_pane->x() + m_pane->width() + 2, 5, m_scrollBar->width(), bottom - 5 - m_scrollBar->y());
+
+    m_pageHeight = height();
+    UpdateScrollBar();
+
+    QWidget* quit = GetDlgItem(IDC_QUIT);
+    quit->move(right - 5 - quit->width(), bottom - 5 - quit->height());
+}
+
+void PelorinDlg::UpdateScrollBar() {
+    // The highest position a Windows scroll bar lets the thumb reach is
+    // maximum - page + 1, i.e. one past the range the arrows reach; Qt's
+    // maximum is that position itself.
+    const QSignalBlocker blocker(m_scrollBar);
+    m_scrollBar->setPageStep(std::max(1, m_pageHeight));
+    m_scrollBar->setRange(0, std::max(0, ScrollRange() + 1));
+    m_scrollBar->setValue(m_scrollPos);
+}
+
+int PelorinDlg::ScrollRange() const { return m_contentHeight - m_pageHeight; }
+
+void PelorinDlg::ScrollBy(int d) {
+    m_scrollPos += d;
+    m_scrollBar->setValue(m_scrollPos);
+    m_pane->scroll(0, -d);
+}
+
+void PelorinDlg::RepaintPane() { m_pane->repaint(); }
+
+void PelorinDlg::OnScrollBarAction(int action) {
+    switch (action) {
+    case QAbstractSlider::SliderSingleStepSub: OnVScroll(ScrollCode::LineUp, 0); break;
+    case QAbstractSlider::SliderSingleStepAdd: OnVScroll(ScrollCode::LineDown, 0); break;
+    case QAbstractSlider::SliderPageStepSub: OnVScroll(ScrollCode::PageUp, 0); break;
+    case QAbstractSlider::SliderPageStepAdd: OnVScroll(ScrollCode::PageDown, 0); break;
+    case QAbstractSlider::SliderMove: OnVScroll(ScrollCode::ThumbTrack, m_scrollBar->sliderPosition()); break;
+    default: OnVScroll(ScrollCode::Other, 0); break;
+    }
+    // Qt has already taken its own step; the position is ours.
+    m_scrollBar->setValue(m_scrollPos);
+}
+
+void PelorinDlg::OnVScroll(ScrollCode code, int position) {
+    const int range = ScrollRange();
+    const int line = std::max(range / 20, 5);
+    const int page = std::max(range / 10, 5);
+    switch (code) {
+    case ScrollCode::LineUp:
+    case ScrollCode::PageUp:
+        if (m_scrollPos <= 0) return;
+        ScrollBy(-std::min(code == ScrollCode::LineUp ? line : page, m_scrollPos));
+        break;
+    case ScrollCode::LineDown:
+    case ScrollCode::PageDown:
+        if (m_scrollPos >= range) return;
+        ScrollBy(std::min(code == ScrollCode::LineDown ? line : page, range - m_scrollPos));
+        break;
+    case ScrollCode::ThumbTrack: ScrollBy(position - m_scrollPos); break;
+    case ScrollCode::Other: return;
+    }
+    RepaintPane();
+}
+
+void PelorinDlg::wheelEvent(QWheelEvent* event) {
+    const int delta = event->angleDelta().y();
+    const int range = ScrollRange();
+    const int step = std::max(range / 100, 5);
+    // A zero vertical delta is a sideways wheel or the start or end of a
+    // touchpad gesture, not a turn away from the user.
+    if (delta < 0) {
+        if (m_scrollPos < range) ScrollBy(std::min(step, range - m_scrollPos));
+    } else if (delta > 0) {
+        if (m_scrollPos > 0) ScrollBy(-std::min(step, m_scrollPos));
+    }
+    RepaintPane();
+    event->accept();
+}
+
+void PelorinDlg::LoadControlsFromPatch() {
+    for (std::size_t i = 0; i < m_sliders.size(); ++i) {
+        const std::int32_t value = *m_patch->GetParam(static_cast<int>(i))->value;
+        RowSlider* slider = m_sliders[i];
+        {
+            // The label shows the patch value itself, also where the slider
+            // has to stop at the end of its range.
+            const QSignalBlocker blocker(slider);
+            slider->setValue(value);
+        }
+        if (QLabel* label = ValueLabel(slider)) label->setText(QString::number(value));
+    }
+    m_nameEdit->SetLoadedText(QString::fromLatin1(m_patch->GetName()));
+}
+
+void PelorinDlg::StoreControlsIntoPatch() {
+    for (std::size_t i = 0; i < m_sliders.size(); ++i)
+        *m_patch->GetParam(static_cast<int>(i))->value = m_sliders[i]->value();
+}
+
+void PelorinDlg::OnHScroll(QSlider* slider) {
+    if (QLabel* label = ValueLabel(slider)) label->setText(QString::number(slider->value()));
+}
+
+QString PelorinDlg::StatusText() const { return m_statusPane != nullptr ? m_statusPane->text() : QString(); }
+
+void PelorinDlg::SetStatusText(const QString& text, Paint paint) {
+    if (m_statusPane == nullptr) return;
+    m_statusPane->setText(text);
+    // The window is about to block; paint now so the user sees why.
+    if (paint == Paint::Now) m_statusBar->repaint();
+}
+
+void PelorinDlg::SetReadyStatus() { SetStatusText(kReadyText, Paint::Later); }
+
+void PelorinDlg::ArmStatusTimer() { m_statusTimer.start(); }
+
+void PelorinDlg::StatusTimerProc() {
+    m_statusTimer.stop();
+    SetReadyStatus();
+}
+
+const char* PelorinDlg::DumpProblem(Dump verdict) {
+    switch (verdict) {
+    case Dump::NoAnswer: return "No answer from the synthesizer";
+    case Dump::NotASound: return "Received message is not a sound";
+    case Dump::Damaged: return "Received sound is damaged (checksum)";
+    case Dump::Ok: break;
+    }
+    return "";
+}
+
+PelorinDlg::Dump PelorinDlg::ReceiveDump(std::vector<unsigned char>& block) {
+    m_midi->SendSysEx(kDumpRequest.data(), kDumpRequest.size());
+    block.assign(m_patch->GetMessageLength(), 0);
+    const std::size_t received = m_midi->ReceiveSysEx(block.data(), block.size());
+    // Only what arrived is judged; the rest of the block is not a message.
+    block.resize(received);
+    if (received == 0) return Dump::NoAnswer;
+    switch (CheckPatchMessage(block.data(), block.size()).status) {
+    case PatchCheck::Ok: return Dump::Ok;
+    case PatchCheck::BadChecksum: return Dump::Damaged;
+    case PatchCheck::WrongLength:
+    case PatchCheck::BadHeader: break;
+    }
+    return Dump::NotASound;
+}
+
+void PelorinDlg::OnBnClickedReceive() {
+    SetStatusText(kWaitingText);
+    std::vector<unsigned char> block;
+    Dump verdict = ReceiveDump(block);
+    if (verdict == Dump::Ok && !m_patch->Decode(block.data(), block.size(), true)) verdict = Dump::Damaged;
+    if (verdict == Dump::Ok)
+        LoadControlsFromPatch();
+    else if (verdict == Dump::Damaged)
+        SetStatusText(QString::fromLatin1(DumpProblem(verdict)) + QStringLiteral("; nothing changed"), Paint::Later);
+    else
+        SetStatusText(QString::fromLatin1(DumpProblem(verdict)), Paint::Later);
+    ArmStatusTimer();
+}
+
+void PelorinDlg::OnBnClickedSend() {
+    SetStatusText(kSendingText);
+    StoreControlsIntoPatch();
+    m_patch->SetName(m_nameEdit->text().toUtf8().toStdString());
+    const bool sent = m_midi->SendSysEx(m_patch->BuildMessage(), m_patch->GetMessageLength());
+    SetStatusText(sent ? kSentText : kNotSentText, Paint::Later);
+    ArmStatusTimer();
+}
+
+void PelorinDlg::OnBnClickedRandomize() {
+    SetStatusText(kRandomizingText, Paint::Later);
+    const bool velocity = IsDlgButtonChecked(IDC_VELOCITY_MORPH);
+    const bool keyboard = IsDlgButtonChecked(IDC_KEYBOARD_MORPH);
+    const bool aftertouch = IsDlgButtonChecked(IDC_ATOUCH_MORPH);
+    const bool wheel = IsDlgButtonChecked(IDC_WHEEL_MORPH);
+    m_patch->Randomize(wheel, aftertouch, velocity, keyboard);
+    LoadControlsFromPatch();
+    ArmStatusTimer();
+}
+
+void PelorinDlg::OnBnClickedRandomizeSend() {
+    OnBnClickedRandomize();
+    OnBnClickedSend();
+    ArmStatusTimer();
+}
+
+void PelorinDlg::OnBnClickedPanic() {
+    SetStatusText(kPanicText);
+    const auto restore = std::make_unique<NL3Patch>();
+    const auto panic = std::make_unique<NL3Patch>();
+
+    SetStatusText(kWaitingText);
+    std::vector<unsigned char> block;
+    Dump verdict = ReceiveDump(block);
+    SetStatusText(kPanicText);
+    if (verdict == Dump::Ok &&
+        !(restore->Decode(block.data(), block.size(), true) && panic->Decode(block.data(), block.size(), true)))
+        verdict = Dump::Damaged;
+
+    if (verdict == Dump::Ok) {
+        panic->ApplyPanic();
+        m_midi->SendSysEx(panic->BuildMessage(), panic->GetMessageLength());
+        m_midi->Sleep(500ms);
+        for (int note = 1; note <= kPanicNotes; ++note) {
+            m_midi->SendNoteOn(kPanicVelocity, note);
+            m_midi->Sleep(10ms);
+        }
+        for (int note = 1; note <= kPanicNotes; ++note) {
+            m_midi->SendNoteOff(note);
+            m_midi->Sleep(10ms);
+        }
+        m_midi->SendSysEx(restore->BuildMessage(), restore->GetMessageLength());
+    } else {
+        // Without the synth's own sound a patch sent now would replace it;
+        // Note Offs alone release whatever hangs and play nothing new.
+        for (int note = 1; note <= kPanicNotes; ++note) {
+            m_midi->SendNoteOff(note);
+            m_midi->Sleep(10ms);
+        }
+        SetStatusText(QString::fromLatin1(DumpProblem(verdict)) + QStringLiteral("; no sound changed, only Note Offs sent"),
+                      Paint::Later);
+    }
+    ArmStatusTimer();
+}

@@ -1,0 +1,143 @@
+#pragma once
+
+#include <QDialog>
+#include <QFont>
+#include <QTimer>
+
+#include <cstddef>
+#include <map>
+#include <unordered_map>
+#include <vector>
+
+class MidiTools;
+class NL3Patch;
+class NameEdit;
+class PanicButton;
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class QScrollBar;
+class QSlider;
+class QStatusBar;
+class RowSlider;
+class ScrollPane;
+
+// The main window: the scrolling parameter list on the left, the command
+// buttons, the name box and the morph switches on the right, the Panic
+// button, Quit, and a one-pane status bar.
+class PelorinDlg : public QDialog {
+    Q_OBJECT
+public:
+    // Control ids of the window's template.
+    enum : int {
+        IDC_QUIT = 2,
+        IDC_SEND = 1001,
+        IDC_RECEIVE = 1003,
+        IDC_PANE = 1004,
+        IDC_SCROLLBAR = 1005,
+        IDC_RANDOMIZE = 1006,
+        IDC_RANDOMIZE_SEND = 1007,
+        IDC_NAME = 1008,
+        IDC_PANIC = 1009,
+        IDC_VELOCITY_MORPH = 1011,
+        IDC_KEYBOARD_MORPH = 1012,
+        IDC_ATOUCH_MORPH = 1014,
+        IDC_WHEEL_MORPH = 1015,
+    };
+
+    // What the scroll bar asks for, as the window's scroll handler sees it.
+    enum class ScrollCode { LineUp, LineDown, PageUp, PageDown, ThumbTrack, Other };
+
+    static constexpr int kStartWidth = 750;
+    static constexpr int kStartHeight = 700;
+    static constexpr int kMinWidth = 700;
+    static constexpr int kMinHeight = 600;
+    static constexpr int kStatusDelayMs = 1000;
+
+    // Borrows the patch and the transport; both must outlive the window.
+    PelorinDlg(NL3Patch* patch, MidiTools* midi, QWidget* parent = nullptr);
+    ~PelorinDlg() override;
+
+    PelorinDlg(const PelorinDlg&) = delete;
+    PelorinDlg& operator=(const PelorinDlg&) = delete;
+
+    QWidget* GetDlgItem(int id) const;
+    bool IsDlgButtonChecked(int id) const;
+
+    // The five commands.
+    void OnBnClickedReceive();
+    void OnBnClickedSend();
+    void OnBnClickedRandomize();
+    void OnBnClickedRandomizeSend();
+    void OnBnClickedPanic();
+
+    virtual void SetReadyStatus();
+
+    // The parameter list.
+    void LoadControlsFromPatch();
+    void StoreControlsIntoPatch();
+    void OnHScroll(QSlider* slider);
+    void OnVScroll(ScrollCode code, int position);
+
+    // What tests and the figures script look at.
+    QString StatusText() const;
+    const QTimer& StatusTimer() const { return m_statusTimer; }
+    QStatusBar* StatusBar() const { return m_statusBar; }
+    const std::vector<RowSlider*>& Sliders() const { return m_sliders; }
+    QLabel* ValueLabel(const QSlider* slider) const;
+    const std::vector<QWidget*>& RowControls() const { return m_rowControls; }
+    int ScrollPos() const { return m_scrollPos; }
+    int ContentHeight() const { return m_contentHeight; }
+    int PageHeight() const { return m_pageHeight; }
+    // The template's pane corner in pixels (where the rows are anchored).
+    QPoint RowOrigin() const { return {m_rowLeft, m_rowTop}; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+
+private:
+    enum class Dump { Ok, NoAnswer, NotASound, Damaged };
+
+    void CreateTemplateControls();
+    void OnInitDialog();
+    void BuildParameterRows();
+    void UpdateScrollBar();
+    void ScrollBy(int d);
+    void RepaintPane();
+    int ScrollRange() const;
+    void OnScrollBarAction(int action);
+
+    // Sends the dump request and waits for the answer; the block holds what
+    // came, and the verdict says whether it may be decoded.
+    Dump ReceiveDump(std::vector<unsigned char>& block);
+    static const char* DumpProblem(Dump verdict);
+
+    enum class Paint { Later, Now };
+    void SetStatusText(const QString& text, Paint paint = Paint::Now);
+    void ArmStatusTimer();
+    void StatusTimerProc();
+
+    std::vector<QWidget*> m_rowControls;  // every row control; the pane owns them as their parent
+    std::vector<RowSlider*> m_sliders;
+    std::unordered_map<const QSlider*, QLabel*> m_valueLabels;
+    int m_scrollPos = 0;
+    int m_contentHeight = 0;
+    int m_pageHeight = 0;
+    NL3Patch* m_patch;
+    MidiTools* m_midi;
+    ScrollPane* m_pane = nullptr;
+    QScrollBar* m_scrollBar = nullptr;
+    QStatusBar* m_statusBar = nullptr;
+    QLabel* m_statusPane = nullptr;
+    QFont m_rowFont;
+    NameEdit* m_nameEdit = nullptr;
+    PanicButton* m_panicButton = nullptr;
+
+    std::map<int, QWidget*> m_controls;
+    QTimer m_statusTimer;
+    int m_rowLeft = 0;
+    int m_rowTop = 0;
+    bool m_initialised = false;
+};

@@ -1,0 +1,49 @@
+#include "RowSlider.h"
+
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QWheelEvent>
+
+namespace {
+constexpr int kTickLength = 3;
+}
+
+RowSlider::RowSlider(int minValue, int maxValue, int centre, QWidget* parent)
+    : QSlider(Qt::Horizontal, parent), m_centre(centre) {
+    setFocusPolicy(Qt::ClickFocus);
+    setTickPosition(QSlider::TicksBelow);
+    setRange(minValue, maxValue);
+}
+
+int RowSlider::TickX(int value) const {
+    QStyleOptionSlider option;
+    initStyleOption(&option);
+    const int handle = style()->pixelMetric(QStyle::PM_SliderLength, &option, this);
+    return QStyle::sliderPositionFromValue(minimum(), maximum(), value, width() - handle) + handle / 2;
+}
+
+void RowSlider::paintEvent(QPaintEvent*) {
+    QStyleOptionSlider option;
+    initStyleOption(&option);
+    // The style would draw a tick at every step; draw only the three that
+    // mean something here.
+    option.subControls = QStyle::SC_SliderGroove | QStyle::SC_SliderHandle;
+    QPainter painter(this);
+    style()->drawComplexControl(QStyle::CC_Slider, &option, &painter, this);
+
+    painter.setPen(palette().color(QPalette::WindowText));
+    const int bottom = height() - 1;
+    for (const int value : {minimum(), maximum(), m_centre}) {
+        const int x = TickX(value);
+        painter.drawLine(x, bottom - kTickLength + 1, x, bottom);
+    }
+}
+
+void RowSlider::wheelEvent(QWheelEvent* event) {
+    if (!hasFocus()) {
+        event->ignore();
+        return;
+    }
+    QSlider::wheelEvent(event);
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QFrame>
+
+class PelorinDlg;
+
+// The parameter pane (control 1004). The row controls are its children at
+// fixed positions; the window scrolls them by moving the pane's whole content.
+class ScrollPane : public QFrame {
+    Q_OBJECT
+public:
+    explicit ScrollPane(QWidget* parent = nullptr);
+
+    void SetOwner(PelorinDlg* owner) { m_owner = owner; }
+    PelorinDlg* Owner() const { return m_owner; }
+
+protected:
+    // Labels take no clicks, so a click on a label or the background lands
+    // here: the pane takes the focus, away from a slider that would otherwise
+    // keep eating the wheel.
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    PelorinDlg* m_owner = nullptr;
+};

@@ -1,0 +1,261 @@
+// Prints how fast the main window comes up and answers, and how much memory
+// it holds; with --screenshot it saves a picture of the window instead.
+//
+//   pelorin-figures [--runs N]
+//   pelorin-figures --vsynth PATH [--runs N]
+//   pelorin-figures --screenshot FILE
+//
+// Without --vsynth the window runs on a transport with no ports, so nothing
+// is sent. With it, the window talks to a pelorin-vsynth of its own over the
+// running JACK server, and Randomize and Send is timed from the press until
+// the synth has the patch (the synth's log stamps the arrival with the same
+// steady clock this process reads).
+#include <sys/prctl.h>
+
+#include <QApplication>
+#include <QEvent>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "MidiTools.h"
+#include "NL3Patch.h"
+#include "PelorinDlg.h"
+#include "RtMidiPorts.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+struct Memory {
+    double resident = 0;  // MB, as ps and top show it
+    double priv = 0;      // MB that no other process shares
+    double jack = 0;      // MB of the JACK server's shared memory mapped here
+};
+
+// Reads the process's mappings: a JACK client maps the server's shared
+// segment, which counts in the resident size of every client.
+Memory ResidentMemory() {
+    Memory memory;
+    std::ifstream maps("/proc/self/smaps");
+    std::string line;
+    bool jack = false;
+    const auto kb = [&line] { return std::stod(line.substr(line.find(':') + 1)) / 1024.0; };
+    while (std::getline(maps, line)) {
+        if (!line.empty() && std::isxdigit(static_cast<unsigned char>(line[0])) && line.find('-') < line.find(' ')) {
+            jack = line.find("/dev/shm/jack") != std::string::npos;
+        } else if (line.rfind("Rss:", 0) == 0) {
+            memory.resident += kb();
+            if (jack) memory.jack += kb();
+        } else if (line.rfind("Private_Clean:", 0) == 0 || line.rfind("Private_Dirty:", 0) == 0) {
+            memory.priv += kb();
+        }
+    }
+    return memory;
+}
+
+void PrintMemory(const char* what) {
+    const Memory memory = ResidentMemory();
+    std::printf("resident memory, %-26s %.1f MB (goal < 80 MB): private %.1f MB, JACK's shared segment %.1f MB\n", what,
+                memory.resident, memory.priv, memory.jack);
+}
+
+// Notes when the pane has been painted.
+class PaintWatch : public QObject {
+public:
+    bool painted = false;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) painted = true;
+        return false;
+    }
+};
+
+void PaintNow(PaintWatch& watch) {
+    watch.painted = false;
+    while (!watch.painted) QApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents, 10);
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+double SteadySeconds(Clock::time_point t) { return std::chrono::duration<double>(t.time_since_epoch()).count(); }
+
+// A pelorin-vsynth of this run's own, and the arrival times in its log.
+class VirtualSynth {
+public:
+    VirtualSynth(const QString& program, const QString& name) {
+        m_log = m_dir.filePath("vsynth.log");
+        // A synth left behind by a crashed run would hold its JACK client.
+        m_process.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
+        m_process.start(program, {"--name", name, "--log", m_log});
+    }
+    ~VirtualSynth() {
+        m_process.terminate();
+        if (!m_process.waitForFinished(5000)) m_process.kill();
+    }
+
+    // The synth's steady-clock reading at its start, from its ready line.
+    bool WaitReady() {
+        QByteArray said;
+        for (int i = 0; i < 100 && !said.contains("ready"); ++i) {
+            m_process.waitForReadyRead(100);
+            said += m_process.readAllStandardError();
+        }
+        const qsizetype at = said.indexOf("clock ");
+        if (at < 0) return false;
+        m_clock = said.mid(at + 6).split(')').front().toDouble();
+        return true;
+    }
+
+    // Steady-clock time (s) at which the synth received its n-th message
+    // (from 1), waiting up to two seconds for it.
+    double Arrival(std::size_t n) {
+        for (int i = 0; i < 2000; ++i) {
+            QFile file(m_log);
+            if (file.open(QIODevice::ReadOnly)) {
+                const QList<QByteArray> lines = file.readAll().split('\n');
+                if (lines.size() > static_cast<qsizetype>(n))
+                    return m_clock + lines[static_cast<qsizetype>(n - 1)].split(' ').front().toDouble();
+            }
+            QThread::msleep(1);
+        }
+        return -1;
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_log;
+    QProcess m_process;
+    double m_clock = 0;
+};
+
+const MidiPortInfo* Find(const std::vector<MidiPortInfo>& ports, const std::string& name) {
+    for (const MidiPortInfo& port : ports)
+        if (port.label.find(name) != std::string::npos) return &port;
+    return nullptr;
+}
+
+// Randomize and Send against the synth: press to arrival, median of `runs`.
+int SynthFigures(const QString& vsynth, int runs) {
+    const std::string name = "Pelorin Figures " + std::to_string(QCoreApplication::applicationPid());
+    VirtualSynth synth(vsynth, QString::fromStdString(name));
+    if (!synth.WaitReady()) {
+        std::fprintf(stderr, "pelorin-figures: pelorin-vsynth did not start (is a JACK server running?)\n");
+        return 1;
+    }
+    RtMidiPorts ports("Pelorin Figures");
+    const auto outputs = ports.Outputs();
+    const auto inputs = ports.Inputs();
+    const MidiPortInfo* out = Find(outputs, name);
+    const MidiPortInfo* in = Find(inputs, name);
+    std::string error;
+    auto midi = std::make_unique<MidiTools>(out ? ports.OpenOutput(*out, error) : nullptr,
+                                            in ? ports.OpenInput(*in, error) : nullptr,
+                                            [](const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); });
+    if (!midi->IsOpen()) {
+        std::fprintf(stderr, "pelorin-figures: cannot open the synth's ports %s\n", error.c_str());
+        return 1;
+    }
+    NL3Patch patch;
+    PelorinDlg dlg(&patch, midi.get());
+    dlg.show();
+    QApplication::processEvents();
+    auto* randomizeSend = qobject_cast<QPushButton*>(dlg.GetDlgItem(PelorinDlg::IDC_RANDOMIZE_SEND));
+
+    std::vector<double> arrival;
+    for (int i = 1; i <= runs; ++i) {
+        const double press = SteadySeconds(Clock::now());
+        randomizeSend->click();
+        const double at = synth.Arrival(static_cast<std::size_t>(i));
+        if (at < 0) {
+            std::fprintf(stderr, "pelorin-figures: the synth did not log patch %d\n", i);
+            return 1;
+        }
+        arrival.push_back((at - press) * 1000.0);
+        QApplication::processEvents();
+    }
+    std::printf("Randomize and Send, press to synth has it, median  %.2f ms (%d runs, JACK dummy driver)\n",
+                Median(arrival), runs);
+    PrintMemory("with the MIDI ports open");
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const auto processStart = Clock::now();
+    std::string screenshot;
+    std::string vsynth;
+    int runs = 50;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--screenshot") == 0 && i + 1 < argc)
+            screenshot = argv[++i];
+        else if (std::strcmp(argv[i], "--vsynth") == 0 && i + 1 < argc)
+            vsynth = argv[++i];
+        else if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc)
+            runs = std::max(1, std::atoi(argv[++i]));
+    }
+    QApplication app(argc, argv);
+    if (!vsynth.empty()) return SynthFigures(QString::fromStdString(vsynth), runs);
+
+    const auto devicesChosen = Clock::now();
+    MidiTools midi;
+    auto patch = std::make_unique<NL3Patch>();
+    PelorinDlg dlg(patch.get(), &midi);
+    PaintWatch watch;
+    dlg.GetDlgItem(PelorinDlg::IDC_PANE)->installEventFilter(&watch);
+    dlg.show();
+    PaintNow(watch);
+    const auto painted = Clock::now();
+
+    auto* randomize = qobject_cast<QPushButton*>(dlg.GetDlgItem(PelorinDlg::IDC_RANDOMIZE));
+    if (!screenshot.empty()) {
+        randomize->click();
+        // Let the status bar reach "Ready" before the picture is taken.
+        QTimer::singleShot(PelorinDlg::kStatusDelayMs + 200, &app, &QApplication::quit);
+        QApplication::exec();
+        const bool saved = dlg.grab().save(QString::fromStdString(screenshot));
+        std::printf("%s %s\n", saved ? "saved" : "could not save", screenshot.c_str());
+        return saved ? 0 : 1;
+    }
+
+    std::vector<double> handler;
+    std::vector<double> withPaint;
+    for (int i = 0; i < runs; ++i) {
+        const auto press = Clock::now();
+        randomize->click();
+        const auto reloaded = Clock::now();
+        PaintNow(watch);
+        const auto shown = Clock::now();
+        handler.push_back(Ms(reloaded - press));
+        withPaint.push_back(Ms(shown - press));
+    }
+
+    std::printf("platform                                   %s\n", qPrintable(QApplication::platformName()));
+    std::printf("window painted, from process start         %.1f ms\n", Ms(painted - processStart));
+    std::printf("window painted, from devices chosen        %.1f ms (goal < 150 ms)\n", Ms(painted - devicesChosen));
+    std::printf("row controls                               %zu\n", dlg.RowControls().size());
+    std::printf("Randomize click to list reloaded, median   %.2f ms (goal < 30 ms; %d runs)\n", Median(handler), runs);
+    std::printf("Randomize click to list repainted, median  %.2f ms\n", Median(withPaint));
+    PrintMemory("no MIDI ports");
+    return 0;
+}

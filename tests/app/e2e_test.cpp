@@ -1,0 +1,296 @@
+// The program's own objects against pelorin-vsynth over a running JACK
+// server: ports listed and opened by RtMidiPorts through the device dialog, a
+// real MidiTools, and the main window driven by clicks and keys.
+#include <gtest/gtest.h>
+
+#include <sys/prctl.h>
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFile>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <chrono>
+#include <csignal>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "MidiDeviceDlg.h"
+#include "MidiTools.h"
+#include "ModalDriver.h"
+#include "NL3Patch.h"
+#include "NameEdit.h"
+#include "PatchMessage.h"
+#include "PelorinDlg.h"
+#include "RowSlider.h"
+#include "RtMidiPorts.h"
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+using namespace std::chrono_literals;
+
+constexpr int kChecksumRow = NL3Patch::kParamCount - 1;
+const Bytes kRequest(kDumpRequest.begin(), kDumpRequest.end());
+
+// The server is the one the test fixture started; neither RtMidi here nor the
+// synth may start one of their own.
+const bool kNoJackAutostart = qputenv("JACK_NO_START_SERVER", "1");
+
+// pelorin-vsynth under a port name of this test's own, so that test runs in
+// parallel do not answer each other; its log is read back as messages.
+class VirtualSynth {
+public:
+    VirtualSynth(const QString& name, const QStringList& faults) : m_name(name) {
+        m_log = m_dir.filePath("vsynth.log");
+        m_process.setProcessChannelMode(QProcess::SeparateChannels);
+        // A synth left behind by a crashed run would hold its JACK client.
+        m_process.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
+        m_process.start(QStringLiteral(PELORIN_VSYNTH), QStringList{"--name", name, "--log", m_log} + faults);
+    }
+
+    ~VirtualSynth() {
+        if (m_process.state() == QProcess::NotRunning) return;
+        m_process.terminate();
+        if (!m_process.waitForFinished(5000)) m_process.kill();
+        m_process.waitForFinished(1000);
+    }
+
+    // Waits for the line that says the ports are open.
+    bool WaitReady() {
+        QByteArray said;
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            m_process.waitForReadyRead(100);
+            said += m_process.readAllStandardError();
+            if (said.contains("ready")) return true;
+            if (m_process.state() == QProcess::NotRunning) break;
+        }
+        ADD_FAILURE() << "pelorin-vsynth did not get ready: " << said.toStdString();
+        return false;
+    }
+
+    const QString& Name() const { return m_name; }
+
+    // From now on, Received() leaves out what has come so far.
+    void Forget() { m_skip = ReceivedAll().size(); }
+
+    // Every message the synth has received since the last Forget(), in order.
+    std::vector<Bytes> Received() const {
+        std::vector<Bytes> all = ReceivedAll();
+        all.erase(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(std::min(m_skip, all.size())));
+        return all;
+    }
+
+    // Waits until the synth has logged `count` messages.
+    std::vector<Bytes> WaitFor(std::size_t count, int ms = 3000) const {
+        for (int waited = 0; waited < ms && Received().size() < count; waited += 10) QTest::qWait(10);
+        return Received();
+    }
+
+private:
+    std::vector<Bytes> ReceivedAll() const {
+        std::vector<Bytes> messages;
+        QFile file(m_log);
+        if (!file.open(QIODevice::ReadOnly)) return messages;
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            if (fields.size() < 2) continue;
+            Bytes bytes;
+            for (qsizetype i = 1; i < fields.size(); ++i) bytes.push_back(static_cast<unsigned char>(fields[i].toUInt(nullptr, 16)));
+            messages.push_back(std::move(bytes));
+        }
+        return messages;
+    }
+
+    QString m_name;
+    QTemporaryDir m_dir;
+    QString m_log;
+    QProcess m_process;
+    std::size_t m_skip = 0;
+};
+
+Bytes MessageOf(NL3Patch& patch) { return Bytes(patch.BuildMessage(), patch.BuildMessage() + patch.GetMessageLength()); }
+
+class EndToEnd : public ::testing::Test {
+protected:
+    void Start(const QStringList& faults = {}) {
+        static int count = 0;
+        const QString name = QStringLiteral("Pelorin Test %1-%2").arg(QCoreApplication::applicationPid()).arg(++count);
+        synth = std::make_unique<VirtualSynth>(name, faults);
+        ASSERT_TRUE(synth->WaitReady());
+
+        // The user picks the synth's entries in both lists and clicks OK.
+        MidiDeviceDlg devices(ports);
+        devices.show();
+        ASSERT_TRUE(SelectEntry(devices.findChild<QComboBox*>("inputCombo"), name));
+        ASSERT_TRUE(SelectEntry(devices.findChild<QComboBox*>("outputCombo"), name));
+        QTest::mouseClick(devices.findChild<QPushButton*>("okButton"), Qt::LeftButton);
+        ASSERT_EQ(devices.result(), QDialog::Accepted);
+        midi = std::make_unique<MidiTools>(devices.TakeOutput(), devices.TakeInput(),
+                                           [this](const std::string& text) { warnings.push_back(text); });
+        ASSERT_TRUE(midi->IsOpen());
+
+        // JACK makes a new connection live a process cycle or more after the
+        // port opens; what is sent before that is lost. A user never clicks
+        // that fast, a test does: wait until a Note Off gets through.
+        for (int i = 0; i < 50 && synth->Received().empty(); ++i) {
+            midi->SendNoteOff(0);
+            synth->WaitFor(1, 100);
+        }
+        ASSERT_FALSE(synth->Received().empty()) << "no connection to the synth";
+        synth->Forget();
+
+        patch = std::make_unique<NL3Patch>();
+        window = std::make_unique<PelorinDlg>(patch.get(), midi.get());
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
+
+    void TearDown() override {
+        window.reset();
+        patch.reset();
+        midi.reset();
+        synth.reset();
+        EXPECT_TRUE(warnings.empty()) << warnings.front();
+    }
+
+    void Click(int id) { QTest::mouseClick(qobject_cast<QAbstractButton*>(window->GetDlgItem(id)), Qt::LeftButton); }
+    NameEdit* NameBox() { return qobject_cast<NameEdit*>(window->GetDlgItem(PelorinDlg::IDC_NAME)); }
+    RowSlider* Slider(int row) { return window->Sliders()[static_cast<std::size_t>(row)]; }
+
+    // What the window shows, as the synth should have it.
+    Bytes Shown() {
+        NL3Patch shown;
+        for (int row = 0; row < kChecksumRow; ++row) *shown.GetParam(row)->value = Slider(row)->value();
+        shown.SetName(NameBox()->text().toStdString());
+        return MessageOf(shown);
+    }
+    std::vector<int> Sliders() {
+        std::vector<int> values;
+        for (int row = 0; row < kChecksumRow; ++row) values.push_back(Slider(row)->value());
+        return values;
+    }
+
+    RtMidiPorts ports{"Pelorin Test"};
+    std::unique_ptr<VirtualSynth> synth;
+    std::unique_ptr<MidiTools> midi;
+    std::unique_ptr<NL3Patch> patch;
+    std::unique_ptr<PelorinDlg> window;
+    std::vector<std::string> warnings;
+};
+
+TEST_F(EndToEnd, ReceiveShowsTheSynthSound) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    Click(PelorinDlg::IDC_RANDOMIZE);
+    Click(PelorinDlg::IDC_RECEIVE);
+
+    // The synth starts with "Init Patch".
+    NL3Patch init;
+    EXPECT_EQ(synth->WaitFor(1), std::vector<Bytes>{kRequest});
+    EXPECT_EQ(NameBox()->text().toStdString(), init.GetName());
+    for (int row = 0; row < kChecksumRow; ++row) ASSERT_EQ(Slider(row)->value(), *init.GetParam(row)->value) << row;
+    EXPECT_EQ(window->StatusText(), "Waiting for \"Dump One\"...");
+}
+
+TEST_F(EndToEnd, RandomizeAndSendReachesTheSynth) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    Click(PelorinDlg::IDC_RANDOMIZE_SEND);
+    const Bytes sent = Shown();
+    EXPECT_EQ(synth->WaitFor(1), std::vector<Bytes>{sent});
+    EXPECT_EQ(window->StatusText(), "Sent");
+
+    // The synth has it: after a local Randomize, Receive brings it back.
+    const std::vector<int> randomized = Sliders();
+    const QString name = NameBox()->text();
+    Click(PelorinDlg::IDC_RANDOMIZE);
+    Click(PelorinDlg::IDC_RECEIVE);
+    EXPECT_EQ(Sliders(), randomized);
+    EXPECT_EQ(NameBox()->text(), name);
+}
+
+TEST_F(EndToEnd, AMovedSliderGoesOutOnSend) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    const int row = 20;
+    RowSlider* slider = Slider(row);
+    QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(2, 2));
+    QTest::keyClick(slider, Qt::Key_End);
+    ASSERT_EQ(slider->value(), slider->maximum());
+    QTest::keyClick(slider, Qt::Key_Left);
+    const int moved = slider->maximum() - 1;
+    EXPECT_EQ(window->ValueLabel(slider)->text(), QString::number(moved));
+
+    NameBox()->setFocus();
+    QTest::keyClicks(NameBox(), "Moved");
+    Click(PelorinDlg::IDC_SEND);
+    const auto received = synth->WaitFor(1);
+    ASSERT_EQ(received.size(), 1u);
+    NL3Patch got;
+    ASSERT_TRUE(got.Decode(received[0].data(), received[0].size(), true));
+    EXPECT_EQ(*got.GetParam(row)->value, moved);
+    EXPECT_EQ(got.GetName(), "Moved        RND");
+    EXPECT_EQ(received[0], Shown());
+}
+
+TEST_F(EndToEnd, PanicLeavesTheSynthWithItsOwnSound) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    Click(PelorinDlg::IDC_RANDOMIZE_SEND);
+    const Bytes sound = Shown();
+    ASSERT_EQ(synth->WaitFor(1).size(), 1u);
+    const std::vector<int> shown = Sliders();
+
+    Click(PelorinDlg::IDC_PANIC);
+    const auto received = synth->WaitFor(1 + 1 + 1 + 50 + 50 + 1);
+    ASSERT_EQ(received.size(), 104u);
+    EXPECT_EQ(received[1], kRequest);
+    NL3Patch quiet;
+    ASSERT_TRUE(quiet.Decode(sound.data(), sound.size(), true));
+    quiet.ApplyPanic();
+    EXPECT_EQ(received[2], MessageOf(quiet));
+    for (int note = 1; note <= 50; ++note) {
+        const auto n = static_cast<unsigned char>(note);
+        EXPECT_EQ(received[static_cast<std::size_t>(2 + note)], (Bytes{0x90, n, 0x01}));
+        EXPECT_EQ(received[static_cast<std::size_t>(52 + note)], (Bytes{0x80, n, 0x00}));
+    }
+    EXPECT_EQ(received[103], sound);
+    EXPECT_EQ(Sliders(), shown);
+
+    Click(PelorinDlg::IDC_RANDOMIZE);
+    Click(PelorinDlg::IDC_RECEIVE);
+    EXPECT_EQ(Sliders(), shown);
+}
+
+// The synth answering badly: nothing in the window changes, and it says why.
+struct Fault {
+    const char* name;
+    const char* option;
+    const char* status;
+};
+
+class EndToEndFault : public EndToEnd, public ::testing::WithParamInterface<Fault> {};
+
+TEST_P(EndToEndFault, ReceiveKeepsTheWindowAsItWas) {
+    ASSERT_NO_FATAL_FAILURE(Start({GetParam().option}));
+    Click(PelorinDlg::IDC_RANDOMIZE);
+    const std::vector<int> shown = Sliders();
+    const QString name = NameBox()->text();
+    Click(PelorinDlg::IDC_RECEIVE);
+    EXPECT_EQ(Sliders(), shown);
+    EXPECT_EQ(NameBox()->text(), name);
+    EXPECT_EQ(window->StatusText(), GetParam().status);
+}
+
+INSTANTIATE_TEST_SUITE_P(Synth, EndToEndFault,
+                         ::testing::Values(Fault{"Short", "--short", "Received message is not a sound"},
+                                           Fault{"BadChecksum", "--bad-checksum",
+                                                 "Received sound is damaged (checksum); nothing changed"},
+                                           Fault{"NoAnswer", "--no-answer", "No answer from the synthesizer"}),
+                         [](const ::testing::TestParamInfo<Fault>& fault) { return std::string(fault.param.name); });
+
+}  // namespace

@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CPelorinApp.h"
+#include "MidiPorts.h"
+#include "MidiTools.h"
+#include "ModalDriver.h"
+#include "NL3Patch.h"
+#include "PelorinDlg.h"
+
+namespace {
+
+// Ports that record what is opened and closed, and what the application held
+// at the moment a device closed.
+class FakePorts : public MidiPortOpener {
+public:
+    const CPelorinApp* app = nullptr;
+    bool failOutput = false;
+    std::vector<std::string> events;
+
+    std::vector<MidiPortInfo> Outputs() override { return {{"Synth Out", "Synth Out", 0, 0}}; }
+    std::vector<MidiPortInfo> Inputs() override { return {{"Synth In", "Synth In", 0, 0}}; }
+
+    std::unique_ptr<MidiOutDevice> OpenOutput(const MidiPortInfo&, std::string& error) override {
+        if (failOutput) {
+            error = "busy";
+            return nullptr;
+        }
+        events.push_back("open out");
+        return std::make_unique<Out>(*this);
+    }
+    std::unique_ptr<MidiInDevice> OpenInput(const MidiPortInfo&, std::string&) override {
+        events.push_back("open in");
+        return std::make_unique<In>(*this);
+    }
+
+private:
+    void Closed(const char* which) {
+        events.push_back(std::string("close ") + which + (app != nullptr && app->Patch() != nullptr ? " (patch alive)" : ""));
+    }
+
+    class Out : public MidiOutDevice {
+    public:
+        explicit Out(FakePorts& ports) : m_ports(ports) {}
+        ~Out() override { m_ports.Closed("out"); }
+        bool Send(const unsigned char*, std::size_t, std::string&) override { return true; }
+
+    private:
+        FakePorts& m_ports;
+    };
+    class In : public MidiInDevice {
+    public:
+        explicit In(FakePorts& ports) : m_ports(ports) {}
+        ~In() override { m_ports.Closed("in"); }
+        void SetHandler(Handler) override {}
+
+    private:
+        FakePorts& m_ports;
+    };
+};
+
+void ChooseBoth(QWidget* modal) {
+    ASSERT_TRUE(SelectEntry(modal->findChild<QComboBox*>("inputCombo"), "Synth In"));
+    ASSERT_TRUE(SelectEntry(modal->findChild<QComboBox*>("outputCombo"), "Synth Out"));
+    QTest::mouseClick(modal->findChild<QPushButton*>("okButton"), Qt::LeftButton);
+}
+
+TEST(StartUp, LeavingTheDeviceChoiceEndsWithNothingMade) {
+    const std::vector<std::pair<const char*, ModalDriver::Step>> ways = {
+        {"Escape", [](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Escape); }},
+        {"Quit", [](QWidget* modal) { QTest::mouseClick(modal->findChild<QPushButton*>("quitButton"), Qt::LeftButton); }},
+        {"close box", [](QWidget* modal) { modal->close(); }},
+    };
+    for (const auto& [way, leave] : ways) {
+        FakePorts ports;
+        auto app = std::make_unique<CPelorinApp>(ports);
+        ports.app = app.get();
+        ModalDriver driver({leave});
+        EXPECT_FALSE(app->InitInstance()) << way;
+        EXPECT_EQ(driver.Pending(), 0u) << way;
+        EXPECT_EQ(app->Patch(), nullptr) << way;
+        ASSERT_NE(app->Midi(), nullptr) << way;
+        EXPECT_FALSE(app->Midi()->IsOpen()) << way;
+        app.reset();
+        EXPECT_TRUE(ports.events.empty()) << way;
+    }
+}
+
+TEST(StartUp, AFailedOutputEndsTheProgramWithTheInputClosed) {
+    FakePorts ports;
+    ports.failOutput = true;
+    auto app = std::make_unique<CPelorinApp>(ports);
+    ports.app = app.get();
+    QString shown;
+    ModalDriver driver({ChooseBoth, [&](QWidget* modal) {
+                            auto* box = qobject_cast<QMessageBox*>(modal);
+                            ASSERT_NE(box, nullptr);
+                            shown = box->windowTitle() + ": " + box->text();
+                            box->accept();
+                        }});
+    EXPECT_FALSE(app->InitInstance());
+    EXPECT_EQ(shown, "Pelorin: Problem opening MIDI Out device.");
+    EXPECT_EQ(app->Patch(), nullptr);
+    app.reset();
+    EXPECT_EQ(ports.events, (std::vector<std::string>{"open in", "close in"}));
+}
+
+TEST(StartUp, BothDevicesOpenRunTheWindowThenCloseOutputBeforeInput) {
+    FakePorts ports;
+    auto app = std::make_unique<CPelorinApp>(ports);
+    ports.app = app.get();
+    bool sawWindow = false;
+    ModalDriver driver({ChooseBoth, [&](QWidget* modal) {
+                            auto* window = qobject_cast<PelorinDlg*>(modal);
+                            ASSERT_NE(window, nullptr);
+                            sawWindow = true;
+                            EXPECT_EQ(window->size(), QSize(752, 702));
+                            QTest::keyClick(window, Qt::Key_Escape);
+                        }});
+    EXPECT_FALSE(app->InitInstance());
+    EXPECT_TRUE(sawWindow);
+    EXPECT_NE(app->Patch(), nullptr);
+    EXPECT_TRUE(app->Midi()->IsOpen());
+    app.reset();
+    EXPECT_EQ(ports.events, (std::vector<std::string>{"open out", "open in", "close out", "close in"}));
+}
+
+}  // namespace

@@ -1,0 +1,631 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "FakeSynth.h"
+#include "NL3Patch.h"
+#include "NameEdit.h"
+#include "PanicButton.h"
+#include "PelorinDlg.h"
+#include "RowSlider.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr std::time_t kSomeTime = 1700000000;
+// The last row holds the checksum, which every encoding computes anew.
+constexpr int kChecksumRow = NL3Patch::kParamCount - 1;
+
+Bytes MessageOf(NL3Patch& patch) { return Bytes(patch.BuildMessage(), patch.BuildMessage() + patch.GetMessageLength()); }
+
+// The sound the fake synth holds: random values under a 16-character name set
+// on the synth itself (the name is outside the checksum).
+Bytes SynthSound() {
+    NL3Patch sound(kSomeTime);
+    sound.Randomize(true, true, true, true, "24/05/17");
+    Bytes message = MessageOf(sound);
+    std::memcpy(message.data() + NL3Patch::kNameOffset, "Synth Lead Sound", NL3Patch::kNameLength);
+    return message;
+}
+
+int RowIndex(NL3Patch& patch, const char* name) {
+    for (int i = 0; i < patch.GetParamCount(); ++i)
+        if (std::strcmp(patch.GetParam(i)->name, name) == 0) return i;
+    ADD_FAILURE() << "no row " << name;
+    return 0;
+}
+
+std::vector<std::int32_t> ValuesOf(NL3Patch& patch) {
+    std::vector<std::int32_t> values;
+    for (int i = 0; i < patch.GetParamCount(); ++i) values.push_back(*patch.GetParam(i)->value);
+    return values;
+}
+
+// A wheel turn as the window system delivers it: to the widget under the
+// mouse, then up through its parents until one takes it. (QApplication does
+// this only for events that come from the platform, which a test cannot make.)
+void Wheel(QWidget* target, int delta) {
+    QPointF at(5, 5);
+    for (QWidget* w = target; w != nullptr; w = w->parentWidget()) {
+        QWheelEvent event(at, w->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(w, &event);
+        if (event.isAccepted() || w->isWindow()) return;
+        at += w->pos();
+    }
+}
+
+// Types text the way a keyboard delivers it, including keys that QTest's
+// ASCII table lacks.
+void Type(QWidget* target, const QString& text) {
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(target, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(target, &release);
+    }
+}
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        midi = synth.MakeTools();
+        dlg = std::make_unique<PelorinDlg>(&patch, midi.get());
+        dlg->show();
+        dlg->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.get()));
+    }
+
+    template <class T>
+    T* Item(int id) {
+        auto* item = qobject_cast<T*>(dlg->GetDlgItem(id));
+        EXPECT_NE(item, nullptr) << "control " << id;
+        return item;
+    }
+    void Click(int id) { QTest::mouseClick(Item<QAbstractButton>(id), Qt::LeftButton); }
+    NameEdit* NameBox() { return Item<NameEdit>(PelorinDlg::IDC_NAME); }
+    QString ValueText(int row) { return dlg->ValueLabel(dlg->Sliders()[static_cast<std::size_t>(row)])->text(); }
+    RowSlider* Slider(int row) { return dlg->Sliders()[static_cast<std::size_t>(row)]; }
+
+    // The patch that a sent message carries.
+    std::unique_ptr<NL3Patch> Decoded(const Bytes& message) {
+        auto decoded = std::make_unique<NL3Patch>(kSomeTime);
+        EXPECT_TRUE(decoded->Decode(message.data(), message.size(), true));
+        return decoded;
+    }
+
+    FakeSynth synth;
+    std::unique_ptr<MidiTools> midi;
+    NL3Patch patch{kSomeTime};
+    std::unique_ptr<PelorinDlg> dlg;
+};
+
+TEST_F(WindowTest, StartsReadyForUse) {
+    EXPECT_EQ(dlg->size(), QSize(752, 702));
+    EXPECT_EQ(dlg->minimumSize(), QSize(700, 600));
+    EXPECT_EQ(dlg->windowTitle(), "Pelorin");
+    EXPECT_EQ(dlg->focusWidget(), dlg->GetDlgItem(PelorinDlg::IDC_QUIT));
+    for (const int id : {PelorinDlg::IDC_VELOCITY_MORPH, PelorinDlg::IDC_KEYBOARD_MORPH, PelorinDlg::IDC_ATOUCH_MORPH,
+                         PelorinDlg::IDC_WHEEL_MORPH})
+        EXPECT_TRUE(dlg->IsDlgButtonChecked(id)) << id;
+    EXPECT_EQ(NameBox()->text(), "");
+
+    // Quit, a push button, holds the focus and with it the Enter key; the
+    // default returns to 1007 as soon as the focus leaves the push buttons.
+    auto* randomizeSend = Item<QPushButton>(PelorinDlg::IDC_RANDOMIZE_SEND);
+    EXPECT_TRUE(Item<QPushButton>(PelorinDlg::IDC_QUIT)->isDefault());
+    NameBox()->setFocus();
+    EXPECT_TRUE(randomizeSend->isDefault());
+    EXPECT_EQ(randomizeSend->text(), "Randomize\n&&\nSend");
+
+    auto* panic = Item<PanicButton>(PelorinDlg::IDC_PANIC);
+    EXPECT_EQ(panic->size(), QSize(50, 49));
+    EXPECT_EQ(panic->toolTip(), "Panic!");
+    EXPECT_FALSE(dlg->windowIcon().isNull());
+
+    // Four controls a row, the rows anchored at the pane's template corner.
+    const QPoint origin = dlg->RowOrigin();
+    EXPECT_EQ(dlg->RowControls().size(), 4u * 234u);
+    EXPECT_EQ(dlg->ContentHeight(), origin.y() + 5880);
+    const RowSlider* last = Slider(233);
+    EXPECT_EQ(last->geometry(), QRect(origin.x() + 210, origin.y() + 5 + 25 * 233, 150, 20));
+    EXPECT_EQ(last->geometry().bottom() + 1, dlg->ContentHeight() - 30);
+    EXPECT_EQ(last->focusPolicy(), Qt::ClickFocus);
+
+    EXPECT_EQ(dlg->StatusText(), "");
+    EXPECT_TRUE(dlg->StatusTimer().isActive());
+    EXPECT_TRUE(dlg->StatusTimer().isSingleShot());
+    EXPECT_EQ(dlg->StatusTimer().interval(), 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(dlg->StatusText(), QString("Ready"), 3000);
+}
+
+TEST_F(WindowTest, TabFollowsTheTemplateOrder) {
+    const int order[] = {PelorinDlg::IDC_QUIT,           PelorinDlg::IDC_SEND,           PelorinDlg::IDC_RECEIVE,
+                         PelorinDlg::IDC_RANDOMIZE,      PelorinDlg::IDC_RANDOMIZE_SEND, PelorinDlg::IDC_NAME,
+                         PelorinDlg::IDC_VELOCITY_MORPH, PelorinDlg::IDC_KEYBOARD_MORPH, PelorinDlg::IDC_ATOUCH_MORPH,
+                         PelorinDlg::IDC_WHEEL_MORPH,    PelorinDlg::IDC_PANIC,          PelorinDlg::IDC_QUIT};
+    for (const int id : order) {
+        EXPECT_EQ(QApplication::focusWidget(), dlg->GetDlgItem(id)) << "expected " << id;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+}
+
+TEST_F(WindowTest, RowsShowThePatch) {
+    for (const int row : {0, 100, 233}) {
+        const PatchParam* p = patch.GetParam(row);
+        EXPECT_EQ(Slider(row)->minimum(), p->minValue);
+        EXPECT_EQ(Slider(row)->maximum(), p->maxValue);
+        EXPECT_EQ(Slider(row)->Centre(), p->centre);
+        EXPECT_EQ(Slider(row)->value(), *p->value);
+        EXPECT_EQ(ValueText(row), QString::number(*p->value));
+    }
+}
+
+struct LayoutCase {
+    int width;
+    int height;
+};
+
+class LayoutTest : public WindowTest, public ::testing::WithParamInterface<LayoutCase> {};
+
+TEST_P(LayoutTest, KeepsTheColumnRightAndThePaneBesideIt) {
+    dlg->resize(GetParam().width, GetParam().height);
+    const QSize size = dlg->size();
+    EXPECT_GE(size.width(), 700);
+    EXPECT_GE(size.height(), 600);
+    const QRect bar = dlg->StatusBar()->geometry();
+    EXPECT_EQ(bar, QRect(0, size.height() - bar.height(), size.width(), bar.height()));
+
+    for (const int id : {PelorinDlg::IDC_RECEIVE, PelorinDlg::IDC_SEND, PelorinDlg::IDC_RANDOMIZE, PelorinDlg::IDC_NAME,
+                         PelorinDlg::IDC_VELOCITY_MORPH, PelorinDlg::IDC_KEYBOARD_MORPH, PelorinDlg::IDC_ATOUCH_MORPH,
+                         PelorinDlg::IDC_WHEEL_MORPH, PelorinDlg::IDC_RANDOMIZE_SEND})
+        EXPECT_EQ(dlg->GetDlgItem(id)->geometry().right() + 1, size.width() - 5) << id;
+    EXPECT_EQ(dlg->GetDlgItem(PelorinDlg::IDC_PANIC)->geometry().right() + 1, size.width() - 35);
+
+    const QRect quit = dlg->GetDlgItem(PelorinDlg::IDC_QUIT)->geometry();
+    EXPECT_EQ(quit.right() + 1, size.width() - 5);
+    EXPECT_EQ(quit.bottom() + 1, bar.top() - 5);
+
+    const QRect pane = dlg->GetDlgItem(PelorinDlg::IDC_PANE)->geometry();
+    const QRect scrollBar = dlg->GetDlgItem(PelorinDlg::IDC_SCROLLBAR)->geometry();
+    EXPECT_EQ(pane.topLeft(), QPoint(5, 5));
+    EXPECT_EQ(pane.bottom() + 1, bar.top() - 5);
+    EXPECT_EQ(scrollBar.left(), pane.right() + 1 + 2);
+    EXPECT_EQ(scrollBar.top(), 5);
+    EXPECT_EQ(scrollBar.bottom(), pane.bottom());
+    EXPECT_EQ(dlg->GetDlgItem(PelorinDlg::IDC_RANDOMIZE_SEND)->x() - (scrollBar.right() + 1), 8);
+    EXPECT_EQ(dlg->PageHeight(), size.height());
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, LayoutTest,
+                         ::testing::Values(LayoutCase{752, 702}, LayoutCase{700, 600}, LayoutCase{500, 400},
+                                           LayoutCase{1100, 900}));
+
+TEST_F(WindowTest, NameBoxTakesTwelveTypedPrintableCharacters) {
+    NameEdit* box = NameBox();
+    box->setFocus();
+    QTest::keyClicks(box, "Thirteen chars");
+    EXPECT_EQ(box->text(), "Thirteen cha");
+
+    box->clear();
+    Type(box, QString::fromUtf8("Caf\u00e9 \u00b5 ok"));
+    EXPECT_EQ(box->text(), "Caf  ok");
+
+    // A paste keeps what fits, and nothing of a text with a control character.
+    box->insert("01234567");
+    EXPECT_EQ(box->text(), "Caf  ok01234");
+    box->clear();
+    box->insert("line\nbreak");
+    EXPECT_EQ(box->text(), "");
+
+    // A loaded name shows whole; it can shrink but not grow past 12.
+    box->SetLoadedText("Synth Lead Sound");
+    EXPECT_EQ(box->text(), "Synth Lead Sound");
+    QTest::keyClick(box, Qt::Key_End);
+    QTest::keyClicks(box, "x");
+    EXPECT_EQ(box->text(), "Synth Lead Sound");
+    for (int i = 0; i < 4; ++i) QTest::keyClick(box, Qt::Key_Backspace);
+    EXPECT_EQ(box->text(), "Synth Lead S");
+    QTest::keyClicks(box, "x");
+    EXPECT_EQ(box->text(), "Synth Lead S");
+    QTest::keyClick(box, Qt::Key_Backspace);
+    QTest::keyClicks(box, "xy");
+    EXPECT_EQ(box->text(), "Synth Lead x");
+}
+
+TEST_F(WindowTest, MovingASliderChangesOnlyItsLabel) {
+    const int row = 10;
+    const std::int32_t before = *patch.GetParam(row)->value;
+    RowSlider* slider = Slider(row);
+    QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(2, 2));
+    slider->setValue(slider->minimum());
+    QTest::keyClick(slider, Qt::Key_Right);
+    EXPECT_EQ(slider->value(), slider->minimum() + 1);
+    EXPECT_EQ(ValueText(row), QString::number(slider->minimum() + 1));
+    EXPECT_EQ(*patch.GetParam(row)->value, before);
+    EXPECT_EQ(ValueText(row + 1), QString::number(*patch.GetParam(row + 1)->value));
+    EXPECT_TRUE(synth.Sent().empty());
+}
+
+TEST_F(WindowTest, SendCarriesTheSlidersAndTheNameBox) {
+    Slider(3)->setValue(Slider(3)->maximum());
+    Slider(200)->setValue(Slider(200)->minimum());
+    NameBox()->setFocus();
+    QTest::keyClicks(NameBox(), "Bells");
+    Click(PelorinDlg::IDC_SEND);
+
+    ASSERT_EQ(synth.Sent().size(), 1u);
+    const auto sent = Decoded(synth.Sent()[0]);
+    for (int row = 0; row < kChecksumRow; ++row)
+        ASSERT_EQ(*sent->GetParam(row)->value, Slider(row)->value()) << "row " << row;
+    EXPECT_EQ(sent->GetName(), "Bells        RND");
+    EXPECT_EQ(patch.GetName(), "Bells        RND");
+    EXPECT_EQ(dlg->StatusText(), "Sent");
+    EXPECT_TRUE(dlg->StatusTimer().isActive());
+}
+
+TEST_F(WindowTest, SendWithAnEmptyNameBoxSendsBlanks) {
+    Click(PelorinDlg::IDC_SEND);
+    ASSERT_EQ(synth.Sent().size(), 1u);
+    EXPECT_EQ(Decoded(synth.Sent()[0])->GetName(), "             RND");
+}
+
+TEST_F(WindowTest, RandomizeWithTheMorphBoxesOffZeroesEveryMorphRow) {
+    for (const int id : {PelorinDlg::IDC_VELOCITY_MORPH, PelorinDlg::IDC_KEYBOARD_MORPH, PelorinDlg::IDC_ATOUCH_MORPH,
+                         PelorinDlg::IDC_WHEEL_MORPH})
+        Click(id);
+    Click(PelorinDlg::IDC_RANDOMIZE);
+
+    int morphRows = 0;
+    for (const auto& [first, last] : {std::pair{patch.m_wheelMorphFirst, patch.m_wheelMorphLast},
+                                      {patch.m_atMorphFirst, patch.m_atMorphLast},
+                                      {patch.m_velMorphFirst, patch.m_velMorphLast},
+                                      {patch.m_kbdMorphFirst, patch.m_kbdMorphLast}}) {
+        for (int row = first; row <= last; ++row, ++morphRows) {
+            EXPECT_EQ(Slider(row)->value(), 0) << row;
+            EXPECT_EQ(ValueText(row), "0") << row;
+        }
+    }
+    EXPECT_EQ(morphRows, 104);
+    EXPECT_TRUE(synth.Sent().empty());
+    EXPECT_EQ(dlg->StatusText(), "Randomizing...");
+    EXPECT_EQ(NameBox()->text().size(), 16);
+    EXPECT_TRUE(NameBox()->text().endsWith(" RND"));
+}
+
+TEST_F(WindowTest, RandomizeAndSendSendsWhatTheWindowShows) {
+    const auto before = ValuesOf(patch);
+    Click(PelorinDlg::IDC_RANDOMIZE_SEND);
+    EXPECT_NE(ValuesOf(patch), before);
+
+    ASSERT_EQ(synth.Sent().size(), 1u);
+    const auto sent = Decoded(synth.Sent()[0]);
+    for (int row = 0; row < kChecksumRow; ++row) {
+        ASSERT_EQ(*sent->GetParam(row)->value, Slider(row)->value()) << "row " << row;
+        ASSERT_EQ(ValueText(row), QString::number(Slider(row)->value())) << "row " << row;
+    }
+    EXPECT_EQ(QString::fromStdString(sent->GetName()), NameBox()->text());
+    EXPECT_EQ(dlg->StatusText(), "Sent");
+}
+
+TEST_F(WindowTest, EnterRunsRandomizeAndSendUnlessAnotherButtonHasTheFocus) {
+    NameBox()->setFocus();
+    QTest::keyClick(NameBox(), Qt::Key_Return);
+    EXPECT_EQ(synth.Sent().size(), 1u);
+
+    auto* box = Item<QCheckBox>(PelorinDlg::IDC_WHEEL_MORPH);
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_EQ(synth.Sent().size(), 2u);
+
+    synth.Ignore();
+    auto* receive = Item<QPushButton>(PelorinDlg::IDC_RECEIVE);
+    receive->setFocus();
+    QTest::keyClick(receive, Qt::Key_Return);
+    ASSERT_EQ(synth.Sent().size(), 3u);
+    EXPECT_EQ(synth.Sent()[2], Bytes(kDumpRequest.begin(), kDumpRequest.end()));
+
+    QTest::keyClick(receive, Qt::Key_Escape);
+    EXPECT_FALSE(dlg->isVisible());
+    EXPECT_EQ(dlg->result(), QDialog::Rejected);
+}
+
+TEST_F(WindowTest, ReceiveShowsTheSynthSound) {
+    const Bytes sound = SynthSound();
+    synth.Answer(sound);
+    Slider(5)->setValue(Slider(5)->minimum());
+    Click(PelorinDlg::IDC_RECEIVE);
+
+    ASSERT_EQ(synth.Sent().size(), 1u);
+    EXPECT_EQ(synth.Sent()[0], Bytes(kDumpRequest.begin(), kDumpRequest.end()));
+    const auto expected = Decoded(sound);
+    EXPECT_EQ(ValuesOf(patch), ValuesOf(*expected));
+    for (int row = 0; row < patch.GetParamCount(); ++row) {
+        ASSERT_EQ(Slider(row)->value(), *expected->GetParam(row)->value) << row;
+        ASSERT_EQ(ValueText(row), QString::number(*expected->GetParam(row)->value)) << row;
+    }
+    EXPECT_EQ(NameBox()->text(), "Synth Lead Sound");
+    EXPECT_EQ(dlg->StatusText(), "Waiting for \"Dump One\"...");
+
+    // Sending it back keeps the first 12 characters of the synth's name.
+    Click(PelorinDlg::IDC_SEND);
+    EXPECT_EQ(Decoded(synth.Sent()[1])->GetName(), "Synth Lead S RND");
+}
+
+TEST_F(WindowTest, AValueOutsideItsRangeShowsItselfAndGoesOutAtTheEnd) {
+    NL3Patch sound(kSomeTime);
+    const int row = RowIndex(sound, "Vibrato Amount");
+    ASSERT_LT(sound.GetParam(row)->maxValue, 127);
+    *sound.GetParam(row)->value = 127;
+    synth.Answer(MessageOf(sound));
+    Click(PelorinDlg::IDC_RECEIVE);
+    EXPECT_EQ(ValueText(row), "127");
+    EXPECT_EQ(Slider(row)->value(), Slider(row)->maximum());
+
+    Click(PelorinDlg::IDC_SEND);
+    EXPECT_EQ(*Decoded(synth.Sent().back())->GetParam(row)->value, Slider(row)->maximum());
+}
+
+// Receive of something that is not a good sound leaves everything as it was.
+struct BadDump {
+    const char* what;
+    Bytes (*make)();
+    const char* receiveStatus;
+    const char* panicStatus;
+};
+
+Bytes Damaged() {
+    Bytes message = SynthSound();
+    message[NL3Patch::kDataOffset] ^= 0x01;
+    EXPECT_EQ(CheckPatchMessage(message.data(), message.size()).status, PatchCheck::BadChecksum);
+    return message;
+}
+Bytes Short() { return {0xF0, 0x33, 0x7F, 0x09, 0x20, 0x04, 0x00, 0x41, 0x42, 0xF7}; }
+Bytes OtherDevice() {
+    Bytes message = SynthSound();
+    message[1] = 0x43;
+    return message;
+}
+
+const BadDump kBadDumps[] = {
+    {"no answer", nullptr, "No answer from the synthesizer",
+     "No answer from the synthesizer; no sound changed, only Note Offs sent"},
+    {"short", Short, "Received message is not a sound",
+     "Received message is not a sound; no sound changed, only Note Offs sent"},
+    {"other device", OtherDevice, "Received message is not a sound",
+     "Received message is not a sound; no sound changed, only Note Offs sent"},
+    {"checksum", Damaged, "Received sound is damaged (checksum); nothing changed",
+     "Received sound is damaged (checksum); no sound changed, only Note Offs sent"},
+};
+
+class BadDumpTest : public WindowTest, public ::testing::WithParamInterface<BadDump> {
+protected:
+    void Script() {
+        if (GetParam().make)
+            synth.Answer(GetParam().make());
+        else
+            synth.Ignore();
+    }
+};
+
+TEST_P(BadDumpTest, ReceiveChangesNothingAndSaysWhy) {
+    Script();
+    Slider(7)->setValue(Slider(7)->minimum());
+    NameBox()->setFocus();
+    QTest::keyClicks(NameBox(), "Mine");
+    const auto before = ValuesOf(patch);
+    const std::string nameBefore = patch.GetName();
+
+    Click(PelorinDlg::IDC_RECEIVE);
+    EXPECT_EQ(ValuesOf(patch), before);
+    EXPECT_EQ(patch.GetName(), nameBefore);
+    EXPECT_EQ(Slider(7)->value(), Slider(7)->minimum());
+    EXPECT_EQ(NameBox()->text(), "Mine");
+    EXPECT_EQ(dlg->StatusText(), GetParam().receiveStatus);
+    EXPECT_TRUE(dlg->StatusTimer().isActive());
+}
+
+TEST_P(BadDumpTest, PanicSendsOnlyNoteOffs) {
+    Script();
+    Click(PelorinDlg::IDC_PANIC);
+    const auto& sent = synth.Sent();
+    ASSERT_EQ(sent.size(), 51u);
+    EXPECT_EQ(sent[0], Bytes(kDumpRequest.begin(), kDumpRequest.end()));
+    for (int note = 1; note <= 50; ++note)
+        EXPECT_EQ(sent[static_cast<std::size_t>(note)], (Bytes{0x80, static_cast<unsigned char>(note), 0x00}));
+    EXPECT_EQ(dlg->StatusText(), GetParam().panicStatus);
+}
+
+std::string DumpName(const ::testing::TestParamInfo<BadDump>& dump) {
+    std::string name = dump.param.what;
+    for (char& c : name)
+        if (c == ' ') c = '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Dumps, BadDumpTest, ::testing::ValuesIn(kBadDumps), DumpName);
+
+TEST_F(WindowTest, PanicPlaysThroughAQuietCopyAndRestoresTheSound) {
+    const Bytes sound = SynthSound();
+    synth.Answer(sound);
+    QTest::keyClicks(NameBox(), "Mine");
+    const auto before = ValuesOf(patch);
+    Click(PelorinDlg::IDC_PANIC);
+
+    const auto& sent = synth.Sent();
+    ASSERT_EQ(sent.size(), 1u + 1u + 50u + 50u + 1u);
+    EXPECT_EQ(sent[0], Bytes(kDumpRequest.begin(), kDumpRequest.end()));
+    NL3Patch quiet(kSomeTime);
+    ASSERT_TRUE(quiet.Decode(sound.data(), sound.size(), true));
+    quiet.ApplyPanic();
+    EXPECT_EQ(sent[1], MessageOf(quiet));
+    for (int note = 1; note <= 50; ++note) {
+        const auto n = static_cast<unsigned char>(note);
+        EXPECT_EQ(sent[static_cast<std::size_t>(1 + note)], (Bytes{0x90, n, 0x01}));
+        EXPECT_EQ(sent[static_cast<std::size_t>(51 + note)], (Bytes{0x80, n, 0x00}));
+    }
+    EXPECT_EQ(sent[102], sound);
+
+    // Half a second before the notes, 10 ms after each of the hundred.
+    const auto& pauses = synth.Pauses();
+    ASSERT_GE(pauses.size(), 101u);
+    EXPECT_EQ(std::vector(pauses.end() - 101, pauses.end() - 100), std::vector{500ms});
+    EXPECT_EQ(std::vector(pauses.end() - 100, pauses.end()), std::vector(100, 10ms));
+
+    EXPECT_EQ(ValuesOf(patch), before);
+    EXPECT_EQ(NameBox()->text(), "Mine");
+    EXPECT_EQ(dlg->StatusText(), "Panic !");
+}
+
+TEST_F(WindowTest, SendThatFailsSaysNotSent) {
+    synth.FailSends(true);
+    Click(PelorinDlg::IDC_SEND);
+    EXPECT_EQ(dlg->StatusText(), "Not sent");
+    EXPECT_EQ(synth.Warnings(), std::vector<std::string>{"MIDI output gone"});
+
+    Click(PelorinDlg::IDC_RANDOMIZE_SEND);
+    EXPECT_EQ(dlg->StatusText(), "Not sent");
+}
+
+TEST_F(WindowTest, EveryCommandPushesReadyBackToASecondAfterIt) {
+    QTest::qWait(300);
+    Click(PelorinDlg::IDC_RANDOMIZE);
+    EXPECT_GT(dlg->StatusTimer().remainingTime(), 900);
+    EXPECT_EQ(dlg->StatusText(), "Randomizing...");
+}
+
+TEST_F(WindowTest, PanicButtonShowsThePressedFaceOnlyWhileDown) {
+    auto* panic = Item<PanicButton>(PelorinDlg::IDC_PANIC);
+    const QImage raised(":/pelorin/panic-raised.png");
+    const QImage pressed(":/pelorin/panic-pressed.png");
+    ASSERT_EQ(raised.size(), QSize(50, 49));
+    ASSERT_NE(raised, pressed);
+    EXPECT_EQ(panic->grab().toImage().convertToFormat(QImage::Format_RGB32), raised.convertToFormat(QImage::Format_RGB32));
+    panic->setDown(true);
+    EXPECT_EQ(panic->grab().toImage().convertToFormat(QImage::Format_RGB32), pressed.convertToFormat(QImage::Format_RGB32));
+}
+
+// Scrolling: a window as tall as the content less R gives the scroll range R.
+struct ScrollCase {
+    int range;
+    int line;
+    int page;
+    int wheel;
+};
+
+class ScrollTest : public WindowTest, public ::testing::WithParamInterface<ScrollCase> {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        dlg->resize(dlg->width(), dlg->ContentHeight() - GetParam().range);
+        ASSERT_EQ(dlg->ContentHeight() - dlg->PageHeight(), GetParam().range);
+        bar = Item<QScrollBar>(PelorinDlg::IDC_SCROLLBAR);
+        firstTop = Slider(0)->y();
+    }
+    void Expect(int position) {
+        EXPECT_EQ(dlg->ScrollPos(), position);
+        EXPECT_EQ(bar->value(), position);
+        EXPECT_EQ(Slider(0)->y(), firstTop - position);
+        EXPECT_EQ(Slider(233)->y(), firstTop + 25 * 233 - position);
+    }
+
+    QScrollBar* bar = nullptr;
+    int firstTop = 0;
+};
+
+TEST_P(ScrollTest, StepsAndBounds) {
+    const ScrollCase& c = GetParam();
+    QWidget* label = dlg->RowControls()[0];
+
+    // At the top nothing goes further up.
+    bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    bar->triggerAction(QAbstractSlider::SliderPageStepSub);
+    Wheel(label, 120);
+    Expect(0);
+
+    bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    Expect(c.line);
+    bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    Expect(c.line + c.page);
+    Wheel(label, -120);
+    Expect(c.line + c.page + c.wheel);
+    Wheel(label, -360);
+    Expect(c.line + c.page + 2 * c.wheel);
+    Wheel(label, 120);
+    Expect(c.line + c.page + c.wheel);
+
+    // The last step is cut short at the end, and the end holds.
+    for (int i = 0; i < 20; ++i) bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    Expect(c.range);
+    bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    Wheel(label, -120);
+    Expect(c.range);
+
+    // The thumb reaches one further than the arrows.
+    bar->setSliderPosition(bar->maximum());
+    Expect(c.range + 1);
+    bar->triggerAction(QAbstractSlider::SliderToMinimum);
+    Expect(c.range + 1);
+
+    bar->setSliderPosition(0);
+    Expect(0);
+    for (int i = 0; i < 30; ++i) bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    Expect(c.range);
+    for (int i = 0; i < 30; ++i) bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    Expect(0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ranges, ScrollTest,
+                         ::testing::Values(ScrollCase{1000, 50, 100, 10}, ScrollCase{300, 15, 30, 5},
+                                           ScrollCase{5000, 250, 500, 50}, ScrollCase{60, 5, 6, 5}));
+
+TEST_F(WindowTest, WheelOverASliderScrollsTheListUntilTheSliderIsClicked) {
+    RowSlider* slider = Slider(2);
+    const int value = slider->value();
+    Wheel(slider, -120);
+    EXPECT_GT(dlg->ScrollPos(), 0);
+    EXPECT_EQ(slider->value(), value);
+
+    const int scrolled = dlg->ScrollPos();
+    slider->setFocus(Qt::MouseFocusReason);
+    Wheel(slider, -120);
+    EXPECT_EQ(dlg->ScrollPos(), scrolled);
+    EXPECT_NE(slider->value(), value);
+
+    // A click on the list's background takes the focus back to the pane.
+    QWidget* pane = dlg->GetDlgItem(PelorinDlg::IDC_PANE);
+    QTest::mouseClick(pane, Qt::LeftButton, {}, QPoint(2, 2));
+    EXPECT_TRUE(pane->hasFocus());
+    Wheel(slider, -120);
+    EXPECT_GT(dlg->ScrollPos(), scrolled);
+}
+
+TEST_F(WindowTest, ASidewaysWheelDoesNotScroll) {
+    Wheel(dlg->RowControls()[0], -120);
+    const int scrolled = dlg->ScrollPos();
+    Wheel(dlg->RowControls()[0], 0);
+    EXPECT_EQ(dlg->ScrollPos(), scrolled);
+}
+
+TEST_F(WindowTest, GrowingTheWindowAtTheEndKeepsTheRowsWhereTheyAre) {
+    auto* bar = Item<QScrollBar>(PelorinDlg::IDC_SCROLLBAR);
+    for (int i = 0; i < 40; ++i) bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    const int end = dlg->ScrollPos();
+    const int top = Slider(233)->y();
+    dlg->resize(dlg->width(), dlg->height() + 200);
+    EXPECT_EQ(dlg->ScrollPos(), end);
+    EXPECT_EQ(Slider(233)->y(), top);
+}
+
+}  // namespace
