@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -167,6 +168,8 @@ struct FieldCase {
     const char* bits;  // the field as the message carries it
 };
 
+void PrintTo(const FieldCase& c, std::ostream* os) { *os << "row " << c.row << " = " << c.value << " -> " << c.bits; }
+
 class FieldEncoding : public ::testing::TestWithParam<FieldCase> {};
 
 TEST_P(FieldEncoding, WritesBitsAndReadsValueBack) {
@@ -198,6 +201,8 @@ struct ReadCase {
     const char* bits;
     int value;
 };
+
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << "row " << c.row << " bits " << c.bits << " -> " << c.value; }
 
 class FieldDecoding : public ::testing::TestWithParam<ReadCase> {};
 
@@ -321,6 +326,8 @@ struct NameCase {
     std::string typed;
     const char* field;  // the 16 characters in the message
 };
+
+void PrintTo(const NameCase& c, std::ostream* os) { *os << "name field " << c.field; }
 
 class SetNameCases : public ::testing::TestWithParam<NameCase> {};
 

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Builds Pelorin and runs every test: the engine, the command-line tool, the
+# MIDI transport and device dialog, the window under Qt's offscreen platform,
+# and the integration tests over a real JACK server (dummy driver) against the
+# virtual synthesizer. Then again under AddressSanitizer + UBSan, and the
+# transport under ThreadSanitizer.
+#
+#   scripts/test.sh            everything (what CI runs)
+#   scripts/test.sh --quick    the release build's tests only
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+
+quick=0
+case "${1:-}" in
+  --quick) quick=1 ;;
+  "") ;;
+  *) echo "usage: $0 [--quick]" >&2; exit 2 ;;
+esac
+
+scripts/setup.sh
+
+export QT_QPA_PLATFORM=offscreen
+# Qt complains without one; a private directory is all it needs.
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+  XDG_RUNTIME_DIR=$(mktemp -d)
+  export XDG_RUNTIME_DIR
+  trap 'rm -rf "$XDG_RUNTIME_DIR"' EXIT
+fi
+
+configure() {
+  local dir=$1
+  shift
+  cmake -S . -B "$dir" -G Ninja -DPELORIN_WERROR=ON "$@" >/dev/null
+}
+
+echo "== Release build: every test"
+configure build -DCMAKE_BUILD_TYPE=Release
+cmake --build build
+(cd build && ctest --output-on-failure)
+
+[ "$quick" -eq 1 ] && exit 0
+
+echo "== AddressSanitizer + UndefinedBehaviorSanitizer: every test"
+configure build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELORIN_SANITIZE="address;undefined" -DPELORIN_BENCH=OFF
+cmake --build build-asan
+(cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 ctest --output-on-failure)
+
+echo "== ThreadSanitizer: the MIDI transport"
+configure build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELORIN_SANITIZE=thread -DPELORIN_GUI=OFF -DPELORIN_BENCH=OFF
+cmake --build build-tsan
+(cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -L tsan)
+
+echo "== All tests passed"
