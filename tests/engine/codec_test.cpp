@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "HexBytes.h"
+#include "PatchBytes.h"
 #include "NL3Patch.h"
 #include "ParamTable.h"
 
@@ -83,17 +83,6 @@ void FixChecksum(Bytes& message) {
 
 void PutName(Bytes& message, std::string_view name16) {
     for (std::size_t i = 0; i < 16; ++i) message.at(7 + i) = static_cast<unsigned char>(name16.at(i));
-}
-
-Bytes Build(NL3Patch& patch) {
-    const unsigned char* m = patch.BuildMessage();
-    return Bytes(m, m + patch.GetMessageLength());
-}
-
-std::vector<int> Values(const NL3Patch& patch) {
-    std::vector<int> v;
-    for (int i = 0; i < patch.GetParamCount(); ++i) v.push_back(*patch.GetParam(i)->value);
-    return v;
 }
 
 }  // namespace

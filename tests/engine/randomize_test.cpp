@@ -8,22 +8,11 @@
 #include <vector>
 
 #include "GoldenRandomize.h"
-#include "HexBytes.h"
+#include "PatchBytes.h"
 #include "NL3Patch.h"
 #include "Random.h"
 
 namespace {
-
-Bytes Build(NL3Patch& patch) {
-    const unsigned char* m = patch.BuildMessage();
-    return Bytes(m, m + patch.GetMessageLength());
-}
-
-std::vector<int> Values(const NL3Patch& patch) {
-    std::vector<int> v;
-    for (int i = 0; i < patch.GetParamCount(); ++i) v.push_back(*patch.GetParam(i)->value);
-    return v;
-}
 
 bool IsMorphRow(int i) { return i >= 103 && i <= 206; }
 

@@ -299,7 +299,7 @@ TEST(Transport, SynthKeepsItsSoundWhenAPatchFailsItsChecksum) {
     ASSERT_TRUE(WaitUntil([&] { return synth.Proc().Err().find("ignored") != std::string::npos; }));
     EXPECT_NE(synth.Proc().Err().find("ignored a SysEx message of 261 bytes: checksum failed"), std::string::npos);
 
-    const Bytes dump = Hex(kDumpHex);
+    const Bytes dump = FromHex(kDumpHex);
     ASSERT_TRUE(t.midi->SendSysEx(dump.data(), dump.size()));
     Bytes buffer(261);
     ASSERT_EQ(t.midi->ReceiveSysEx(buffer.data(), buffer.size()), 261u);
@@ -330,7 +330,7 @@ TEST(Vanished, SynthGoneGivesWarningsAndNoWait) {
     const std::string name = synth->Name();
     ASSERT_TRUE(WaitUntil([&] { return FindPort(RtMidiPorts("pelorin-test").Outputs(), name) == nullptr; }));
 
-    const Bytes dump = Hex(kDumpHex);
+    const Bytes dump = FromHex(kDumpHex);
     EXPECT_FALSE(t.midi->SendSysEx(dump.data(), dump.size()));
     ASSERT_EQ(t.reports.size(), 1u);
     EXPECT_NE(t.reports[0].find("is no longer there"), std::string::npos) << t.reports[0];
@@ -368,7 +368,7 @@ TEST(Vanished, JackServerGoneGivesWarningsAndNoHang) {
     ASSERT_TRUE(synth.Ready()) << synth.Proc().Err();
     Transport t(synth.Name());
     ASSERT_TRUE(t.Open()) << t.error;
-    const Bytes dump = Hex(kDumpHex);
+    const Bytes dump = FromHex(kDumpHex);
     ASSERT_TRUE(t.midi->SendSysEx(dump.data(), dump.size()));
     Bytes buffer(261);
     ASSERT_EQ(t.midi->ReceiveSysEx(buffer.data(), buffer.size()), 261u);

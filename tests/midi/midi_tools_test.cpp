@@ -17,10 +17,10 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const Bytes kDump = Hex("F0 33 7F 09 30 04 00 F7");
-const Bytes kNoteOn = Hex("90 40 7F");
-const Bytes kClock = Hex("F8");
-const Bytes kController = Hex("B0 07 64");
+const Bytes kDump = FromHex("F0 33 7F 09 30 04 00 F7");
+const Bytes kNoteOn = FromHex("90 40 7F");
+const Bytes kClock = FromHex("F8");
+const Bytes kController = FromHex("B0 07 64");
 
 // A MidiTools over fakes, with a Pause that takes no time and delivers what
 // the script says arrives during the n-th pause (counted from 1).
@@ -101,7 +101,7 @@ TEST(MidiToolsSend, NotesOnChannelOneWithoutLookingAtTheResult) {
     rig.midi->SendNoteOff(60);
     rig.midi->SendNoteOn(127, 0);
     rig.midi->SendNoteOff(127);
-    EXPECT_EQ(rig.log.sent, (std::vector<Bytes>{Hex("90 3C 01"), Hex("80 3C 00"), Hex("90 00 7F"), Hex("80 7F 00")}));
+    EXPECT_EQ(rig.log.sent, (std::vector<Bytes>{FromHex("90 3C 01"), FromHex("80 3C 00"), FromHex("90 00 7F"), FromHex("80 7F 00")}));
 
     rig.out->fail = true;
     rig.out->failText = "gone";
