@@ -28,6 +28,12 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLAT
   exit 1
 fi
 
+# Qt wants a private runtime directory and warns without one.
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+  XDG_RUNTIME_DIR=$(mktemp -d)
+  export XDG_RUNTIME_DIR
+fi
+
 vsynth_pid=""
 jack_started=0
 cleanup() {
@@ -36,6 +42,7 @@ cleanup() {
     wait "$vsynth_pid" 2>/dev/null || true
   fi
   if [ "$jack_started" -eq 1 ]; then scripts/jack.sh stop; fi
+  case "$XDG_RUNTIME_DIR" in /tmp/tmp.*) rm -rf "$XDG_RUNTIME_DIR" ;; esac
 }
 trap cleanup EXIT
 
