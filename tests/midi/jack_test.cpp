@@ -10,6 +10,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -360,6 +361,18 @@ TEST(Vanished, JackServerGoneGivesWarningsAndNoHang) {
         }
         std::optional<std::string> old;
     } serverName(server);
+    // A server stopped under its clients leaves its semaphores and socket in
+    // /dev/shm; the name is this test's own, so everything with it goes.
+    struct ShmLeftovers {
+        explicit ShmLeftovers(std::string name) : server(std::move(name)) {}
+        ~ShmLeftovers() {
+            std::error_code ec;
+            for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", ec))
+                if (entry.path().filename().string().find(server) != std::string::npos)
+                    std::filesystem::remove(entry.path(), ec);
+        }
+        std::string server;
+    } leftovers(server);
     Process jackd({"jackd", "-n", server, "--no-realtime", "-d", "dummy", "-r", "48000", "-p", "256"},
                   dir / "jackd.out", dir / "jackd.err");
     ASSERT_TRUE(WaitUntil([] { return JackWatch::ServerAnswers("pelorin-test probe"); })) << jackd.Err();
