@@ -58,7 +58,9 @@ start() {
     fi
     command -v jackd >/dev/null 2>&1 || { echo "jack.sh: jackd not found" >&2; return 1; }
     # setsid: the server must outlive the shell (and the test) that started it.
-    setsid jackd ${server:+-n "$server"} --no-realtime -d dummy -r 48000 -p 256 >"$logfile" 2>&1 </dev/null 9>&- &
+    # 128 ports are plenty here and shrink the segment that every client maps
+    # (about 42 MB instead of 103 MB with the default of 2048).
+    setsid jackd ${server:+-n "$server"} --no-realtime --port-max 128 -d dummy -r 48000 -p 256 >"$logfile" 2>&1 </dev/null 9>&- &
     pid=$!
     tries=0
     while ! server_answers; do

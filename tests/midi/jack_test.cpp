@@ -373,7 +373,7 @@ TEST(Vanished, JackServerGoneGivesWarningsAndNoHang) {
         }
         std::string server;
     } leftovers(server);
-    Process jackd({"jackd", "-n", server, "--no-realtime", "-d", "dummy", "-r", "48000", "-p", "256"},
+    Process jackd({"jackd", "-n", server, "--no-realtime", "--port-max", "128", "-d", "dummy", "-r", "48000", "-p", "256"},
                   dir / "jackd.out", dir / "jackd.err");
     ASSERT_TRUE(WaitUntil([] { return JackWatch::ServerAnswers("pelorin-test probe"); })) << jackd.Err();
 
