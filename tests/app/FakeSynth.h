@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "HexBytes.h"
 #include "MidiDevice.h"
 #include "MidiTools.h"
 #include "PatchMessage.h"
 
-using Bytes = std::vector<unsigned char>;
 
 // A scripted synthesizer behind a real MidiTools: it records every message
 // sent, answers each dump request with the next scripted reply (delivered into

@@ -23,6 +23,7 @@
 #include "MidiDeviceDlg.h"
 #include "MidiTools.h"
 #include "ModalDriver.h"
+#include "PanicSequence.h"
 #include "NL3Patch.h"
 #include "NameEdit.h"
 #include "PatchMessage.h"
@@ -32,7 +33,6 @@
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
 using namespace std::chrono_literals;
 
 constexpr int kChecksumRow = NL3Patch::kParamCount - 1;
@@ -115,8 +115,6 @@ private:
     std::size_t m_skip = 0;
 };
 
-Bytes MessageOf(NL3Patch& patch) { return Bytes(patch.BuildMessage(), patch.BuildMessage() + patch.GetMessageLength()); }
-
 class EndToEnd : public ::testing::Test {
 protected:
     void Start(const QStringList& faults = {}) {
@@ -170,7 +168,7 @@ protected:
         NL3Patch shown;
         for (int row = 0; row < kChecksumRow; ++row) *shown.GetParam(row)->value = Slider(row)->value();
         shown.SetName(NameBox()->text().toStdString());
-        return MessageOf(shown);
+        return Build(shown);
     }
     std::vector<int> Sliders() {
         std::vector<int> values;
@@ -248,17 +246,7 @@ TEST_F(EndToEnd, PanicLeavesTheSynthWithItsOwnSound) {
     Click(PelorinDlg::IDC_PANIC);
     const auto received = synth->WaitFor(1 + 1 + 1 + 50 + 50 + 1);
     ASSERT_EQ(received.size(), 104u);
-    EXPECT_EQ(received[1], kRequest);
-    NL3Patch quiet;
-    ASSERT_TRUE(quiet.Decode(sound.data(), sound.size(), true));
-    quiet.ApplyPanic();
-    EXPECT_EQ(received[2], MessageOf(quiet));
-    for (int note = 1; note <= 50; ++note) {
-        const auto n = static_cast<unsigned char>(note);
-        EXPECT_EQ(received[static_cast<std::size_t>(2 + note)], (Bytes{0x90, n, 0x01}));
-        EXPECT_EQ(received[static_cast<std::size_t>(52 + note)], (Bytes{0x80, n, 0x00}));
-    }
-    EXPECT_EQ(received[103], sound);
+    EXPECT_EQ(std::vector<Bytes>(received.begin() + 1, received.end()), PanicSequence(sound));
     EXPECT_EQ(Sliders(), shown);
 
     Click(PelorinDlg::IDC_RANDOMIZE);

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "FakeSynth.h"
+#include "PanicSequence.h"
 #include "NL3Patch.h"
 #include "NameEdit.h"
 #include "PanicButton.h"
@@ -27,14 +28,12 @@ constexpr std::time_t kSomeTime = 1700000000;
 // The last row holds the checksum, which every encoding computes anew.
 constexpr int kChecksumRow = NL3Patch::kParamCount - 1;
 
-Bytes MessageOf(NL3Patch& patch) { return Bytes(patch.BuildMessage(), patch.BuildMessage() + patch.GetMessageLength()); }
-
 // The sound the fake synth holds: random values under a 16-character name set
 // on the synth itself (the name is outside the checksum).
 Bytes SynthSound() {
     NL3Patch sound(kSomeTime);
     sound.Randomize(true, true, true, true, "24/05/17");
-    Bytes message = MessageOf(sound);
+    Bytes message = Build(sound);
     std::memcpy(message.data() + NL3Patch::kNameOffset, "Synth Lead Sound", NL3Patch::kNameLength);
     return message;
 }
@@ -368,7 +367,7 @@ TEST_F(WindowTest, AValueOutsideItsRangeShowsItselfAndGoesOutAtTheEnd) {
     const int row = RowIndex(sound, "Vibrato Amount");
     ASSERT_LT(sound.GetParam(row)->maxValue, 127);
     *sound.GetParam(row)->value = 127;
-    synth.Answer(MessageOf(sound));
+    synth.Answer(Build(sound));
     Click(PelorinDlg::IDC_RECEIVE);
     EXPECT_EQ(ValueText(row), "127");
     EXPECT_EQ(Slider(row)->value(), Slider(row)->maximum());
@@ -463,19 +462,7 @@ TEST_F(WindowTest, PanicPlaysThroughAQuietCopyAndRestoresTheSound) {
     const auto before = ValuesOf(patch);
     Click(PelorinDlg::IDC_PANIC);
 
-    const auto& sent = synth.Sent();
-    ASSERT_EQ(sent.size(), 1u + 1u + 50u + 50u + 1u);
-    EXPECT_EQ(sent[0], Bytes(kDumpRequest.begin(), kDumpRequest.end()));
-    NL3Patch quiet(kSomeTime);
-    ASSERT_TRUE(quiet.Decode(sound.data(), sound.size(), true));
-    quiet.ApplyPanic();
-    EXPECT_EQ(sent[1], MessageOf(quiet));
-    for (int note = 1; note <= 50; ++note) {
-        const auto n = static_cast<unsigned char>(note);
-        EXPECT_EQ(sent[static_cast<std::size_t>(1 + note)], (Bytes{0x90, n, 0x01}));
-        EXPECT_EQ(sent[static_cast<std::size_t>(51 + note)], (Bytes{0x80, n, 0x00}));
-    }
-    EXPECT_EQ(sent[102], sound);
+    EXPECT_EQ(synth.Sent(), PanicSequence(sound));
 
     // Half a second before the notes, 10 ms after each of the hundred.
     const auto& pauses = synth.Pauses();

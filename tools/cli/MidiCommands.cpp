@@ -5,10 +5,10 @@
 #include <chrono>
 #include <iostream>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
+#include "CliArgs.h"
 #include "CliIo.h"
 #include "MidiTools.h"
 #include "PatchMessage.h"
@@ -19,43 +19,6 @@ namespace {
 constexpr const char* kClientName = "pelorin-cli";
 // Room for more than a sound, so that an overlong answer shows as such.
 constexpr std::size_t kReceiveCapacity = 4096;
-
-int Fail(const std::string& message) {
-    std::cerr << "pelorin-cli: " << message << '\n';
-    return 1;
-}
-
-struct UsageError {
-    std::string message;
-};
-
-// Options NAME VALUE and plain operands, in any order.
-struct Parsed {
-    std::optional<std::string> in;
-    std::optional<std::string> out;
-    std::optional<std::string> file;
-    std::vector<std::string> operands;
-};
-
-Parsed Parse(const std::vector<std::string>& args) {
-    Parsed p;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        std::optional<std::string>* target = a == "--in"    ? &p.in
-                                             : a == "--out" ? &p.out
-                                             : a == "-o"    ? &p.file
-                                                            : nullptr;
-        if (target != nullptr) {
-            if (i + 1 >= args.size()) throw UsageError{"option " + a + " needs a value"};
-            *target = args[++i];
-        } else if (a.size() > 1 && a[0] == '-') {
-            throw UsageError{"unknown option '" + a + "'"};
-        } else {
-            p.operands.push_back(a);
-        }
-    }
-    return p;
-}
 
 std::string Lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
@@ -84,11 +47,11 @@ const MidiPortInfo& Pick(const std::vector<MidiPortInfo>& ports, const std::stri
     if (exact.size() == 1) return *exact.front();
     if (found.size() == 1) return *found.front();
     if (found.empty())
-        throw UsageError{"no MIDI " + kind + " device matches '" + name + "'; the " + kind +
-                         " devices are: " + List(ports)};
+        Fail("no MIDI " + kind + " device matches '" + name + "'; the " + kind +
+                         " devices are: " + List(ports));
     std::vector<MidiPortInfo> candidates;
     for (const MidiPortInfo* p : found) candidates.push_back(*p);
-    throw UsageError{"'" + name + "' matches several MIDI " + kind + " devices: " + List(candidates)};
+    Fail("'" + name + "' matches several MIDI " + kind + " devices: " + List(candidates));
 }
 
 MidiTools::Reporter StderrReporter() {
@@ -100,7 +63,7 @@ std::unique_ptr<MidiOutDevice> OpenOutput(RtMidiPorts& ports, const std::string&
     const MidiPortInfo& port = Pick(outputs, name, "Out");
     std::string error;
     std::unique_ptr<MidiOutDevice> device = ports.OpenOutput(port, error);
-    if (!device) throw UsageError{"cannot open MIDI Out device '" + port.label + "': " + error};
+    if (!device) Fail("cannot open MIDI Out device '" + port.label + "': " + error);
     return device;
 }
 
@@ -109,7 +72,7 @@ std::unique_ptr<MidiInDevice> OpenInput(RtMidiPorts& ports, const std::string& n
     const MidiPortInfo& port = Pick(inputs, name, "In");
     std::string error;
     std::unique_ptr<MidiInDevice> device = ports.OpenInput(port, error);
-    if (!device) throw UsageError{"cannot open MIDI In device '" + port.label + "': " + error};
+    if (!device) Fail("cannot open MIDI In device '" + port.label + "': " + error);
     return device;
 }
 
@@ -119,9 +82,15 @@ public:
     void SetHandler(Handler) override {}
 };
 
-int Ports(const std::vector<std::string>& args) {
-    const Parsed p = Parse(args);
-    if (!p.operands.empty() || p.in || p.out || p.file) throw UsageError{"ports takes no arguments"};
+}  // namespace
+
+int RunPorts(const std::vector<std::string>& args) {
+    Args a(args);
+    const bool in = a.Value("--in").has_value();
+    const bool out = a.Value("--out").has_value();
+    const bool file = a.Value("-o").has_value();
+    const bool operands = !a.Rest().empty();
+    if (in || out || file || operands) Fail("ports takes no arguments");
     RtMidiPorts ports(kClientName);
     const std::vector<MidiPortInfo> inputs = ports.Inputs();
     const std::vector<MidiPortInfo> outputs = ports.Outputs();
@@ -135,68 +104,56 @@ int Ports(const std::vector<std::string>& args) {
     return 0;
 }
 
-int Receive(const std::vector<std::string>& args) {
-    const Parsed p = Parse(args);
-    if (!p.operands.empty()) throw UsageError{"unexpected argument '" + p.operands.front() + "'"};
-    if (!p.in || !p.out) throw UsageError{"receive needs --in NAME and --out NAME"};
+int RunReceive(const std::vector<std::string>& args) {
+    Args a(args);
+    const auto inName = a.Value("--in");
+    const auto outName = a.Value("--out");
+    const auto file = a.Value("-o");
+    const std::vector<std::string> operands = a.Rest();
+    if (!operands.empty()) Fail("unexpected argument '" + operands.front() + "'");
+    if (!inName || !outName) Fail("receive needs --in NAME and --out NAME");
 
     RtMidiPorts ports(kClientName);
-    auto out = OpenOutput(ports, *p.out);
-    auto in = OpenInput(ports, *p.in);
+    auto out = OpenOutput(ports, *outName);
+    auto in = OpenInput(ports, *inName);
     MidiTools midi(std::move(out), std::move(in), StderrReporter());
 
     if (!midi.SendSysEx(kDumpRequest.data(), kDumpRequest.size())) return 1;
     Bytes buffer(kReceiveCapacity);
     const std::size_t length = midi.ReceiveSysEx(buffer.data(), buffer.size());
     if (length == 0)
-        return Fail(
+        return Complain(
             "no answer from the synth within " +
             std::to_string(std::chrono::duration_cast<std::chrono::seconds>(MidiTools::kReceiveTimeout).count()) +
             " s");
     buffer.resize(length);
     const PatchCheckResult check = CheckPatchMessage(buffer.data(), buffer.size());
     if (check.status != PatchCheck::Ok)
-        return Fail("the synth's answer is not a usable sound: " + Describe(check, length));
+        return Complain("the synth's answer is not a usable sound: " + Describe(check, length));
 
     std::string error;
-    if (!WriteMessages({buffer}, p.file.value_or(""), error)) return Fail(error);
+    if (!WriteMessages({buffer}, file.value_or(""), error)) return Complain(error);
     return 0;
 }
 
-int Send(const std::vector<std::string>& args) {
-    const Parsed p = Parse(args);
-    if (p.in) throw UsageError{"send takes no --in"};
-    if (p.file) throw UsageError{"send takes no -o"};
-    if (p.operands.size() != 1) throw UsageError{"send needs exactly one FILE"};
-    if (!p.out) throw UsageError{"send needs --out NAME"};
+int RunSend(const std::vector<std::string>& args) {
+    Args a(args);
+    const auto inName = a.Value("--in");
+    const auto outName = a.Value("--out");
+    const auto file = a.Value("-o");
+    const std::vector<std::string> operands = a.Rest();
+    if (inName) Fail("send takes no --in");
+    if (file) Fail("send takes no -o");
+    if (operands.size() != 1) Fail("send needs exactly one FILE");
+    if (!outName) Fail("send needs --out NAME");
 
     std::vector<Bytes> messages;
     std::string error;
-    if (!ReadPatchFile(p.operands.front(), messages, error)) return Fail(error);
+    if (!ReadPatchFile(operands.front(), messages, error)) return Complain(error);
 
     RtMidiPorts ports(kClientName);
-    MidiTools midi(OpenOutput(ports, *p.out), std::make_unique<NoInput>(), StderrReporter());
+    MidiTools midi(OpenOutput(ports, *outName), std::make_unique<NoInput>(), StderrReporter());
     for (const Bytes& message : messages)
         if (!midi.SendSysEx(message.data(), message.size())) return 1;
     return 0;
-}
-
-int Run(int (*command)(const std::vector<std::string>&), const std::vector<std::string>& args) {
-    try {
-        return command(args);
-    } catch (const UsageError& e) {
-        return Fail(e.message);
-    }
-}
-
-}  // namespace
-
-int RunPorts(const std::vector<std::string>& args) {
-    return Run(Ports, args);
-}
-int RunReceive(const std::vector<std::string>& args) {
-    return Run(Receive, args);
-}
-int RunSend(const std::vector<std::string>& args) {
-    return Run(Send, args);
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "CliArgs.h"
 #include "CliIo.h"
 #include "MidiCommands.h"
 #include "NL3Patch.h"
@@ -31,54 +32,6 @@ constexpr const char* kUsage =
     "\n"
     "FILE may be - for standard input. With -o FILE the messages are written as\n"
     "raw SysEx (.syx); otherwise each goes to standard output as one line of hex.\n";
-
-struct UsageError {
-    std::string message;
-};
-
-[[noreturn]] void Fail(const std::string& message) { throw UsageError{message}; }
-
-// A small option reader: options may come in any order around the operands.
-class Args {
-public:
-    explicit Args(std::vector<std::string> args) : m_args(std::move(args)) {}
-
-    bool Flag(const std::string& name) {
-        for (std::size_t i = 0; i < m_args.size(); ++i)
-            if (m_args[i] == name) {
-                m_args.erase(m_args.begin() + static_cast<std::ptrdiff_t>(i));
-                return true;
-            }
-        return false;
-    }
-
-    std::optional<std::string> Value(const std::string& name) {
-        std::optional<std::string> value;
-        for (std::size_t i = 0; i < m_args.size();) {
-            if (m_args[i] != name) {
-                ++i;
-                continue;
-            }
-            if (i + 1 >= m_args.size()) Fail("option " + name + " needs a value");
-            value = m_args[i + 1];
-            m_args.erase(m_args.begin() + static_cast<std::ptrdiff_t>(i),
-                         m_args.begin() + static_cast<std::ptrdiff_t>(i + 2));
-        }
-        return value;
-    }
-
-    // The operands that remain; anything left that looks like an option is unknown.
-    std::vector<std::string> Operands(std::size_t count) {
-        for (const std::string& a : m_args)
-            if (a.size() > 1 && a[0] == '-') Fail("unknown option '" + a + "'");
-        if (m_args.size() != count)
-            Fail(count == 1 ? "expected one FILE" : "unexpected argument '" + m_args.at(count) + "'");
-        return m_args;
-    }
-
-private:
-    std::vector<std::string> m_args;
-};
 
 std::uint64_t ParseNumber(const std::string& text, const std::string& option, std::uint64_t min, std::uint64_t max) {
     std::uint64_t value = 0;
@@ -132,11 +85,7 @@ Bytes MessageOf(NL3Patch& patch) {
 
 int Output(const std::vector<Bytes>& messages, const std::optional<std::string>& outPath) {
     std::string error;
-    if (!WriteMessages(messages, outPath.value_or(""), error)) {
-        std::cerr << "pelorin-cli: " << error << '\n';
-        return 1;
-    }
-    return 0;
+    return WriteMessages(messages, outPath.value_or(""), error) ? 0 : Complain(error);
 }
 
 int RunInit(Args args) {

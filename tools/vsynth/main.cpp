@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "CliIo.h"
 #include "NL3Patch.h"
 #include "PatchMessage.h"
 
@@ -31,7 +32,6 @@
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
 using Clock = std::chrono::steady_clock;
 
 constexpr const char* kUsage =
@@ -265,18 +265,6 @@ double Seconds(Clock::duration d) {
     return std::chrono::duration<double>(d).count();
 }
 
-std::string Hex(const Bytes& bytes) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    std::string text;
-    text.reserve(bytes.size() * 3);
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (i != 0) text.push_back(' ');
-        text.push_back(kDigits[bytes[i] >> 4]);
-        text.push_back(kDigits[bytes[i] & 0x0F]);
-    }
-    return text;
-}
-
 std::string NameOf(const Bytes& message) {
     return std::string(message.begin() + NL3Patch::kNameOffset,
                        message.begin() + NL3Patch::kNameOffset + NL3Patch::kNameLength);
@@ -362,7 +350,7 @@ int main(int argc, char** argv) {
 #endif
         Arrival arrival;
         if (!inbox.Pop(arrival, std::chrono::milliseconds(20))) continue;
-        std::fprintf(log, "%.6f %s\n", Seconds(arrival.when - start), Hex(arrival.bytes).c_str());
+        std::fprintf(log, "%.6f %s\n", Seconds(arrival.when - start), HexLine(arrival.bytes.data(), arrival.bytes.size()).c_str());
         std::fflush(log);
 
         const Bytes& m = arrival.bytes;
