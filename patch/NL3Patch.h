@@ -7,22 +7,31 @@
 #include <string>
 #include <string_view>
 
+#include "ParamTable.h"
+#include "PatchCodec.h"
 #include "PatchParam.h"
 
-// One Nord Lead 3 sound: 234 parameter values, the table that describes them,
-// and the 261-byte SysEx message that carries them to and from the synth.
-// Everything lives inside the object (no heap); rows point at their own value
-// slots, so a patch is never copied or moved.
+class Sound;
+
+// One Nord Lead 3 sound as the commands work on it: 234 parameter values, the
+// table that describes them, and the 261-byte SysEx message that carries them
+// to and from the synth. Everything lives inside the object (no heap); rows
+// point at their own value slots, so a patch is never copied or moved.
+//
+// Building one reseeds the process-wide random generator from the calendar
+// time, so the program builds them only where that is meant: the window's
+// patch at start-up and Panic's two copies. Everywhere else a sound is a
+// Sound value.
 class NL3Patch {
 public:
-    static constexpr int kParamCount = 234;
-    static constexpr std::size_t kMessageLength = 261;
-    static constexpr std::size_t kPackedLength = 219;
-    static constexpr std::size_t kBodyLength = 191;
-    static constexpr std::size_t kNameOffset = 7;
-    static constexpr std::size_t kNameLength = 16;
-    static constexpr std::size_t kTypedNameLength = 12;
-    static constexpr std::size_t kDataOffset = 41;
+    static constexpr int kParamCount = nl3::kParamCount;
+    static constexpr std::size_t kMessageLength = nl3::kMessageLength;
+    static constexpr std::size_t kPackedLength = nl3::kPackedBytes;
+    static constexpr std::size_t kBodyLength = nl3::kBodyBytes;
+    static constexpr std::size_t kNameOffset = nl3::kNameOffset;
+    static constexpr std::size_t kNameLength = nl3::kNameLength;
+    static constexpr std::size_t kTypedNameLength = nl3::kTypedNameLength;
+    static constexpr std::size_t kDataOffset = nl3::kDataOffset;
 
     // Builds "Init Patch" and seeds the process-wide generator with the
     // current calendar time.
@@ -52,9 +61,13 @@ public:
     const unsigned char* BuildMessage();
     // Reads a received patch: a whole message (name and data) when fullMessage
     // is true, else the 219 data bytes alone. Returns false, changing nothing,
-    // when there are too few bytes or the checksum fails. The header is not
-    // judged here.
+    // when there are too few bytes, a byte between F0 and F7 has bit 7 set, or
+    // the checksum fails. The header is not judged here.
     bool Decode(const unsigned char* src, std::size_t length, bool fullMessage);
+
+    // The name and values as a value, and back.
+    Sound ToSound() const;
+    void LoadSound(const Sound& sound);
 
     // Draws every value anew and names the patch "YY/MM/DD-n" from the local
     // date. A morph group whose switch is off is held at its centre (0).
@@ -66,36 +79,28 @@ public:
     // Turns the sound into its quiet "!Panic!" version.
     void ApplyPanic();
 
-    // Row markers, set while the table is filled.
-    int m_wheelMorphFirst = 0;
-    int m_wheelMorphLast = 0;
-    int m_atMorphFirst = 0;
-    int m_atMorphLast = 0;
-    int m_velMorphFirst = 0;
-    int m_velMorphLast = 0;
-    int m_kbdMorphFirst = 0;
-    int m_kbdMorphLast = 0;
-    int m_ampReleaseIndex = 0;
-    int m_outputLevelIndex = 0;
-    std::array<int, 4> m_panicZeroRows{};
+    // Row markers: the rows the randomizer and the panic patch find by role.
+    const int m_wheelMorphFirst = nl3::MarkerRow(nl3::Marker::WheelMorphFirst);
+    const int m_wheelMorphLast = nl3::MarkerRow(nl3::Marker::WheelMorphLast);
+    const int m_atMorphFirst = nl3::MarkerRow(nl3::Marker::AtMorphFirst);
+    const int m_atMorphLast = nl3::MarkerRow(nl3::Marker::AtMorphLast);
+    const int m_velMorphFirst = nl3::MarkerRow(nl3::Marker::VelMorphFirst);
+    const int m_velMorphLast = nl3::MarkerRow(nl3::Marker::VelMorphLast);
+    const int m_kbdMorphFirst = nl3::MarkerRow(nl3::Marker::KbdMorphFirst);
+    const int m_kbdMorphLast = nl3::MarkerRow(nl3::Marker::KbdMorphLast);
+    const int m_ampReleaseIndex = nl3::MarkerRow(nl3::Marker::AmpRelease);
+    const int m_outputLevelIndex = nl3::MarkerRow(nl3::Marker::OutputLevel);
+    const std::array<int, 4> m_panicZeroRows{
+        nl3::MarkerRow(nl3::Marker::PanicZero0), nl3::MarkerRow(nl3::Marker::PanicZero1),
+        nl3::MarkerRow(nl3::Marker::PanicZero2), nl3::MarkerRow(nl3::Marker::PanicZero3)};
 
 private:
-    const unsigned char* EncodeBody();
-    void WriteBodyBit(int bit);
-    int ReadBodyBit();
-    void WritePackedBit(int bit);
-    int ReadPackedBit();
-    void WriteBodyBits(std::int32_t value, int count);
-    void ReadBodyBits(std::int32_t* target, int count);
-    void ResetCursors();
+    nl3::NameField NameField() const;
+    void PutNameField(const nl3::NameField& field);
 
     unsigned char m_message[kMessageLength]{};
-    unsigned char m_body[kBodyLength]{};
-    unsigned char m_packed[kPackedLength]{};
+    nl3::Body m_body{};
+    nl3::Packed m_packed{};
     PatchParam m_params[kParamCount];
-    int m_bodyByte = 0;
-    int m_bodyBit = 0;
-    int m_packedByte = 0;
-    int m_packedBit = 0;
-    std::int32_t m_values[kParamCount]{};
+    nl3::Values m_values{};
 };

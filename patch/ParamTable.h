@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace nl3 {
@@ -311,9 +312,34 @@ constexpr bool EachMarkerOnce() {
 
 }  // namespace detail
 
+inline constexpr std::size_t kMarkerCount = static_cast<std::size_t>(Marker::PanicZero3) + 1;
+
+namespace detail {
+
+// The row each marker names, indexed by the marker; -1 where none does.
+constexpr std::array<int, kMarkerCount> FindMarkerRows() {
+    std::array<int, kMarkerCount> rows{};
+    rows.fill(-1);
+    for (int i = 0; i < kParamCount; ++i)
+        if (kRows[static_cast<std::size_t>(i)].marker != Marker::None)
+            rows[static_cast<std::size_t>(kRows[static_cast<std::size_t>(i)].marker)] = i;
+    return rows;
+}
+
+}  // namespace detail
+
+inline constexpr std::array<int, kMarkerCount> kMarkerRows = detail::FindMarkerRows();
+
+constexpr int MarkerRow(Marker marker) { return kMarkerRows[static_cast<std::size_t>(marker)]; }
+
 static_assert(detail::SumOfWidths() == kBodyBits, "fields must fill the 191-byte body exactly");
 static_assert(kRows[kParamCount - 1].bitWidth == 8, "the last row is the checksum byte");
 static_assert(detail::RangesFitFields(), "a row's range does not fit its field");
 static_assert(detail::EachMarkerOnce(), "every marker names exactly one row");
+static_assert(MarkerRow(Marker::WheelMorphFirst) < MarkerRow(Marker::WheelMorphLast) &&
+                  MarkerRow(Marker::WheelMorphLast) + 1 == MarkerRow(Marker::AtMorphFirst) &&
+                  MarkerRow(Marker::AtMorphLast) + 1 == MarkerRow(Marker::VelMorphFirst) &&
+                  MarkerRow(Marker::VelMorphLast) + 1 == MarkerRow(Marker::KbdMorphFirst),
+              "the four morph groups follow each other, so panic can clear them as one run");
 
 }  // namespace nl3

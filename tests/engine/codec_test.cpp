@@ -7,6 +7,7 @@
 #include "PatchBytes.h"
 #include "NL3Patch.h"
 #include "ParamTable.h"
+#include "Sound.h"
 
 namespace {
 
@@ -220,13 +221,34 @@ TEST(Codec, IgnoresBitsThatCarryNothing) {
         *p->value = p->minValue + (i * 37) % (p->maxValue - p->minValue + 1);
     }
     Bytes message = Build(source);
-    // Bit 7 of every data byte and the low five bits of the last one.
-    for (std::size_t i = 41; i < 260; ++i) message[i] |= 0x80;
+    // The low five bits of the last data byte lie past the body.
     message[259] |= 0x1F;
 
     NL3Patch received(0);
     ASSERT_TRUE(received.Decode(message.data(), message.size(), true));
     for (int i = 0; i < 233; ++i) EXPECT_EQ(*received.GetParam(i)->value, *source.GetParam(i)->value) << "row " << i;
+}
+
+// A byte with bit 7 set cannot stand inside a SysEx message (it would be a
+// MIDI status byte): such a message is refused wherever the byte sits, and
+// nothing changes.
+TEST(Codec, RefusesEightBitBytesBetweenStartAndEnd) {
+    const Bytes golden = FromHex(kInitMessageHex);
+    for (const std::size_t at : {1u, 6u, 7u, 22u, 23u, 40u, 41u, 150u, 259u}) {
+        SCOPED_TRACE(at);
+        Bytes message = golden;
+        message[at] |= 0x80;
+        NL3Patch patch(0);
+        patch.SetName("Keep Me");
+        *patch.GetParam(2)->value = 5;
+        EXPECT_FALSE(patch.Decode(message.data(), message.size(), true));
+        EXPECT_EQ(patch.GetName(), "Keep Me      RND");
+        EXPECT_EQ(*patch.GetParam(2)->value, 5);
+        EXPECT_FALSE(Sound::FromMessage(message.data(), message.size()).has_value());
+        if (at >= 41) {
+            EXPECT_FALSE(patch.Decode(message.data() + 41, 219, false));
+        }
+    }
 }
 
 TEST(Codec, RoundTripKeepsEveryValueInRange) {

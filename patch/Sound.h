@@ -1,0 +1,51 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "PatchCodec.h"
+
+// One Nord Lead 3 sound as a plain value: its 16-character name field and
+// its 234 parameter values. It converts to and from the 261-byte message and
+// never touches the random generator, so it can be copied, compared, kept in
+// a history and restored freely. (NL3Patch is the working object that the
+// generator and the window's commands act on.)
+class Sound {
+public:
+    using Message = std::array<unsigned char, nl3::kMessageLength>;
+
+    // "Init Patch", the sound every new patch starts with.
+    Sound();
+
+    // A received message: its name and data. Nothing when it is too short,
+    // carries a byte of 0x80 or above, or fails its checksum. The header is
+    // not judged here (CheckPatchMessage does that).
+    static std::optional<Sound> FromMessage(const unsigned char* data, std::size_t length);
+
+    Message ToMessage() const;
+
+    // The name up to its first zero byte, at most 16 characters.
+    std::string Name() const { return nl3::ReadName(m_name); }
+    // As typed: up to 12 characters, padded with blanks, then " RND".
+    void SetName(std::string_view text) { nl3::WriteName(m_name, text); }
+    const nl3::NameField& NameField() const { return m_name; }
+    void SetNameField(const nl3::NameField& field) { m_name = field; }
+
+    // Rows outside 0..233 read as 0 and are not written.
+    std::int32_t Value(int row) const;
+    void SetValue(int row, std::int32_t value);
+    const nl3::Values& Values() const { return m_values; }
+    void SetValues(const nl3::Values& values) { m_values = values; }
+
+    friend bool operator==(const Sound&, const Sound&) = default;
+
+private:
+    explicit Sound(std::nullopt_t) {}
+
+    nl3::NameField m_name{};
+    nl3::Values m_values{};
+};
