@@ -4,6 +4,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QPushButton>
+#include <QMoveEvent>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -11,8 +12,8 @@
 #include <QWheelEvent>
 
 #include <algorithm>
-#include <chrono>
 #include <initializer_list>
+#include <span>
 
 #include "DialogUnits.h"
 #include "MidiTools.h"
@@ -27,8 +28,6 @@ static void InitPelorinResources() { Q_INIT_RESOURCE(pelorin); }
 
 namespace {
 
-using namespace std::chrono_literals;
-
 const QString kWaitingText = QStringLiteral("Waiting for \"Dump One\"...");
 const QString kSendingText = QStringLiteral("Sending...");
 const QString kSentText = QStringLiteral("Sent");
@@ -36,9 +35,6 @@ const QString kNotSentText = QStringLiteral("Not sent");
 const QString kRandomizingText = QStringLiteral("Randomizing...");
 const QString kPanicText = QStringLiteral("Panic !");
 const QString kReadyText = QStringLiteral("Ready");
-
-constexpr int kPanicNotes = 50;
-constexpr int kPanicVelocity = 1;
 
 // The scroll bar takes no wheel of its own: the list scrolls by the window's
 // wheel steps wherever the mouse is.
@@ -93,12 +89,12 @@ QLabel* MakeRowLabel(const QString& text, int left, int top, int width, QWidget*
 }  // namespace
 
 PelorinDlg::PelorinDlg(NL3Patch* patch, MidiTools* midi, QWidget* parent)
-    : QDialog(parent), m_patch(patch), m_midi(midi) {
+    : QDialog(parent), m_patch(patch), m_midi(midi), m_exchange(*midi), m_sound(patch->ToSound()) {
     InitPelorinResources();
     setWindowTitle(QStringLiteral("Pelorin"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
-    setMinimumSize(kMinWidth, kMinHeight);
+    ApplyMinimumSize();
     CreateTemplateControls();
     m_pane->SetOwner(this);
 
@@ -150,6 +146,9 @@ void PelorinDlg::CreateTemplateControls() {
 
     m_nameEdit = new NameEdit(this);
     place(m_nameEdit, kName);
+    // What Send would make of the typed text is the shown sound's name.
+    connect(m_nameEdit, &QLineEdit::textEdited, this,
+            [this](const QString& text) { m_sound.SetName(text.toUtf8().toStdString()); });
     checkBox("Velocity Morph", kVelocity);
     checkBox("Keyboard Morph", kKeyboard);
     checkBox("A.Touch Morph", kATouch);
@@ -187,7 +186,9 @@ void PelorinDlg::OnInitDialog() {
     icon.addFile(QStringLiteral(":/pelorin/pelorin-32.png"), QSize(32, 32));
     setWindowIcon(icon);
 
-    resize(kStartWidth, kStartHeight);
+    const QSize extra = FrameExtra();
+    resize(kStartWidth - extra.width(), kStartHeight - extra.height());
+    ApplyMinimumSize();
 
     m_panicButton->LoadBitmaps(QStringLiteral(":/pelorin/panic-raised.png"), QStringLiteral(":/pelorin/panic-pressed.png"));
     m_panicButton->setToolTip(QStringLiteral("Panic!"));
@@ -220,6 +221,28 @@ void PelorinDlg::OnInitDialog() {
     GetDlgItem(IDC_QUIT)->setFocus(Qt::OtherFocusReason);
 }
 
+QSize PelorinDlg::FrameExtra() const {
+    // frameGeometry() takes the window manager's frame in once it is known.
+    return frameGeometry().size() - geometry().size();
+}
+
+void PelorinDlg::ApplyMinimumSize() {
+    m_frameExtra = FrameExtra();
+    setMinimumSize(kMinWidth - m_frameExtra.width(), kMinHeight - m_frameExtra.height());
+}
+
+void PelorinDlg::moveEvent(QMoveEvent* event) {
+    QDialog::moveEvent(event);
+    // A window manager puts its frame around the window after it is shown
+    // (and moves it doing so); the sizes given so far then counted too little.
+    const QSize extra = FrameExtra();
+    if (!m_initialised || extra == m_frameExtra) return;
+    const QSize grown = extra - m_frameExtra;
+    const QSize startInner(kStartWidth + 2 - m_frameExtra.width(), kStartHeight + 2 - m_frameExtra.height());
+    ApplyMinimumSize();
+    if (size() == startInner) resize(size() - grown);
+}
+
 void PelorinDlg::BuildParameterRows() {
     // The rows stay anchored at the pane's template corner, whatever the
     // layout does with the pane later.
@@ -250,7 +273,12 @@ void PelorinDlg::BuildParameterRows() {
         m_rowControls.insert(m_rowControls.end(), {name, slider, value, description});
         m_sliders.push_back(slider);
         m_valueLabels[slider] = value;
-        connect(slider, &QSlider::valueChanged, this, [this, slider] { OnHScroll(slider); });
+        // The user's move is the shown sound's value at once; loading blocks
+        // this, as the label shows the loaded value itself.
+        connect(slider, &QSlider::valueChanged, this, [this, slider, i] {
+            m_sound.SetValue(i, slider->value());
+            OnHScroll(slider);
+        });
         y += kRowPitch;
     }
     m_contentHeight = y + kContentTail;
@@ -358,7 +386,13 @@ void PelorinDlg::wheelEvent(QWheelEvent* event) {
     event->accept();
 }
 
+void PelorinDlg::ShowSound(const Sound& sound) {
+    m_patch->LoadSound(sound);
+    LoadControlsFromPatch();
+}
+
 void PelorinDlg::LoadControlsFromPatch() {
+    m_sound = m_patch->ToSound();
     for (std::size_t i = 0; i < m_sliders.size(); ++i) {
         const std::int32_t value = *m_patch->GetParam(static_cast<int>(i))->value;
         RowSlider* slider = m_sliders[i];
@@ -386,9 +420,15 @@ QString PelorinDlg::StatusText() const { return m_statusPane != nullptr ? m_stat
 
 void PelorinDlg::SetStatusText(const QString& text, Paint paint) {
     if (m_statusPane == nullptr) return;
+    m_failureShown = false;
     m_statusPane->setText(text);
     // The window is about to block; paint now so the user sees why.
     if (paint == Paint::Now) m_statusBar->repaint();
+}
+
+void PelorinDlg::ShowFailure(const QString& text) {
+    SetStatusText(text, Paint::Later);
+    m_failureShown = true;
 }
 
 void PelorinDlg::SetReadyStatus() { SetStatusText(kReadyText, Paint::Later); }
@@ -397,46 +437,60 @@ void PelorinDlg::ArmStatusTimer() { m_statusTimer.start(); }
 
 void PelorinDlg::StatusTimerProc() {
     m_statusTimer.stop();
-    SetReadyStatus();
+    // "Ready" over a failure would make a failed command look finished.
+    if (!m_failureShown) SetReadyStatus();
 }
 
-const char* PelorinDlg::DumpProblem(Dump verdict) {
-    switch (verdict) {
-    case Dump::NoAnswer: return "No answer from the synthesizer";
-    case Dump::NotASound: return "Received message is not a sound";
-    case Dump::Damaged: return "Received sound is damaged (checksum)";
-    case Dump::Ok: break;
-    }
-    return "";
+namespace {
+
+QString NotSentText(const ExchangeResult& result) {
+    return kNotSentText + QStringLiteral(": ") + QString::fromStdString(DescribeFault(result.fault, result.detail));
 }
 
-PelorinDlg::Dump PelorinDlg::ReceiveDump(std::vector<unsigned char>& block) {
-    m_midi->SendSysEx(kDumpRequest.data(), kDumpRequest.size());
-    block.assign(m_patch->GetMessageLength(), 0);
-    const std::size_t received = m_midi->ReceiveSysEx(block.data(), block.size());
-    // Only what arrived is judged; the rest of the block is not a message.
-    block.resize(received);
-    if (received == 0) return Dump::NoAnswer;
-    switch (CheckPatchMessage(block.data(), block.size()).status) {
-    case PatchCheck::Ok: return Dump::Ok;
-    case PatchCheck::BadChecksum: return Dump::Damaged;
-    case PatchCheck::WrongLength:
-    case PatchCheck::BadHeader: break;
+// Why a dump request brought no sound the window may take.
+QString DumpProblem(const ExchangeResult& result) {
+    switch (result.outcome) {
+        case Outcome::NotSent:
+            return NotSentText(result);
+        case Outcome::NoAnswer:
+            if (result.fault == MidiFault::None) return QStringLiteral("No answer from the synthesizer");
+            return QStringLiteral("No answer: ") + QString::fromStdString(DescribeFault(result.fault));
+        case Outcome::NotASound:
+            return QStringLiteral("Received message is not a sound");
+        case Outcome::Damaged:
+            return QStringLiteral("Received sound is damaged (checksum)");
+        case Outcome::Done:
+            break;
     }
-    return Dump::NotASound;
+    return {};
 }
+
+// What went wrong in a Panic, or nothing when all of it went out.
+QString PanicProblem(const PanicResult& panic) {
+    if (!panic.dump.Ok()) return DumpProblem(panic.dump) + QStringLiteral("; no sound changed, only Note Offs sent");
+    if (panic.quiet && !panic.quiet->Ok())
+        return QStringLiteral("Quiet copy not sent (") + QString::fromStdString(DescribeFault(panic.quiet->fault)) +
+               QStringLiteral("); only Note Offs sent");
+    if (panic.restore && !panic.restore->Ok())
+        return QStringLiteral("The synth's sound was not sent back, it still holds the quiet copy: ") +
+               QString::fromStdString(DescribeFault(panic.restore->fault, panic.restore->detail));
+    if (!panic.notes.Ok())
+        return QStringLiteral("Panic: some notes did not go out: ") +
+               QString::fromStdString(DescribeFault(panic.notes.fault, panic.notes.detail));
+    return {};
+}
+
+}  // namespace
 
 void PelorinDlg::OnBnClickedReceive() {
     SetStatusText(kWaitingText);
-    std::vector<unsigned char> block;
-    Dump verdict = ReceiveDump(block);
-    if (verdict == Dump::Ok && !m_patch->Decode(block.data(), block.size(), true)) verdict = Dump::Damaged;
-    if (verdict == Dump::Ok)
+    const ReceivedSound received = m_exchange.RequestSound();
+    if (received.result.Ok() && m_patch->Decode(received.message.data(), received.message.size(), true))
         LoadControlsFromPatch();
-    else if (verdict == Dump::Damaged)
-        SetStatusText(QString::fromLatin1(DumpProblem(verdict)) + QStringLiteral("; nothing changed"), Paint::Later);
+    else if (received.result.outcome == Outcome::Damaged || received.result.Ok())
+        ShowFailure(DumpProblem(received.result) + QStringLiteral("; nothing changed"));
     else
-        SetStatusText(QString::fromLatin1(DumpProblem(verdict)), Paint::Later);
+        ShowFailure(DumpProblem(received.result));
     ArmStatusTimer();
 }
 
@@ -444,8 +498,11 @@ void PelorinDlg::OnBnClickedSend() {
     SetStatusText(kSendingText);
     StoreControlsIntoPatch();
     m_patch->SetName(m_nameEdit->text().toUtf8().toStdString());
-    const bool sent = m_midi->SendSysEx(m_patch->BuildMessage(), m_patch->GetMessageLength());
-    SetStatusText(sent ? kSentText : kNotSentText, Paint::Later);
+    const ExchangeResult sent = m_exchange.SendSound(std::span(m_patch->BuildMessage(), m_patch->GetMessageLength()));
+    if (sent.Ok())
+        SetStatusText(kSentText, Paint::Later);
+    else
+        ShowFailure(NotSentText(sent));
     ArmStatusTimer();
 }
 
@@ -468,39 +525,9 @@ void PelorinDlg::OnBnClickedRandomizeSend() {
 
 void PelorinDlg::OnBnClickedPanic() {
     SetStatusText(kPanicText);
-    const auto restore = std::make_unique<NL3Patch>();
-    const auto panic = std::make_unique<NL3Patch>();
-
-    SetStatusText(kWaitingText);
-    std::vector<unsigned char> block;
-    Dump verdict = ReceiveDump(block);
-    SetStatusText(kPanicText);
-    if (verdict == Dump::Ok &&
-        !(restore->Decode(block.data(), block.size(), true) && panic->Decode(block.data(), block.size(), true)))
-        verdict = Dump::Damaged;
-
-    if (verdict == Dump::Ok) {
-        panic->ApplyPanic();
-        m_midi->SendSysEx(panic->BuildMessage(), panic->GetMessageLength());
-        m_midi->Sleep(500ms);
-        for (int note = 1; note <= kPanicNotes; ++note) {
-            m_midi->SendNoteOn(kPanicVelocity, note);
-            m_midi->Sleep(10ms);
-        }
-        for (int note = 1; note <= kPanicNotes; ++note) {
-            m_midi->SendNoteOff(note);
-            m_midi->Sleep(10ms);
-        }
-        m_midi->SendSysEx(restore->BuildMessage(), restore->GetMessageLength());
-    } else {
-        // Without the synth's own sound a patch sent now would replace it;
-        // Note Offs alone release whatever hangs and play nothing new.
-        for (int note = 1; note <= kPanicNotes; ++note) {
-            m_midi->SendNoteOff(note);
-            m_midi->Sleep(10ms);
-        }
-        SetStatusText(QString::fromLatin1(DumpProblem(verdict)) + QStringLiteral("; no sound changed, only Note Offs sent"),
-                      Paint::Later);
-    }
+    const PanicResult panic = m_exchange.Panic([this](SynthExchange::PanicStep step) {
+        SetStatusText(step == SynthExchange::PanicStep::Waiting ? kWaitingText : kPanicText);
+    });
+    if (const QString problem = PanicProblem(panic); !problem.isEmpty()) ShowFailure(problem);
     ArmStatusTimer();
 }

@@ -9,6 +9,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "Sound.h"
+#include "SynthExchange.h"
+
 class MidiTools;
 class NL3Patch;
 class NameEdit;
@@ -73,6 +76,12 @@ public:
 
     virtual void SetReadyStatus();
 
+    // The sound the window shows: the name box and every row's value as the
+    // user sees them, edits included. ShowSound puts a sound into the patch
+    // and the controls, as Receive does.
+    const Sound& CurrentSound() const { return m_sound; }
+    void ShowSound(const Sound& sound);
+
     // The parameter list.
     void LoadControlsFromPatch();
     void StoreControlsIntoPatch();
@@ -81,6 +90,8 @@ public:
 
     // What tests and the figures script look at.
     QString StatusText() const;
+    // Whether the status shows a failure, which stays until the next command.
+    bool StatusShowsFailure() const { return m_failureShown; }
     const QTimer& StatusTimer() const { return m_statusTimer; }
     QStatusBar* StatusBar() const { return m_statusBar; }
     const std::vector<RowSlider*>& Sliders() const { return m_sliders; }
@@ -94,12 +105,11 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
 
 private:
-    enum class Dump { Ok, NoAnswer, NotASound, Damaged };
-
     void CreateTemplateControls();
     void OnInitDialog();
     void BuildParameterRows();
@@ -109,13 +119,16 @@ private:
     int ScrollRange() const;
     void OnScrollBarAction(int action);
 
-    // Sends the dump request and waits for the answer; the block holds what
-    // came, and the verdict says whether it may be decoded.
-    Dump ReceiveDump(std::vector<unsigned char>& block);
-    static const char* DumpProblem(Dump verdict);
+    // The sizes the window is given are outer sizes: the frame the window
+    // manager draws counts in. Without a frame (offscreen, a bare X server)
+    // outer and inner are the same.
+    QSize FrameExtra() const;
+    void ApplyMinimumSize();
 
     enum class Paint { Later, Now };
     void SetStatusText(const QString& text, Paint paint = Paint::Now);
+    // A failure text: the status timer leaves it in place.
+    void ShowFailure(const QString& text);
     void ArmStatusTimer();
     void StatusTimerProc();
 
@@ -127,6 +140,8 @@ private:
     int m_pageHeight = 0;
     NL3Patch* m_patch;
     MidiTools* m_midi;
+    SynthExchange m_exchange;
+    Sound m_sound;
     ScrollPane* m_pane = nullptr;
     QScrollBar* m_scrollBar = nullptr;
     QStatusBar* m_statusBar = nullptr;
@@ -140,4 +155,6 @@ private:
     int m_rowLeft = 0;
     int m_rowTop = 0;
     bool m_initialised = false;
+    bool m_failureShown = false;
+    QSize m_frameExtra;  // the frame that the minimum size allows for
 };

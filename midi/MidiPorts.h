@@ -15,6 +15,16 @@ struct MidiPortInfo {
     unsigned index = 0;  // the port's number within that system
 };
 
+// Which MIDI systems answered when the lists were made.
+struct MidiSystemsFound {
+    bool alsa = false;  // an ALSA sequencer is there
+    bool jack = false;  // a JACK server runs
+};
+
+// Why there are no ports to choose from, with what the user can do, e.g.
+// "No MIDI ports: no ALSA sequencer on this machine, and no JACK server running".
+std::string DescribeNoPorts(const MidiSystemsFound& found);
+
 // Lists and opens MIDI ports. The window's device dialog and the command-line
 // tool use RtMidiPorts; tests use fakes.
 class MidiPortOpener {
@@ -22,6 +32,8 @@ public:
     virtual ~MidiPortOpener() = default;
     virtual std::vector<MidiPortInfo> Outputs() = 0;
     virtual std::vector<MidiPortInfo> Inputs() = 0;
+    // What the last listing found.
+    virtual MidiSystemsFound Systems() { return {}; }
     // Return null with a readable reason when the port cannot be opened.
     virtual std::unique_ptr<MidiOutDevice> OpenOutput(const MidiPortInfo& port, std::string& error) = 0;
     virtual std::unique_ptr<MidiInDevice> OpenInput(const MidiPortInfo& port, std::string& error) = 0;

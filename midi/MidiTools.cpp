@@ -44,6 +44,14 @@ void MidiTools::SetPause(Pause pause) {
     m_pause = std::move(pause);
 }
 
+void MidiTools::SetClock(Clock clock) {
+    m_clock = std::move(clock);
+}
+
+std::chrono::steady_clock::time_point MidiTools::Now() const {
+    return m_clock ? m_clock() : std::chrono::steady_clock::now();
+}
+
 void MidiTools::Sleep(std::chrono::milliseconds duration) const {
     if (m_pause)
         m_pause(duration);
@@ -66,17 +74,24 @@ void MidiTools::Settle(int state) {
     }
 }
 
-bool MidiTools::SendSysEx(const unsigned char* data, std::size_t length) {
-    if (!IsOpen()) return false;
+MidiResult MidiTools::SendSysEx(const unsigned char* data, std::size_t length) {
+    if (!IsOpen()) return MidiResult::Failed(MidiFault::NotOpen);
     // The answer to this message may come before the caller gets to
     // ReceiveSysEx (over JACK within one period): keep it from now on. This
     // also drops an answer that nobody took.
     Settle(kPrimed);
-    std::string error;
-    if (m_hMidiOut->Send(data, length, error)) return true;
+    MidiResult result = m_hMidiOut->Send(data, length);
+    if (result.Ok()) return result;
     Settle(kIdle);
-    Report(error.empty() ? std::string("Problem sending the sound...") : error);
-    return false;
+    if (result.fault == MidiFault::Refused)
+        Report(result.detail.empty() ? std::string("Problem sending the sound...") : result.detail);
+    else
+        Report(DescribeFault(result.fault));
+    return result;
+}
+
+MidiFault MidiTools::InputState() const {
+    return m_hMidiIn ? m_hMidiIn->State() : MidiFault::NotOpen;
 }
 
 std::size_t MidiTools::ReceiveSysEx(unsigned char* buffer, std::size_t capacity) {
@@ -99,7 +114,7 @@ std::size_t MidiTools::ReceiveSysEx(unsigned char* buffer, std::size_t capacity)
         }
         // A port whose device or MIDI system is gone cannot start listening:
         // give up at once instead of waiting out the bound.
-        const int next = m_hMidiIn->IsAlive() ? kArmed : kIdle;
+        const int next = m_hMidiIn->State() == MidiFault::None ? kArmed : kIdle;
         if (!m_receiveState.compare_exchange_weak(state, next, std::memory_order_acq_rel)) continue;
         if (next == kIdle) {
             Disarm();
@@ -112,7 +127,7 @@ std::size_t MidiTools::ReceiveSysEx(unsigned char* buffer, std::size_t capacity)
     while (m_receiveState.load(std::memory_order_acquire) != kDone && waited < kReceiveTimeout) {
         Sleep(kReceivePoll);
         waited += kReceivePoll;
-        if (!m_hMidiIn->IsAlive()) break;
+        if (m_hMidiIn->State() != MidiFault::None) break;
     }
 
     // Disarm. If the callback has claimed the buffer meanwhile, let it finish:
@@ -155,16 +170,14 @@ void MidiTools::MidiInProc(const unsigned char* data, std::size_t length) {
     }
 }
 
-void MidiTools::SendNoteOn(int velocity, int note) {
-    if (!m_hMidiOut) return;
+MidiResult MidiTools::SendNoteOn(int velocity, int note) {
+    if (!m_hMidiOut) return MidiResult::Failed(MidiFault::NotOpen);
     const unsigned char msg[3] = {kNoteOn, DataByte(note), DataByte(velocity)};
-    std::string ignored;
-    m_hMidiOut->Send(msg, sizeof msg, ignored);
+    return m_hMidiOut->Send(msg, sizeof msg);
 }
 
-void MidiTools::SendNoteOff(int note) {
-    if (!m_hMidiOut) return;
+MidiResult MidiTools::SendNoteOff(int note) {
+    if (!m_hMidiOut) return MidiResult::Failed(MidiFault::NotOpen);
     const unsigned char msg[3] = {kNoteOff, DataByte(note), 0};
-    std::string ignored;
-    m_hMidiOut->Send(msg, sizeof msg, ignored);
+    return m_hMidiOut->Send(msg, sizeof msg);
 }

@@ -21,6 +21,8 @@ public:
     using Reporter = std::function<void(const std::string& text)>;
     // Pauses the calling thread; tests replace it to run without real time.
     using Pause = std::function<void(std::chrono::milliseconds)>;
+    // The time that pauses pass; tests that replace the pause replace this too.
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
     static constexpr std::chrono::milliseconds kReceivePoll{500};
     // A synth that never answers must not hold the window for ever. Counted
@@ -40,9 +42,10 @@ public:
 
     bool IsOpen() const;
 
-    // Sends one SysEx block. Returns whether it went out; a failure is also
-    // reported through the Reporter. Sends nothing unless both ports are open.
-    bool SendSysEx(const unsigned char* data, std::size_t length);
+    // Sends one SysEx block and returns once it has left the program, or why
+    // it did not go out; a failure is also reported through the Reporter.
+    // Sends nothing unless both ports are open.
+    MidiResult SendSysEx(const unsigned char* data, std::size_t length);
     // Waits (polling) for one SysEx message and copies at most `capacity`
     // bytes of it into `buffer`. Returns the number of bytes stored, 0 when
     // nothing came within kReceiveTimeout or the input port is gone; bytes
@@ -54,14 +57,19 @@ public:
     // the caller gets here. Anything else arriving outside a receive is
     // dropped; the next SendSysEx drops a kept answer that nobody took.
     std::size_t ReceiveSysEx(unsigned char* buffer, std::size_t capacity);
-    // Note On / Note Off on channel 1.
-    void SendNoteOn(int velocity, int note);
-    void SendNoteOff(int note);
+    // Why the input can deliver nothing (port gone, server stopped), or None.
+    MidiFault InputState() const;
+    // Note On / Note Off on channel 1. Failures are not reported through the
+    // Reporter: a run of notes would raise a message box per note.
+    MidiResult SendNoteOn(int velocity, int note);
+    MidiResult SendNoteOff(int note);
 
     void SetReporter(Reporter report);
     void SetPause(Pause pause);
+    void SetClock(Clock clock);
     // Pauses the way the transport does (the Panic command's pauses use this).
     void Sleep(std::chrono::milliseconds duration) const;
+    std::chrono::steady_clock::time_point Now() const;
 
 private:
     // Called on the MIDI system's thread.
@@ -77,6 +85,7 @@ private:
     std::unique_ptr<MidiInDevice> m_hMidiIn;
     Reporter m_report;
     Pause m_pause;
+    Clock m_clock;
 
     // Hand-over between the window thread and the MIDI thread without a lock:
     // the window arms a buffer (kArmed); the callback claims it (kWriting),

@@ -11,6 +11,7 @@
 #include <utility>
 
 #if defined(PELORIN_HAVE_JACK)
+#include "JackMidiPorts.h"
 #include "JackWatch.h"
 #else
 class JackWatch {};
@@ -130,116 +131,44 @@ bool Locate(RtMidi& midi, const MidiPortInfo& port, unsigned& index) {
 }
 
 // The port at the other end of one of our connections, and whether it is
-// still there.
+// still there: RtMidi keeps sending into a port that has gone without a word.
 class Peer {
 public:
-    Peer(std::string role, std::string name) : m_role(std::move(role)), m_name(std::move(name)) {}
+    explicit Peer(std::string name) : m_name(std::move(name)) {}
 
     void Watch(RtMidi* midi) { m_midi = midi; }
-#if defined(PELORIN_HAVE_JACK)
-    void Watch(std::unique_ptr<JackWatch> jack) {
-        m_jack = std::move(jack);
-    }
-    const JackWatch* Jack() const {
-        return m_jack.get();
-    }
-#endif
-    const std::string& Name() const {
-        return m_name;
-    }
 
-    bool Present(std::string& error) const {
-#if defined(PELORIN_HAVE_JACK)
-        if (m_jack) {
-            if (!m_jack->ServerRunning()) {
-                error = "The JACK server has stopped; the " + m_role + " device \"" + m_name + "\" is gone.";
-                return false;
-            }
-            if (m_jack->HasPort(m_name)) return true;
-            error = Gone();
-            return false;
-        }
-#endif
+    MidiFault Present() const {
         const unsigned count = m_midi->getPortCount();
         for (unsigned i = 0; i < count; ++i)
-            if (m_midi->getPortName(i) == m_name) return true;
-        error = Gone();
-        return false;
-    }
-
-    std::string Gone() const {
-        return "The " + m_role + " device \"" + m_name + "\" is no longer there.";
+            if (m_midi->getPortName(i) == m_name) return MidiFault::None;
+        return MidiFault::PortGone;
     }
 
 private:
-    std::string m_role;
     std::string m_name;
     RtMidi* m_midi = nullptr;
-#if defined(PELORIN_HAVE_JACK)
-    std::unique_ptr<JackWatch> m_jack;
-#endif
 };
 
-// Over JACK a client of our own tells when the server or the peer is gone.
-bool WatchJack([[maybe_unused]] Peer& peer, [[maybe_unused]] RtMidi::Api api,
-               [[maybe_unused]] const std::string& clientName, [[maybe_unused]] std::string& error) {
-#if defined(PELORIN_HAVE_JACK)
-    if (api == RtMidi::UNIX_JACK) {
-        std::unique_ptr<JackWatch> jack = JackWatch::Open(clientName + " watch", error);
-        if (!jack) return false;
-        peer.Watch(std::move(jack));
-    }
-#endif
-    return true;
-}
-
 // RtMidi opens a port by its position in a list that it reads anew, and
-// ports of other programs coming and going can shift that list in between.
-// Over JACK the connection itself shows whether RtMidi took the right port;
-// elsewhere the list must show our port at that position after opening too.
-// A wrong pick is closed and tried again. Over JACK this also waits until the
-// connection is live, so that a message sent right away is not lost.
-// `rtmidiError` is where the error callback of `midi` writes.
-bool OpenPort(RtMidi& midi, const MidiPortInfo& port, const Peer& peer, const std::string& clientName,
-              const std::string& portName, std::string& rtmidiError, std::string& error) {
-#if defined(PELORIN_HAVE_JACK)
-    const JackWatch* jack = peer.Jack();
-    // RtMidi does not tell the name JACK gave our port ("Pelorin-01:MIDI
-    // Out" when the client name was taken): we look for a new connection of
-    // the peer to a port of ours.
-    const auto ours = [&](const std::string& name) {
-        return IsOwnPort(name, clientName) && name.size() > portName.size() &&
-               name.compare(name.size() - portName.size(), std::string::npos, portName) == 0;
-    };
-#else
-    (void)clientName;
-#endif
+// ports of other programs coming and going can shift that list in between:
+// the list must show our port at that position after opening too. A wrong
+// pick is closed and tried again. `rtmidiError` is where the error callback
+// of `midi` writes.
+bool OpenPort(RtMidi& midi, const MidiPortInfo& port, const std::string& portName, std::string& rtmidiError,
+              std::string& error) {
     for (int attempt = 0; attempt < 10; ++attempt) {
         unsigned index = 0;
         if (!Locate(midi, port, index)) {
-            error = peer.Gone();
+            error = "the port \"" + port.name + "\" is no longer there";
             return false;
         }
-#if defined(PELORIN_HAVE_JACK)
-        const std::vector<std::string> before = jack ? jack->Connections(peer.Name()) : std::vector<std::string>{};
-#endif
         rtmidiError.clear();
         midi.openPort(index, portName);
         const bool shifted = index >= midi.getPortCount() || midi.getPortName(index) != port.name;
         const bool opened = rtmidiError.empty() && midi.isPortOpen();
-        if (opened) {
-#if defined(PELORIN_HAVE_JACK)
-            if (jack == nullptr && !shifted) return true;
-            const auto bound = shifted ? std::chrono::milliseconds(500) : std::chrono::milliseconds(5000);
-            if (jack != nullptr && jack->WaitNewConnection(peer.Name(), before, ours, bound)) return true;
-            if (jack != nullptr && !shifted) {
-                error = "JACK did not connect to \"" + peer.Name() + "\".";
-                return false;
-            }
-#else
-            if (!shifted) return true;
-#endif
-        } else if (!shifted) {
+        if (opened && !shifted) return true;
+        if (!opened && !shifted) {
             error = rtmidiError.empty() ? "RtMidi did not open the port." : rtmidiError;
             return false;
         }
@@ -254,14 +183,11 @@ public:
     static std::unique_ptr<MidiOutDevice> Open(const std::string& clientName, const MidiPortInfo& port,
                                                std::string& error) {
         std::unique_ptr<RtMidiOutDevice> device(new RtMidiOutDevice(port.name));
-        const auto api = static_cast<RtMidi::Api>(port.api);
         try {
-            device->m_out = std::make_unique<RtMidiOut>(api, clientName);
+            device->m_out = std::make_unique<RtMidiOut>(static_cast<RtMidi::Api>(port.api), clientName);
             device->m_out->setErrorCallback(&RtMidiOutDevice::OnError, device.get());
             device->m_peer.Watch(device->m_out.get());
-            if (!WatchJack(device->m_peer, api, clientName, error)) return nullptr;
-            if (!OpenPort(*device->m_out, port, device->m_peer, clientName, kOutPortName, device->m_error, error))
-                return nullptr;
+            if (!OpenPort(*device->m_out, port, kOutPortName, device->m_error, error)) return nullptr;
         } catch (const RtMidiError& e) {
             error = e.getMessage();
             return nullptr;
@@ -269,39 +195,25 @@ public:
         return device;
     }
 
-    ~RtMidiOutDevice() override {
-#if defined(PELORIN_HAVE_JACK)
-        // RtMidi hands messages to JACK's next cycles; a port closed before
-        // they ran would take the last message with it.
-        if (m_sent && m_peer.Jack() != nullptr) m_peer.Jack()->WaitCycles(3, std::chrono::milliseconds(200));
-#endif
-        m_out.reset();
-    }
-
     RtMidiOutDevice(const RtMidiOutDevice&) = delete;
     RtMidiOutDevice& operator=(const RtMidiOutDevice&) = delete;
 
-    bool Send(const unsigned char* data, std::size_t length, std::string& error) override {
-        // Checked first: over a JACK server that has gone, sendMessage fills
-        // its ring buffer and then waits for ever.
-        if (!m_peer.Present(error)) return false;
+    // The systems behind RtMidi here (the ALSA sequencer, CoreMIDI, Windows'
+    // MIDI) have taken the message when sendMessage returns.
+    MidiResult Send(const unsigned char* data, std::size_t length) override {
+        if (const MidiFault fault = m_peer.Present(); fault != MidiFault::None) return MidiResult::Failed(fault);
         m_error.clear();
         try {
             m_out->sendMessage(data, length);
         } catch (const RtMidiError& e) {
-            error = e.getMessage();
-            return false;
+            return MidiResult::Failed(MidiFault::Refused, e.getMessage());
         }
-        if (!m_error.empty()) {
-            error = m_error;
-            return false;
-        }
-        m_sent = true;
-        return true;
+        if (!m_error.empty()) return MidiResult::Failed(MidiFault::Refused, m_error);
+        return {};
     }
 
 private:
-    explicit RtMidiOutDevice(std::string peer) : m_peer("MIDI Out", std::move(peer)) {}
+    explicit RtMidiOutDevice(std::string peer) : m_peer(std::move(peer)) {}
 
     // Output errors arise only inside our own calls, on this thread.
     static void OnError(RtMidiError::Type, const std::string& text, void* self) {
@@ -311,7 +223,6 @@ private:
     Peer m_peer;
     std::unique_ptr<RtMidiOut> m_out;
     std::string m_error;
-    bool m_sent = false;
 };
 
 class RtMidiInDevice final : public MidiInDevice {
@@ -319,18 +230,15 @@ public:
     static std::unique_ptr<MidiInDevice> Open(const std::string& clientName, const MidiPortInfo& port,
                                               std::string& error) {
         std::unique_ptr<RtMidiInDevice> device(new RtMidiInDevice(port.name));
-        const auto api = static_cast<RtMidi::Api>(port.api);
         try {
-            device->m_in = std::make_unique<RtMidiIn>(api, clientName);
+            device->m_in = std::make_unique<RtMidiIn>(static_cast<RtMidi::Api>(port.api), clientName);
             device->m_in->setErrorCallback(&RtMidiInDevice::OnError, device.get());
             device->m_peer.Watch(device->m_in.get());
-            if (!WatchJack(device->m_peer, api, clientName, error)) return nullptr;
             // SysEx is what we are here for; clock and active sensing are not.
             device->m_in->ignoreTypes(false, true, true);
             device->m_in->setCallback(&RtMidiInDevice::OnMessage, device.get());
             device->m_opening.store(true);
-            const bool opened =
-                OpenPort(*device->m_in, port, device->m_peer, clientName, kInPortName, device->m_openError, error);
+            const bool opened = OpenPort(*device->m_in, port, kInPortName, device->m_openError, error);
             device->m_opening.store(false);
             if (!opened) return nullptr;
         } catch (const RtMidiError& e) {
@@ -357,13 +265,10 @@ public:
         if (m_handler) m_enabled.store(true);
     }
 
-    bool IsAlive() const override {
-        std::string ignored;
-        return m_peer.Present(ignored);
-    }
+    MidiFault State() const override { return m_peer.Present(); }
 
 private:
-    explicit RtMidiInDevice(std::string peer) : m_peer("MIDI In", std::move(peer)) {}
+    explicit RtMidiInDevice(std::string peer) : m_peer(std::move(peer)) {}
 
     // On RtMidi's thread (JACK's process thread for JACK).
     static void OnMessage(double, std::vector<unsigned char>* message, void* self) {
@@ -407,6 +312,17 @@ const JackWatch* RtMidiPorts::Jack() {
     return m_jack.get();
 }
 
+MidiSystemsFound RtMidiPorts::Systems() {
+    MidiSystemsFound found;
+    std::vector<RtMidi::Api> apis;
+    RtMidi::getCompiledApi(apis);
+    for (const RtMidi::Api api : apis) {
+        if (api == RtMidi::LINUX_ALSA) found.alsa = SystemPresent(api);
+        if (api == RtMidi::UNIX_JACK) found.jack = Jack() != nullptr;
+    }
+    return found;
+}
+
 std::vector<MidiPortInfo> RtMidiPorts::Outputs() {
     return ListPorts(m_clientName, true, Jack());
 }
@@ -416,10 +332,16 @@ std::vector<MidiPortInfo> RtMidiPorts::Inputs() {
 }
 
 std::unique_ptr<MidiOutDevice> RtMidiPorts::OpenOutput(const MidiPortInfo& port, std::string& error) {
+#if defined(PELORIN_HAVE_JACK)
+    if (port.api == RtMidi::UNIX_JACK) return OpenJackOutput(m_clientName, kOutPortName, port.name, error);
+#endif
     return RtMidiOutDevice::Open(m_clientName, port, error);
 }
 
 std::unique_ptr<MidiInDevice> RtMidiPorts::OpenInput(const MidiPortInfo& port, std::string& error) {
+#if defined(PELORIN_HAVE_JACK)
+    if (port.api == RtMidi::UNIX_JACK) return OpenJackInput(m_clientName, kInPortName, port.name, error);
+#endif
     return RtMidiInDevice::Open(m_clientName, port, error);
 }
 

@@ -27,6 +27,7 @@ public:
 
     std::vector<MidiPortInfo> Outputs() override;
     std::vector<MidiPortInfo> Inputs() override;
+    MidiSystemsFound Systems() override;
     std::unique_ptr<MidiOutDevice> OpenOutput(const MidiPortInfo& port, std::string& error) override;
     std::unique_ptr<MidiInDevice> OpenInput(const MidiPortInfo& port, std::string& error) override;
 

@@ -158,7 +158,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < rounds; ++i) {
         answerAt.store(0);
         const auto t0 = Clock::now();
-        if (!outDevice->Send(kDumpRequest.data(), kDumpRequest.size(), error)) break;
+        if (!outDevice->Send(kDumpRequest.data(), kDumpRequest.size()).Ok()) break;
         if (!WaitFor([&] { return answerAt.load() != 0; }, std::chrono::seconds(3))) continue;
         answer.push_back(Ms(Clock::duration(answerAt.load()) - t0.time_since_epoch()).count());
         std::this_thread::sleep_for(std::chrono::milliseconds(3 + i % 7));
@@ -177,7 +177,7 @@ int main(int argc, char** argv) {
     std::size_t lines = countLines(ReadAll(log));
     for (int i = 0; i < rounds; ++i) {
         const auto t0 = Clock::now();
-        if (!midi.SendSysEx(sound, NL3Patch::kMessageLength)) break;
+        if (!midi.SendSysEx(sound, NL3Patch::kMessageLength).Ok()) break;
         std::string last;
         if (!WaitFor(
                 [&] {

@@ -51,7 +51,7 @@ private:
     public:
         explicit Out(FakePorts& ports) : m_ports(ports) {}
         ~Out() override { m_ports.Closed("out"); }
-        bool Send(const unsigned char*, std::size_t, std::string&) override { return true; }
+        MidiResult Send(const unsigned char*, std::size_t) override { return {}; }
 
     private:
         FakePorts& m_ports;
@@ -122,7 +122,7 @@ TEST(StartUp, BothDevicesOpenRunTheWindowThenCloseOutputBeforeInput) {
                             auto* window = qobject_cast<PelorinDlg*>(modal);
                             ASSERT_NE(window, nullptr);
                             sawWindow = true;
-                            EXPECT_EQ(window->size(), QSize(752, 702));
+                            EXPECT_EQ(window->frameGeometry().size(), QSize(752, 702));
                             QTest::keyClick(window, Qt::Key_Escape);
                         }});
     EXPECT_FALSE(app->InitInstance());

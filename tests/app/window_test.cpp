@@ -111,8 +111,11 @@ protected:
 };
 
 TEST_F(WindowTest, StartsReadyForUse) {
-    EXPECT_EQ(dlg->size(), QSize(752, 702));
-    EXPECT_EQ(dlg->minimumSize(), QSize(700, 600));
+    // Outer sizes: the frame counts in (the offscreen platform draws one of
+    // 2 pixels a side).
+    const QSize frame = dlg->frameGeometry().size() - dlg->size();
+    EXPECT_EQ(dlg->frameGeometry().size(), QSize(752, 702));
+    EXPECT_EQ(dlg->minimumSize() + frame, QSize(700, 600));
     EXPECT_EQ(dlg->windowTitle(), "Pelorin");
     EXPECT_EQ(dlg->focusWidget(), dlg->GetDlgItem(PelorinDlg::IDC_QUIT));
     for (const int id : {PelorinDlg::IDC_VELOCITY_MORPH, PelorinDlg::IDC_KEYBOARD_MORPH, PelorinDlg::IDC_ATOUCH_MORPH,
@@ -181,8 +184,8 @@ class LayoutTest : public WindowTest, public ::testing::WithParamInterface<Layou
 TEST_P(LayoutTest, KeepsTheColumnRightAndThePaneBesideIt) {
     dlg->resize(GetParam().width, GetParam().height);
     const QSize size = dlg->size();
-    EXPECT_GE(size.width(), 700);
-    EXPECT_GE(size.height(), 600);
+    EXPECT_GE(dlg->frameGeometry().width(), 700);
+    EXPECT_GE(dlg->frameGeometry().height(), 600);
     const QRect bar = dlg->StatusBar()->geometry();
     EXPECT_EQ(bar, QRect(0, size.height() - bar.height(), size.width(), bar.height()));
 
@@ -475,14 +478,41 @@ TEST_F(WindowTest, PanicPlaysThroughAQuietCopyAndRestoresTheSound) {
     EXPECT_EQ(dlg->StatusText(), "Panic !");
 }
 
-TEST_F(WindowTest, SendThatFailsSaysNotSent) {
-    synth.FailSends(true);
+// A failed command must not look finished: its text stays past the timer
+// until the next command starts; a success still gives way to "Ready".
+TEST_F(WindowTest, AFailureStaysInTheStatusUntilTheNextCommand) {
+    const QString gone = "Not sent: " + QString::fromStdString(DescribeFault(MidiFault::PortGone));
+    synth.FailSends(MidiFault::PortGone);
     Click(PelorinDlg::IDC_SEND);
-    EXPECT_EQ(dlg->StatusText(), "Not sent");
-    EXPECT_EQ(synth.Warnings(), std::vector<std::string>{"MIDI output gone"});
+    EXPECT_EQ(dlg->StatusText(), gone);
+    EXPECT_EQ(synth.Warnings(), std::vector<std::string>{DescribeFault(MidiFault::PortGone)});
+    QTest::qWait(1300);
+    EXPECT_EQ(dlg->StatusText(), gone);
 
     Click(PelorinDlg::IDC_RANDOMIZE_SEND);
-    EXPECT_EQ(dlg->StatusText(), "Not sent");
+    EXPECT_EQ(dlg->StatusText(), gone);
+
+    // A refused dump request ends Receive at once, without the wait.
+    synth.Forget();
+    synth.FailSends(MidiFault::Refused);
+    Click(PelorinDlg::IDC_RECEIVE);
+    EXPECT_EQ(dlg->StatusText(), "Not sent: " + QString::fromStdString(DescribeFault(MidiFault::Refused, "MIDI output refused")));
+    EXPECT_TRUE(synth.Pauses().empty());
+
+    synth.FailSends(MidiFault::None);
+    Click(PelorinDlg::IDC_SEND);
+    EXPECT_EQ(dlg->StatusText(), "Sent");
+    QTRY_COMPARE_WITH_TIMEOUT(dlg->StatusText(), QString("Ready"), 3000);
+}
+
+TEST_F(WindowTest, PanicWhoseQuietCopyIsRefusedPlaysNoNote) {
+    synth.Answer(SynthSound());
+    synth.FailFrom(1, MidiFault::Refused);
+    Click(PelorinDlg::IDC_PANIC);
+    ASSERT_EQ(synth.Sent().size(), 1u);
+    EXPECT_EQ(synth.Sent()[0], Bytes(kDumpRequest.begin(), kDumpRequest.end()));
+    EXPECT_TRUE(dlg->StatusText().startsWith("Quiet copy not sent")) << dlg->StatusText().toStdString();
+    EXPECT_TRUE(dlg->StatusText().endsWith("only Note Offs sent"));
 }
 
 TEST_F(WindowTest, EveryCommandPushesReadyBackToASecondAfterIt) {

@@ -30,18 +30,15 @@ public:
     explicit FakeOut(FakeLog& log) : m_log(log) {}
     ~FakeOut() override { m_log.events.push_back("out closed"); }
 
-    bool Send(const unsigned char* data, std::size_t length, std::string& error) override {
+    MidiResult Send(const unsigned char* data, std::size_t length) override {
         const Bytes message(data, data + length);
         if (onSend) onSend(message);
-        if (fail) {
-            error = failText;
-            return false;
-        }
+        if (fault != MidiFault::None) return MidiResult::Failed(fault, failText);
         m_log.sent.push_back(message);
-        return true;
+        return {};
     }
 
-    bool fail = false;
+    MidiFault fault = MidiFault::None;  // what every send fails with
     std::string failText;
     // Runs inside Send: a synth that answers at once.
     std::function<void(const Bytes&)> onSend;
@@ -59,14 +56,14 @@ public:
         m_log.events.push_back(handler ? "handler set" : "handler removed");
         m_handler = std::move(handler);
     }
-    bool IsAlive() const override { return alive; }
+    MidiFault State() const override { return state; }
 
     // A message arriving from the MIDI system.
     void Deliver(const Bytes& message) const {
         if (m_handler) m_handler(message.data(), message.size());
     }
 
-    bool alive = true;
+    MidiFault state = MidiFault::None;
 
 private:
     FakeLog& m_log;

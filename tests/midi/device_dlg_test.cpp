@@ -19,7 +19,7 @@ namespace {
 
 class NullOut final : public MidiOutDevice {
 public:
-    bool Send(const unsigned char*, std::size_t, std::string&) override { return true; }
+    MidiResult Send(const unsigned char*, std::size_t) override { return {}; }
 };
 
 class NullIn final : public MidiInDevice {

@@ -296,12 +296,12 @@ TEST(Transport, SynthKeepsItsSoundWhenAPatchFailsItsChecksum) {
     patch.Randomize(true, true, true, true, "24/05/17");
     Bytes damaged(patch.BuildMessage(), patch.BuildMessage() + patch.GetMessageLength());
     damaged[259] ^= 0x20;
-    ASSERT_TRUE(t.midi->SendSysEx(damaged.data(), damaged.size()));
+    ASSERT_TRUE(t.midi->SendSysEx(damaged.data(), damaged.size()).Ok());
     ASSERT_TRUE(WaitUntil([&] { return synth.Proc().Err().find("ignored") != std::string::npos; }));
     EXPECT_NE(synth.Proc().Err().find("ignored a SysEx message of 261 bytes: checksum failed"), std::string::npos);
 
     const Bytes dump = FromHex(kDumpHex);
-    ASSERT_TRUE(t.midi->SendSysEx(dump.data(), dump.size()));
+    ASSERT_TRUE(t.midi->SendSysEx(dump.data(), dump.size()).Ok());
     Bytes buffer(261);
     ASSERT_EQ(t.midi->ReceiveSysEx(buffer.data(), buffer.size()), 261u);
     EXPECT_EQ(buffer, InitPatchMessage());
@@ -332,14 +332,13 @@ TEST(Vanished, SynthGoneGivesWarningsAndNoWait) {
     ASSERT_TRUE(WaitUntil([&] { return FindPort(RtMidiPorts("pelorin-test").Outputs(), name) == nullptr; }));
 
     const Bytes dump = FromHex(kDumpHex);
-    EXPECT_FALSE(t.midi->SendSysEx(dump.data(), dump.size()));
-    ASSERT_EQ(t.reports.size(), 1u);
-    EXPECT_NE(t.reports[0].find("is no longer there"), std::string::npos) << t.reports[0];
+    EXPECT_EQ(t.midi->SendSysEx(dump.data(), dump.size()).fault, MidiFault::PortGone);
+    EXPECT_EQ(t.reports, std::vector<std::string>{DescribeFault(MidiFault::PortGone)});
     Bytes buffer(261);
     EXPECT_EQ(t.midi->ReceiveSysEx(buffer.data(), buffer.size()), 0u);
+    EXPECT_EQ(t.midi->InputState(), MidiFault::PortGone);
     EXPECT_EQ(t.pauses, 0);
-    t.midi->SendNoteOn(1, 60);
-    t.midi->SendNoteOff(60);
+    EXPECT_EQ(t.midi->SendNoteOn(1, 60).fault, MidiFault::PortGone);
     t.midi.reset();
 }
 
@@ -382,7 +381,7 @@ TEST(Vanished, JackServerGoneGivesWarningsAndNoHang) {
     Transport t(synth.Name());
     ASSERT_TRUE(t.Open()) << t.error;
     const Bytes dump = FromHex(kDumpHex);
-    ASSERT_TRUE(t.midi->SendSysEx(dump.data(), dump.size()));
+    ASSERT_TRUE(t.midi->SendSysEx(dump.data(), dump.size()).Ok());
     Bytes buffer(261);
     ASSERT_EQ(t.midi->ReceiveSysEx(buffer.data(), buffer.size()), 261u);
 
@@ -394,11 +393,13 @@ TEST(Vanished, JackServerGoneGivesWarningsAndNoHang) {
         t.midi->ReceiveSysEx(buffer.data(), buffer.size());
         return t.pauses == 0;
     }));
-    // Many more sends than RtMidi's ring buffer holds: none may block.
-    for (int i = 0; i < 200; ++i) EXPECT_FALSE(t.midi->SendSysEx(buffer.data(), buffer.size()));
-    for (int note = 1; note <= 50; ++note) t.midi->SendNoteOn(1, note);
+    EXPECT_EQ(t.midi->InputState(), MidiFault::ServerStopped);
+    // Many more sends than a period's buffer holds: none may block.
+    for (int i = 0; i < 200; ++i)
+        EXPECT_EQ(t.midi->SendSysEx(buffer.data(), buffer.size()).fault, MidiFault::ServerStopped);
+    for (int note = 1; note <= 50; ++note) EXPECT_EQ(t.midi->SendNoteOn(1, note).fault, MidiFault::ServerStopped);
     ASSERT_FALSE(t.reports.empty());
-    EXPECT_NE(t.reports[0].find("The JACK server has stopped"), std::string::npos) << t.reports[0];
+    EXPECT_EQ(t.reports[0], DescribeFault(MidiFault::ServerStopped));
     t.midi.reset();
 
     EXPECT_EQ(synth.Proc().Wait(), 1);

@@ -63,50 +63,50 @@ TEST(MidiToolsSend, SendsOnlyWhenBothPortsAreOpenAndReportsFailures) {
         const char* name;
         bool withOut;
         bool withIn;
-        bool deviceFails;
+        MidiFault deviceFault;
         std::string deviceText;
-        bool sent;
+        MidiFault result;
         std::vector<std::string> reports;
     };
     const Case cases[] = {
-        {"both open", true, true, false, "", true, {}},
-        {"output only", true, false, false, "", false, {}},
-        {"input only", false, true, false, "", false, {}},
-        {"refused with the system's text",
-         true,
-         true,
-         true,
-         "The MIDI Out device is gone.",
-         false,
-         {"The MIDI Out device is gone."}},
-        {"refused without a text", true, true, true, "", false, {"Problem sending the sound..."}},
+        {"both open", true, true, MidiFault::None, "", MidiFault::None, {}},
+        {"output only", true, false, MidiFault::None, "", MidiFault::NotOpen, {}},
+        {"input only", false, true, MidiFault::None, "", MidiFault::NotOpen, {}},
+        {"refused with the system's text", true, true, MidiFault::Refused, "MIDI Out busy", MidiFault::Refused,
+         {"MIDI Out busy"}},
+        {"refused without a text", true, true, MidiFault::Refused, "", MidiFault::Refused,
+         {"Problem sending the sound..."}},
+        {"port gone", true, true, MidiFault::PortGone, "", MidiFault::PortGone,
+         {DescribeFault(MidiFault::PortGone)}},
+        {"server stopped", true, true, MidiFault::ServerStopped, "", MidiFault::ServerStopped,
+         {DescribeFault(MidiFault::ServerStopped)}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Rig rig(c.withOut, c.withIn);
         if (rig.out) {
-            rig.out->fail = c.deviceFails;
+            rig.out->fault = c.deviceFault;
             rig.out->failText = c.deviceText;
         }
-        EXPECT_EQ(rig.midi->SendSysEx(kDump.data(), kDump.size()), c.sent);
-        EXPECT_EQ(rig.log.sent, c.sent ? std::vector<Bytes>{kDump} : std::vector<Bytes>{});
+        EXPECT_EQ(rig.midi->SendSysEx(kDump.data(), kDump.size()).fault, c.result);
+        const bool sent = c.result == MidiFault::None;
+        EXPECT_EQ(rig.log.sent, sent ? std::vector<Bytes>{kDump} : std::vector<Bytes>{});
         EXPECT_EQ(rig.reports, c.reports);
         EXPECT_TRUE(rig.pauses.empty());
     }
 }
 
-TEST(MidiToolsSend, NotesOnChannelOneWithoutLookingAtTheResult) {
+TEST(MidiToolsSend, NotesOnChannelOneTellTheirResultWithoutAMessageBox) {
     Rig rig(true, false);  // notes need only the output
-    rig.midi->SendNoteOn(1, 60);
-    rig.midi->SendNoteOff(60);
+    EXPECT_TRUE(rig.midi->SendNoteOn(1, 60).Ok());
+    EXPECT_TRUE(rig.midi->SendNoteOff(60).Ok());
     rig.midi->SendNoteOn(127, 0);
     rig.midi->SendNoteOff(127);
     EXPECT_EQ(rig.log.sent, (std::vector<Bytes>{FromHex("90 3C 01"), FromHex("80 3C 00"), FromHex("90 00 7F"), FromHex("80 7F 00")}));
 
-    rig.out->fail = true;
-    rig.out->failText = "gone";
-    rig.midi->SendNoteOn(1, 60);
-    rig.midi->SendNoteOff(60);
+    rig.out->fault = MidiFault::PortGone;
+    EXPECT_EQ(rig.midi->SendNoteOn(1, 60).fault, MidiFault::PortGone);
+    EXPECT_EQ(rig.midi->SendNoteOff(60).fault, MidiFault::PortGone);
     EXPECT_TRUE(rig.reports.empty());
 }
 
@@ -201,7 +201,7 @@ TEST(MidiToolsReceive, TakesTheAnswerThatCameBeforeTheReceive) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Rig rig;
-        rig.out->fail = c.sendFails;
+        if (c.sendFails) rig.out->fault = MidiFault::Refused;
         rig.out->onSend = [&](const Bytes&) {
             for (const Bytes& m : c.answers) rig.in->Deliver(m);
         };
@@ -227,14 +227,15 @@ TEST(MidiToolsReceive, TakesTheAnswerThatCameBeforeTheReceive) {
 TEST(MidiToolsReceive, DoesNotWaitOnAPortThatIsGone) {
     Rig rig;
     Bytes buffer(261, 0xAA);
-    rig.in->alive = false;
+    rig.in->state = MidiFault::PortGone;
     EXPECT_EQ(rig.midi->ReceiveSysEx(buffer.data(), buffer.size()), 0u);
+    EXPECT_EQ(rig.midi->InputState(), MidiFault::PortGone);
     EXPECT_TRUE(rig.pauses.empty());
 
     // Gone while waiting: the wait ends at the next look.
-    rig.in->alive = true;
+    rig.in->state = MidiFault::None;
     rig.duringPause = [&rig](int n) {
-        if (n == 2) rig.in->alive = false;
+        if (n == 2) rig.in->state = MidiFault::ServerStopped;
     };
     EXPECT_EQ(rig.midi->ReceiveSysEx(buffer.data(), buffer.size()), 0u);
     EXPECT_EQ(rig.pauses.size(), 2u);

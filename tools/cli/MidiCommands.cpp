@@ -1,9 +1,14 @@
 #include "MidiCommands.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <chrono>
+#include <functional>
 #include <iostream>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,12 +18,11 @@
 #include "MidiTools.h"
 #include "PatchMessage.h"
 #include "RtMidiPorts.h"
+#include "SynthExchange.h"
 
 namespace {
 
 constexpr const char* kClientName = "pelorin-cli";
-// Room for more than a sound, so that an overlong answer shows as such.
-constexpr std::size_t kReceiveCapacity = 4096;
 
 std::string Lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
@@ -52,10 +56,6 @@ const MidiPortInfo& Pick(const std::vector<MidiPortInfo>& ports, const std::stri
     std::vector<MidiPortInfo> candidates;
     for (const MidiPortInfo* p : found) candidates.push_back(*p);
     Fail("'" + name + "' matches several MIDI " + kind + " devices: " + List(candidates));
-}
-
-MidiTools::Reporter StderrReporter() {
-    return [](const std::string& text) { std::cerr << "pelorin-cli: " << text << '\n'; };
 }
 
 std::unique_ptr<MidiOutDevice> OpenOutput(RtMidiPorts& ports, const std::string& name) {
@@ -99,10 +99,41 @@ int RunPorts(const std::vector<std::string>& args) {
     for (const MidiPortInfo& port : outputs)
         std::cout << "out\t" << RtMidiPorts::ApiName(port.api) << '\t' << port.label << '\n';
     std::cout.flush();
-    if (inputs.empty() && outputs.empty())
-        std::cerr << "pelorin-cli: no MIDI devices found (no ALSA sequencer, and no JACK server running?)\n";
+    if (inputs.empty() && outputs.empty()) std::cerr << "pelorin-cli: " << DescribeNoPorts(ports.Systems()) << '\n';
     return 0;
 }
+
+namespace {
+
+// The answer to a dump request, or why there is none, in the tool's words.
+std::string DumpProblem(const ExchangeResult& result) {
+    switch (result.outcome) {
+        case Outcome::NotSent:
+            return "the dump request was not sent: " + DescribeFault(result.fault, result.detail);
+        case Outcome::NoAnswer:
+            if (result.fault != MidiFault::None) return "no answer: " + DescribeFault(result.fault);
+            return "no answer from the synth within " +
+                   std::to_string(std::chrono::duration_cast<std::chrono::seconds>(MidiTools::kReceiveTimeout).count()) +
+                   " s";
+        case Outcome::NotASound:
+        case Outcome::Damaged:
+            return "the synth's answer is not a usable sound: " + Describe(result.check, result.length);
+        case Outcome::Done:
+            break;
+    }
+    return {};
+}
+
+std::chrono::milliseconds ParseGap(const std::optional<std::string>& text) {
+    if (!text) return SynthExchange::kDefaultGap;
+    int ms = -1;
+    const auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), ms);
+    if (ec != std::errc() || end != text->data() + text->size() || ms < 0 || ms > 10000)
+        Fail("--gap takes milliseconds from 0 to 10000, not '" + *text + "'");
+    return std::chrono::milliseconds(ms);
+}
+
+}  // namespace
 
 int RunReceive(const std::vector<std::string>& args) {
     Args a(args);
@@ -116,23 +147,13 @@ int RunReceive(const std::vector<std::string>& args) {
     RtMidiPorts ports(kClientName);
     auto out = OpenOutput(ports, *outName);
     auto in = OpenInput(ports, *inName);
-    MidiTools midi(std::move(out), std::move(in), StderrReporter());
+    MidiTools midi(std::move(out), std::move(in));
+    SynthExchange exchange(midi);
 
-    if (!midi.SendSysEx(kDumpRequest.data(), kDumpRequest.size())) return 1;
-    Bytes buffer(kReceiveCapacity);
-    const std::size_t length = midi.ReceiveSysEx(buffer.data(), buffer.size());
-    if (length == 0)
-        return Complain(
-            "no answer from the synth within " +
-            std::to_string(std::chrono::duration_cast<std::chrono::seconds>(MidiTools::kReceiveTimeout).count()) +
-            " s");
-    buffer.resize(length);
-    const PatchCheckResult check = CheckPatchMessage(buffer.data(), buffer.size());
-    if (check.status != PatchCheck::Ok)
-        return Complain("the synth's answer is not a usable sound: " + Describe(check, length));
-
+    const ReceivedSound received = exchange.RequestSound();
+    if (!received.result.Ok()) return Complain(DumpProblem(received.result));
     std::string error;
-    if (!WriteMessages({buffer}, file.value_or(""), error)) return Complain(error);
+    if (!WriteMessages({received.message}, file.value_or(""), error)) return Complain(error);
     return 0;
 }
 
@@ -141,19 +162,34 @@ int RunSend(const std::vector<std::string>& args) {
     const auto inName = a.Value("--in");
     const auto outName = a.Value("--out");
     const auto file = a.Value("-o");
+    const auto gapText = a.Value("--gap");
     const std::vector<std::string> operands = a.Rest();
     if (inName) Fail("send takes no --in");
     if (file) Fail("send takes no -o");
     if (operands.size() != 1) Fail("send needs exactly one FILE");
     if (!outName) Fail("send needs --out NAME");
+    const std::chrono::milliseconds gap = ParseGap(gapText);
 
     std::vector<Bytes> messages;
     std::string error;
     if (!ReadPatchFile(operands.front(), messages, error)) return Complain(error);
 
     RtMidiPorts ports(kClientName);
-    MidiTools midi(OpenOutput(ports, *outName), std::make_unique<NoInput>(), StderrReporter());
-    for (const Bytes& message : messages)
-        if (!midi.SendSysEx(message.data(), message.size())) return 1;
-    return 0;
+    MidiTools midi(OpenOutput(ports, *outName), std::make_unique<NoInput>());
+    SynthExchange exchange(midi, gap);
+
+    // A terminal watching a long send sees it move; a pipe or a log gets no
+    // progress lines.
+    const bool showProgress = messages.size() > 1 && isatty(STDERR_FILENO) == 1;
+    std::function<void(std::size_t, std::size_t)> progress;
+    if (showProgress)
+        progress = [](std::size_t sent, std::size_t total) {
+            std::cerr << "\rpelorin-cli: sent " << sent << " of " << total << std::flush;
+            if (sent == total) std::cerr << '\n';
+        };
+    const BatchResult batch = exchange.SendSounds(messages, progress);
+    if (batch.result.Ok()) return 0;
+    if (showProgress && batch.sent > 0) std::cerr << '\n';
+    return Complain("sent " + std::to_string(batch.sent) + " of " + std::to_string(batch.total) + ": " +
+                    DescribeFault(batch.result.fault, batch.result.detail));
 }

@@ -1,0 +1,136 @@
+#include "SynthExchange.h"
+
+#include <memory>
+
+#include "MidiTools.h"
+#include "NL3Patch.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kPanicNotes = 50;
+constexpr int kPanicVelocity = 1;
+constexpr std::chrono::milliseconds kPanicSettle{500};
+constexpr std::chrono::milliseconds kPanicNotePause{10};
+
+}  // namespace
+
+SynthExchange::SynthExchange(MidiTools& midi, std::chrono::milliseconds gap) : m_midi(midi), m_gap(gap) {}
+
+void SynthExchange::WaitForCable() {
+    const auto now = m_midi.Now();
+    if (now < m_cableFree) m_midi.Sleep(std::chrono::ceil<std::chrono::milliseconds>(m_cableFree - now));
+}
+
+void SynthExchange::Occupy(std::size_t bytes, bool sound) {
+    m_cableFree = m_midi.Now() + kCableByte * static_cast<long>(bytes);
+    if (sound) m_cableFree += m_gap;
+}
+
+MidiResult SynthExchange::Paced(const unsigned char* data, std::size_t length, bool sound) {
+    WaitForCable();
+    MidiResult result = m_midi.SendSysEx(data, length);
+    if (result.Ok()) Occupy(length, sound);
+    return result;
+}
+
+MidiResult SynthExchange::PacedNote(bool on, int note) {
+    WaitForCable();
+    MidiResult result = on ? m_midi.SendNoteOn(kPanicVelocity, note) : m_midi.SendNoteOff(note);
+    if (result.Ok()) Occupy(3, false);
+    return result;
+}
+
+ReceivedSound SynthExchange::RequestSound() {
+    ReceivedSound received;
+    const MidiResult sent = Paced(kDumpRequest.data(), kDumpRequest.size(), false);
+    if (!sent.Ok()) {
+        received.result = ExchangeResult::NotSent(sent);
+        return received;
+    }
+    received.message.assign(kAnswerCapacity, 0);
+    const std::size_t length = m_midi.ReceiveSysEx(received.message.data(), received.message.size());
+    received.message.resize(length);
+    ExchangeResult& result = received.result;
+    result.length = length;
+    if (length == 0) {
+        result.outcome = Outcome::NoAnswer;
+        result.fault = m_midi.InputState();
+        return received;
+    }
+    result.check = CheckPatchMessage(received.message.data(), length);
+    switch (result.check.status) {
+        case PatchCheck::Ok:
+            break;
+        case PatchCheck::BadChecksum:
+            result.outcome = Outcome::Damaged;
+            return received;
+        default:
+            result.outcome = Outcome::NotASound;
+            return received;
+    }
+    received.sound = Sound::FromMessage(received.message.data(), length);
+    if (!received.sound) result.outcome = Outcome::Damaged;
+    return received;
+}
+
+ExchangeResult SynthExchange::SendSound(std::span<const unsigned char> message) {
+    const MidiResult sent = Paced(message.data(), message.size(), true);
+    return sent.Ok() ? ExchangeResult{} : ExchangeResult::NotSent(sent);
+}
+
+BatchResult SynthExchange::SendSounds(const std::vector<std::vector<unsigned char>>& messages,
+                                      const std::function<void(std::size_t, std::size_t)>& progress) {
+    BatchResult batch;
+    batch.total = messages.size();
+    for (const std::vector<unsigned char>& message : messages) {
+        batch.result = SendSound(message);
+        if (!batch.result.Ok()) break;
+        ++batch.sent;
+        if (progress) progress(batch.sent, batch.total);
+    }
+    return batch;
+}
+
+void SynthExchange::NoteOffs(PanicResult& result) {
+    for (int note = 1; note <= kPanicNotes; ++note) {
+        const MidiResult off = PacedNote(false, note);
+        if (!off.Ok() && result.notes.Ok()) result.notes = ExchangeResult::NotSent(off);
+        m_midi.Sleep(kPanicNotePause);
+    }
+}
+
+PanicResult SynthExchange::Panic(const std::function<void(PanicStep)>& step) {
+    PanicResult result;
+    const auto restore = std::make_unique<NL3Patch>();
+    const auto quiet = std::make_unique<NL3Patch>();
+
+    if (step) step(PanicStep::Waiting);
+    const ReceivedSound dump = RequestSound();
+    if (step) step(PanicStep::Quieting);
+    result.dump = dump.result;
+    if (result.dump.Ok() && !(restore->Decode(dump.message.data(), dump.message.size(), true) &&
+                              quiet->Decode(dump.message.data(), dump.message.size(), true)))
+        result.dump.outcome = Outcome::Damaged;
+
+    if (result.dump.Ok()) {
+        quiet->ApplyPanic();
+        result.quiet = SendSound(std::span(quiet->BuildMessage(), quiet->GetMessageLength()));
+    }
+    if (!result.quiet || !result.quiet->Ok()) {
+        NoteOffs(result);
+        return result;
+    }
+
+    m_midi.Sleep(kPanicSettle);
+    result.notesOn = true;
+    for (int note = 1; note <= kPanicNotes; ++note) {
+        const MidiResult on = PacedNote(true, note);
+        if (!on.Ok() && result.notes.Ok()) result.notes = ExchangeResult::NotSent(on);
+        m_midi.Sleep(kPanicNotePause);
+    }
+    NoteOffs(result);
+    result.restore = SendSound(std::span(restore->BuildMessage(), restore->GetMessageLength()));
+    return result;
+}

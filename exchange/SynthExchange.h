@@ -1,0 +1,111 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "MidiDevice.h"
+#include "PatchMessage.h"
+#include "Sound.h"
+
+class MidiTools;
+
+// Every conversation the program has with the synth, written once for the
+// window and the command-line tool: ask for its sound, send one sound or
+// many, Panic. Each returns what happened as a value; the front ends turn
+// that into their own words and never speak MIDI themselves.
+//
+// Sends are paced: a message goes out no sooner than the one before it has
+// crossed a MIDI cable (31,250 baud, 10 bits a byte), and a sound leaves the
+// synth a further gap to store it before anything follows.
+
+enum class Outcome {
+    Done,
+    NotSent,    // a message did not go out; `fault` says why
+    NoAnswer,   // the request went out, no answer came; `fault` says why when the port went
+    NotASound,  // an answer came but it is not a Nord Lead 3 sound
+    Damaged,    // a sound came but its checksum fails
+};
+
+struct ExchangeResult {
+    Outcome outcome = Outcome::Done;
+    MidiFault fault = MidiFault::None;
+    std::string detail;     // the MIDI system's own words
+    PatchCheckResult check;  // what is wrong with an answer
+    std::size_t length = 0;  // how many bytes the answer had
+
+    bool Ok() const { return outcome == Outcome::Done; }
+    static ExchangeResult NotSent(const MidiResult& midi) { return {Outcome::NotSent, midi.fault, midi.detail, {}, 0}; }
+};
+
+struct ReceivedSound {
+    ExchangeResult result;
+    std::optional<Sound> sound;          // when the result is Done
+    std::vector<unsigned char> message;  // the answer as it came, when one came
+};
+
+struct BatchResult {
+    ExchangeResult result;  // Done, or why the send stopped
+    std::size_t sent = 0;   // messages that left the program, in order
+    std::size_t total = 0;
+};
+
+// What became of each step of Panic. A step that was not tried is empty.
+struct PanicResult {
+    ExchangeResult dump;                   // reading the synth's sound
+    std::optional<ExchangeResult> quiet;   // the quiet copy
+    ExchangeResult notes;                  // the first note that did not go out, else Done
+    bool notesOn = false;                  // whether the Note Ons were played
+    std::optional<ExchangeResult> restore; // the synth's own sound sent back
+};
+
+class SynthExchange {
+public:
+    // A MIDI cable carries a byte in 320 µs: 83.5 ms for a sound.
+    static constexpr std::chrono::microseconds kCableByte{320};
+    // What the synth is given to store a sound before the next message.
+    static constexpr std::chrono::milliseconds kDefaultGap{20};
+    // What the answer to a dump request may be: room for more than a sound,
+    // so that an overlong answer shows as one.
+    static constexpr std::size_t kAnswerCapacity = 4096;
+
+    enum class PanicStep {
+        Waiting,  // the dump request is out; waiting for the synth's sound
+        Quieting  // the sound is in (or not): the rest of Panic runs
+    };
+
+    // Borrows the transport, which must outlive this object. Pacing waits
+    // and measures with the transport's Sleep and Now.
+    explicit SynthExchange(MidiTools& midi, std::chrono::milliseconds gap = kDefaultGap);
+
+    // Sends the dump request and waits for the answer as the transport's
+    // receive does; a refused request ends at once.
+    ReceivedSound RequestSound();
+    // One sound (a 261-byte message).
+    ExchangeResult SendSound(std::span<const unsigned char> message);
+    // Sounds in order; stops at the first that does not go out. `progress`
+    // hears after each one how many have gone.
+    BatchResult SendSounds(const std::vector<std::vector<unsigned char>>& messages,
+                           const std::function<void(std::size_t sent, std::size_t total)>& progress = {});
+    // Reads the synth's sound, sends a quiet copy, releases notes 1 to 50
+    // through it and sends the sound back. Without the synth's sound, or when
+    // the quiet copy did not go out, it sends the Note Offs only: a patch
+    // sent then would replace the synth's sound, and Note Ons would play it
+    // loud.
+    PanicResult Panic(const std::function<void(PanicStep)>& step = {});
+
+private:
+    // Sends one message once the cable is free again.
+    MidiResult Paced(const unsigned char* data, std::size_t length, bool sound);
+    MidiResult PacedNote(bool on, int note);
+    void WaitForCable();
+    void Occupy(std::size_t bytes, bool sound);
+    void NoteOffs(PanicResult& result);
+
+    MidiTools& m_midi;
+    std::chrono::milliseconds m_gap;
+    std::chrono::steady_clock::time_point m_cableFree{};
+};

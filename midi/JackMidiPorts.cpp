@@ -1,0 +1,267 @@
+#include "JackMidiPorts.h"
+
+#include "JackClient.h"
+
+#include <jack/midiport.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+
+// One JACK client with one MIDI port, connected to one port of another
+// client. Subclasses do the per-cycle work.
+class JackLink {
+public:
+    virtual ~JackLink() { Close(); }
+
+    JackLink(const JackLink&) = delete;
+    JackLink& operator=(const JackLink&) = delete;
+
+protected:
+    JackLink() = default;
+
+    bool Open(const std::string& clientName, const std::string& portName, const std::string& peer, bool output,
+              std::string& error) {
+        m_peer = peer;
+        m_client = OpenJackClient(clientName);
+        if (m_client == nullptr) {
+            error = "the JACK server is not running";
+            return false;
+        }
+        jack_on_info_shutdown(m_client, &JackLink::OnShutdown, this);
+        m_port = jack_port_register(m_client, portName.c_str(), JACK_DEFAULT_MIDI_TYPE,
+                                    output ? JackPortIsOutput : JackPortIsInput, 0);
+        if (m_port == nullptr || jack_set_process_callback(m_client, &JackLink::OnProcess, this) != 0 ||
+            jack_activate(m_client) != 0) {
+            error = "JACK did not let us make a MIDI port";
+            return false;
+        }
+        if (jack_port_by_name(m_client, peer.c_str()) == nullptr) {
+            error = "the port \"" + peer + "\" is not there";
+            return false;
+        }
+        const char* ours = jack_port_name(m_port);
+        const int connected = output ? jack_connect(m_client, ours, peer.c_str()) : jack_connect(m_client, peer.c_str(), ours);
+        if (connected != 0) {
+            error = "JACK did not connect to \"" + peer + "\"";
+            return false;
+        }
+        // A connection joins the graph that JACK runs some cycles after it
+        // was made, and what is sent before that is lost.
+        const auto end = Clock::now() + std::chrono::seconds(5);
+        while (!jack_port_connected_to(m_port, peer.c_str())) {
+            if (ServerGone() || Clock::now() >= end) {
+                error = "JACK did not connect to \"" + peer + "\"";
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+
+    // Every subclass closes first thing in its destructor: the process
+    // callback must not run into a half-destroyed object.
+    void Close() {
+        if (m_client == nullptr) return;
+        jack_client_close(m_client);
+        m_client = nullptr;
+    }
+
+    bool ServerGone() const { return m_serverGone.load(std::memory_order_acquire); }
+
+    // Whether the peer is still there and connected to us.
+    MidiFault Link() const {
+        if (ServerGone()) return MidiFault::ServerStopped;
+        if (jack_port_by_name(m_client, m_peer.c_str()) == nullptr ||
+            !jack_port_connected_to(m_port, m_peer.c_str()))
+            return MidiFault::PortGone;
+        return MidiFault::None;
+    }
+
+    // On JACK's process thread: no locks, no allocation, no waiting.
+    virtual void Process(void* buffer) = 0;
+
+    jack_client_t* m_client = nullptr;
+    jack_port_t* m_port = nullptr;
+
+private:
+    static int OnProcess(jack_nframes_t frames, void* self) {
+        auto* link = static_cast<JackLink*>(self);
+        link->Process(jack_port_get_buffer(link->m_port, frames));
+        return 0;
+    }
+
+    // From libjack's own thread as soon as the server connection breaks.
+    static void OnShutdown(jack_status_t, const char*, void* self) {
+        static_cast<JackLink*>(self)->m_serverGone.store(true, std::memory_order_release);
+    }
+
+    std::string m_peer;
+    std::atomic<bool> m_serverGone{false};
+};
+
+class JackOut final : public JackLink, public MidiOutDevice {
+public:
+    static std::unique_ptr<MidiOutDevice> Open(const std::string& clientName, const std::string& portName,
+                                               const std::string& peer, std::string& error) {
+        std::unique_ptr<JackOut> out(new JackOut);
+        if (!out->JackLink::Open(clientName, portName, peer, true, error)) return nullptr;
+        return out;
+    }
+
+    ~JackOut() override {
+        // The peer reads what we wrote in the cycle we wrote it; closing
+        // before that cycle has ended would take the last message with it.
+        if (m_written != 0 && m_client != nullptr) {
+            const jack_nframes_t span = 2 * jack_get_buffer_size(m_client);
+            const auto end = Clock::now() + std::chrono::milliseconds(500);
+            while (!ServerGone() && jack_frame_time(m_client) - m_lastWriteFrame.load() < span && Clock::now() < end)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        Close();
+    }
+
+    MidiResult Send(const unsigned char* data, std::size_t length) override {
+        if (const MidiFault fault = Link(); fault != MidiFault::None) return MidiResult::Failed(fault);
+        if (length == 0) return {};
+        m_message.assign(data, data + length);
+        m_state.store(kQueued, std::memory_order_release);
+
+        const auto end = Clock::now() + std::chrono::milliseconds(kSendBoundMs);
+        auto nextLook = Clock::now();
+        for (;;) {
+            const int state = m_state.load(std::memory_order_acquire);
+            if (state == kWritten) break;
+            if (state == kTooLarge) {
+                m_state.store(kIdle, std::memory_order_release);
+                return MidiResult::Failed(MidiFault::Refused, "the message is larger than a JACK period's MIDI buffer");
+            }
+            MidiFault fault = MidiFault::None;
+            if (Clock::now() >= nextLook) {
+                // Peer lookups go to the server's shared graph; a few a
+                // period are plenty.
+                fault = Link();
+                nextLook = Clock::now() + std::chrono::milliseconds(2);
+            }
+            if (fault == MidiFault::None && Clock::now() >= end) fault = MidiFault::Stalled;
+            if (fault != MidiFault::None) {
+                // Take the message back, unless a cycle has just written it.
+                int queued = kQueued;
+                if (m_state.compare_exchange_strong(queued, kIdle, std::memory_order_acq_rel))
+                    return MidiResult::Failed(fault);
+                continue;
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(250));
+        }
+        m_state.store(kIdle, std::memory_order_release);
+        ++m_written;
+        return {};
+    }
+
+private:
+    enum : int { kIdle, kQueued, kWritten, kTooLarge };
+
+    JackOut() = default;
+
+    void Process(void* buffer) override {
+        jack_midi_clear_buffer(buffer);
+        if (m_state.load(std::memory_order_acquire) != kQueued) return;
+        if (jack_midi_event_write(buffer, 0, m_message.data(), m_message.size()) == 0) {
+            m_lastWriteFrame.store(jack_last_frame_time(m_client));
+            m_state.store(kWritten, std::memory_order_release);
+        } else if (m_message.size() > jack_midi_max_event_size(buffer)) {
+            // It does not fit even an empty buffer: no later cycle will take it.
+            m_state.store(kTooLarge, std::memory_order_release);
+        }
+    }
+
+    // The message belongs to the sending thread while m_state is kIdle and
+    // to the process thread while it is kQueued.
+    std::vector<unsigned char> m_message;
+    std::atomic<int> m_state{kIdle};
+    std::atomic<jack_nframes_t> m_lastWriteFrame{0};
+    unsigned m_written = 0;  // sending thread only
+};
+
+class JackIn final : public JackLink, public MidiInDevice {
+public:
+    static std::unique_ptr<MidiInDevice> Open(const std::string& clientName, const std::string& portName,
+                                              const std::string& peer, std::string& error) {
+        std::unique_ptr<JackIn> in(new JackIn);
+        if (!in->JackLink::Open(clientName, portName, peer, false, error)) return nullptr;
+        return in;
+    }
+
+    ~JackIn() override {
+        SetHandler({});
+        Close();
+    }
+
+    void SetHandler(Handler handler) override {
+        // Lock-free hand-over with Process: once delivery is off and no call
+        // is in flight, the handler may be replaced.
+        m_enabled.store(false);
+        while (m_inFlight.load() != 0) std::this_thread::yield();
+        m_handler = std::move(handler);
+        if (m_handler) m_enabled.store(true);
+    }
+
+    MidiFault State() const override { return Link(); }
+
+private:
+    // A SysEx message split over several events is put together here; room
+    // for far more than a sound, and a longer one is cut.
+    static constexpr std::size_t kAssembly = 65536;
+
+    JackIn() { m_sysex.reserve(kAssembly); }
+
+    void Process(void* buffer) override {
+        const jack_nframes_t count = jack_midi_get_event_count(buffer);
+        for (jack_nframes_t i = 0; i < count; ++i) {
+            jack_midi_event_t event{};
+            if (jack_midi_event_get(&event, buffer, i) != 0 || event.size == 0) continue;
+            const unsigned char* data = event.buffer;
+            const std::size_t size = event.size;
+            if (m_continuing || data[0] == 0xF0) {
+                if (!m_continuing) m_sysex.clear();
+                const std::size_t room = kAssembly - m_sysex.size();
+                m_sysex.insert(m_sysex.end(), data, data + std::min(size, room));
+                m_continuing = data[size - 1] != 0xF7;
+                if (!m_continuing) Deliver(m_sysex.data(), m_sysex.size());
+            } else {
+                Deliver(data, size);
+            }
+        }
+    }
+
+    void Deliver(const unsigned char* data, std::size_t size) {
+        m_inFlight.fetch_add(1);
+        if (m_enabled.load()) m_handler(data, size);
+        m_inFlight.fetch_sub(1);
+    }
+
+    Handler m_handler;
+    std::atomic<bool> m_enabled{false};
+    std::atomic<int> m_inFlight{0};
+    std::vector<unsigned char> m_sysex;  // process thread only
+    bool m_continuing = false;           // process thread only
+};
+
+}  // namespace
+
+std::unique_ptr<MidiOutDevice> OpenJackOutput(const std::string& clientName, const std::string& portName,
+                                              const std::string& peer, std::string& error) {
+    return JackOut::Open(clientName, portName, peer, error);
+}
+
+std::unique_ptr<MidiInDevice> OpenJackInput(const std::string& clientName, const std::string& portName,
+                                            const std::string& peer, std::string& error) {
+    return JackIn::Open(clientName, portName, peer, error);
+}

@@ -1,0 +1,37 @@
+#include "MidiDevice.h"
+
+#include "MidiPorts.h"
+
+std::string DescribeFault(MidiFault fault, const std::string& detail) {
+    switch (fault) {
+        case MidiFault::None:
+            return "no fault";
+        case MidiFault::NotOpen:
+            return "no MIDI device is open: choose the synth's input and output";
+        case MidiFault::Refused:
+            return "the MIDI system refused the message" + (detail.empty() ? std::string() : " (" + detail + ")") +
+                   ": check the MIDI connection and try again";
+        case MidiFault::PortGone:
+            return "the synth's MIDI port disappeared: reconnect the synth or choose another device";
+        case MidiFault::ServerStopped:
+            return "the JACK server stopped: start it again and reconnect to the synth";
+        case MidiFault::Stalled:
+            return "the MIDI system did not take the message within 2 s: it may be overloaded or hung; "
+                   "check it and try again";
+    }
+    return {};
+}
+
+std::string DescribeNoPorts(const MidiSystemsFound& found) {
+    if (found.alsa && found.jack)
+        return "No MIDI ports on the ALSA sequencer or the JACK server yet: connect and switch on the synth's MIDI "
+               "interface, then look again";
+    if (found.jack)
+        return "The JACK server has no MIDI ports yet: connect the synth's MIDI interface (with jackd's ALSA MIDI "
+               "bridge, -X seq) or start the program that offers them, then look again";
+    if (found.alsa)
+        return "The ALSA sequencer has no MIDI ports yet: connect and switch on the synth's MIDI interface, then look "
+               "again";
+    return "No MIDI ports: no ALSA sequencer on this machine, and no JACK server running; start a JACK server or "
+           "load the ALSA sequencer (snd-seq), then look again";
+}
