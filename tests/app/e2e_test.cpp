@@ -254,6 +254,18 @@ TEST_F(EndToEnd, PanicLeavesTheSynthWithItsOwnSound) {
     EXPECT_EQ(Sliders(), shown);
 }
 
+// The synth goes away right after it answered: the quiet copy cannot go out,
+// so nothing may be played through the synth's own, loud sound.
+TEST_F(EndToEnd, PanicWhoseQuietCopyCannotGoOutPlaysNoNote) {
+    ASSERT_NO_FATAL_FAILURE(Start({"--leave"}));
+    Click(PelorinDlg::IDC_PANIC);
+    EXPECT_EQ(synth->Received(), std::vector<Bytes>{kRequest});
+    EXPECT_EQ(window->StatusText().toStdString(),
+              "Quiet copy not sent (" + DescribeFault(MidiFault::PortGone) + "); only Note Offs sent");
+    EXPECT_EQ(warnings, std::vector<std::string>{DescribeFault(MidiFault::PortGone)});
+    warnings.clear();
+}
+
 // The synth answering badly: nothing in the window changes, and it says why.
 struct Fault {
     const char* name;

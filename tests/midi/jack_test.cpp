@@ -131,6 +131,47 @@ struct Transport {
     int pauses = 0;
 };
 
+// Makes `name` the JACK server of this process and of what it starts, and
+// puts the old one back afterwards.
+struct ServerName {
+    explicit ServerName(const std::string& name) {
+        if (const char* value = std::getenv("JACK_DEFAULT_SERVER")) old = value;
+        setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
+    }
+    ~ServerName() {
+        if (old)
+            setenv("JACK_DEFAULT_SERVER", old->c_str(), 1);
+        else
+            unsetenv("JACK_DEFAULT_SERVER");
+    }
+    ServerName(const ServerName&) = delete;
+    ServerName& operator=(const ServerName&) = delete;
+    std::optional<std::string> old;
+};
+
+// A server stopped under its clients leaves its semaphores and socket in
+// /dev/shm; the name is the test's own, so everything with it goes.
+struct ShmLeftovers {
+    explicit ShmLeftovers(std::string name) : server(std::move(name)) {}
+    ~ShmLeftovers() {
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", ec))
+            if (entry.path().filename().string().find(server) != std::string::npos)
+                std::filesystem::remove(entry.path(), ec);
+    }
+    ShmLeftovers(const ShmLeftovers&) = delete;
+    ShmLeftovers& operator=(const ShmLeftovers&) = delete;
+    std::string server;
+};
+
+// A JACK server of the test's own, with the dummy driver.
+std::unique_ptr<Process> StartJackd(const TempDir& dir, const std::string& server) {
+    return std::make_unique<Process>(
+        std::vector<std::string>{"jackd", "-n", server, "--no-realtime", "--port-max", "128", "-d", "dummy", "-r",
+                                 "48000", "-p", "256"},
+        dir / "jackd.out", dir / "jackd.err");
+}
+
 struct ReceiveCase {
     const char* name;
     std::vector<std::string> options;
@@ -308,6 +349,75 @@ TEST(Transport, SynthKeepsItsSoundWhenAPatchFailsItsChecksum) {
     EXPECT_TRUE(t.reports.empty());
 }
 
+// More sounds than a JACK period's MIDI buffer holds, back to back with no
+// pacing at all: every one arrives, whole and in order.
+TEST(Transport, ManySoundsArriveWholeAndInOrder) {
+    TempDir dir;
+    VSynth synth(dir, UniqueName());
+    ASSERT_TRUE(synth.Ready()) << synth.Proc().Err();
+    Transport t(synth.Name());
+    ASSERT_TRUE(t.Open()) << t.error;
+
+    std::vector<std::string> expected;
+    NL3Patch patch(11);
+    for (int i = 0; i < 500; ++i) {
+        patch.Randomize(true, true, true, true, "24/05/17");
+        const unsigned char* m = patch.BuildMessage();
+        ASSERT_TRUE(t.midi->SendSysEx(m, patch.GetMessageLength()).Ok()) << i;
+        expected.push_back(HexOf(Bytes(m, m + patch.GetMessageLength())));
+    }
+    t.midi.reset();
+    ASSERT_TRUE(synth.WaitForMessages(expected.size()));
+    EXPECT_EQ(synth.Received(), expected);
+}
+
+// pelorin-cli send when the synth or the server goes away in the middle: it
+// ends at once, says how many went out, and exits 1.
+TEST(CliSend, EndsAndCountsWhenTheSynthOrTheServerGoes) {
+    for (const bool serverStops : {false, true}) {
+        SCOPED_TRACE(serverStops ? "server stops" : "synth killed");
+        TempDir dir;
+        const std::string server = UniqueName(serverStops ? "-server" : "");
+        std::optional<ServerName> serverName;
+        std::optional<ShmLeftovers> leftovers;
+        std::unique_ptr<Process> jackd;
+        if (serverStops) {
+            serverName.emplace(server);
+            leftovers.emplace(server);
+            jackd = StartJackd(dir, server);
+            ASSERT_TRUE(WaitUntil([] { return JackWatch::ServerAnswers("pelorin-test probe"); })) << jackd->Err();
+        }
+        VSynth synth(dir, UniqueName());
+        ASSERT_TRUE(synth.Ready()) << synth.Proc().Err();
+        const auto file = dir / "many.syx";
+        ASSERT_EQ(RunCommand({kCli, "randomize", "--seed", "5", "--count", "100", "-o", file.string()}, dir).code, 0);
+
+        Process send({kCli, "send", file.string(), "--out", synth.Name(), "--gap", "0"}, dir / "send.out",
+                     dir / "send.err");
+        ASSERT_TRUE(synth.WaitForMessages(3));
+        if (serverStops)
+            jackd->Signal(SIGTERM);
+        else
+            synth.Proc().Signal(SIGKILL);
+        const std::optional<int> code = send.Wait(std::chrono::seconds(10));
+        ASSERT_TRUE(code.has_value()) << "the send did not end";
+        EXPECT_EQ(*code, 1);
+        const std::string err = send.Err();
+        const std::string why = DescribeFault(serverStops ? MidiFault::ServerStopped : MidiFault::PortGone);
+        ASSERT_EQ(Lines(err).size(), 1u) << err;
+        EXPECT_EQ(err.rfind("pelorin-cli: sent ", 0), 0u) << err;
+        EXPECT_NE(err.find(" of 100: " + why), std::string::npos) << err;
+        const std::size_t sent = std::stoul(err.substr(std::string("pelorin-cli: sent ").size()));
+        EXPECT_GE(sent, 3u);
+        EXPECT_LT(sent, 100u);
+        // What the synth logged is what went out, in order, and no more.
+        const std::vector<std::string> all = Lines(RunCommand({kCli, "randomize", "--seed", "5", "--count", "100"}, dir).out);
+        const std::vector<std::string> got = synth.Received();
+        ASSERT_LE(got.size(), sent);
+        EXPECT_EQ(got, std::vector<std::string>(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(got.size())));
+    }
+}
+
 TEST(VSynth, EndsCleanlyOnSigintAndSigterm) {
     for (const int sig : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(sig);
@@ -346,35 +456,10 @@ TEST(Vanished, SynthGoneGivesWarningsAndNoWait) {
 TEST(Vanished, JackServerGoneGivesWarningsAndNoHang) {
     TempDir dir;
     const std::string server = UniqueName("-server");
-    // For this process and the synth it starts; put back for later tests.
-    struct ServerName {
-        explicit ServerName(const std::string& name) {
-            if (const char* value = std::getenv("JACK_DEFAULT_SERVER")) old = value;
-            setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
-        }
-        ~ServerName() {
-            if (old)
-                setenv("JACK_DEFAULT_SERVER", old->c_str(), 1);
-            else
-                unsetenv("JACK_DEFAULT_SERVER");
-        }
-        std::optional<std::string> old;
-    } serverName(server);
-    // A server stopped under its clients leaves its semaphores and socket in
-    // /dev/shm; the name is this test's own, so everything with it goes.
-    struct ShmLeftovers {
-        explicit ShmLeftovers(std::string name) : server(std::move(name)) {}
-        ~ShmLeftovers() {
-            std::error_code ec;
-            for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", ec))
-                if (entry.path().filename().string().find(server) != std::string::npos)
-                    std::filesystem::remove(entry.path(), ec);
-        }
-        std::string server;
-    } leftovers(server);
-    Process jackd({"jackd", "-n", server, "--no-realtime", "--port-max", "128", "-d", "dummy", "-r", "48000", "-p", "256"},
-                  dir / "jackd.out", dir / "jackd.err");
-    ASSERT_TRUE(WaitUntil([] { return JackWatch::ServerAnswers("pelorin-test probe"); })) << jackd.Err();
+    const ServerName serverName(server);
+    const ShmLeftovers leftovers(server);
+    const std::unique_ptr<Process> jackd = StartJackd(dir, server);
+    ASSERT_TRUE(WaitUntil([] { return JackWatch::ServerAnswers("pelorin-test probe"); })) << jackd->Err();
 
     VSynth synth(dir, UniqueName());
     ASSERT_TRUE(synth.Ready()) << synth.Proc().Err();
@@ -385,8 +470,8 @@ TEST(Vanished, JackServerGoneGivesWarningsAndNoHang) {
     Bytes buffer(261);
     ASSERT_EQ(t.midi->ReceiveSysEx(buffer.data(), buffer.size()), 261u);
 
-    jackd.Signal(SIGTERM);
-    ASSERT_TRUE(jackd.Wait().has_value());
+    jackd->Signal(SIGTERM);
+    ASSERT_TRUE(jackd->Wait().has_value());
     // Our side learns of it from libjack's thread; until then a receive waits.
     ASSERT_TRUE(WaitUntil([&] {
         t.pauses = 0;

@@ -35,7 +35,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr const char* kUsage =
-    "usage: pelorin-vsynth [--name NAME] [--log FILE] [--no-answer | --bad-checksum | --short] [--delay MS]\n"
+    "usage: pelorin-vsynth [--name NAME] [--log FILE] [--no-answer | --bad-checksum | --short] [--delay MS] [--leave]\n"
     "\n"
     "Opens a virtual MIDI input and output port named NAME (default \"Pelorin Virtual NL3\")\n"
     "on the first MIDI system that works (ALSA sequencer, else JACK) and acts as the\n"
@@ -48,7 +48,9 @@ constexpr const char* kUsage =
     "  --no-answer     never answer the dump request\n"
     "  --bad-checksum  answer with the sound's checksum spoiled\n"
     "  --short         answer with a 10-byte SysEx message\n"
-    "  --delay MS      wait MS milliseconds before answering\n";
+    "  --delay MS      wait MS milliseconds before answering\n"
+    "  --leave         close the ports and end right after the first answer, as a synth\n"
+    "                  switched off or unplugged then would\n";
 
 constexpr const char* kClientOut = "pelorin-vsynth";
 constexpr const char* kClientIn = "pelorin-vsynth-in";
@@ -81,6 +83,7 @@ struct Options {
     bool noAnswer = false;
     bool badChecksum = false;
     bool shortAnswer = false;
+    bool leave = false;
     int delayMs = 0;
 };
 
@@ -108,6 +111,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
             options.badChecksum = true;
         } else if (arg == "--short") {
             options.shortAnswer = true;
+        } else if (arg == "--leave") {
+            options.leave = true;
         } else if (arg == "--delay") {
             std::string text;
             if (!value(text)) return false;
@@ -363,6 +368,11 @@ int main(int argc, char** argv) {
                 ports.out->sendMessage(&answer);
             } catch (const RtMidiError& e) {
                 std::fprintf(stderr, "pelorin-vsynth: %s\n", e.getMessage().c_str());
+            }
+            if (options.leave) {
+                // Long enough for the answer to leave through RtMidi's queue.
+                Wait(std::chrono::milliseconds(100));
+                break;
             }
         } else if (m.front() == 0xF0) {
             const PatchCheckResult check = CheckPatchMessage(m.data(), m.size());
