@@ -164,13 +164,34 @@ struct ShmLeftovers {
     std::string server;
 };
 
-// A JACK server of the test's own, with the dummy driver.
-std::unique_ptr<Process> StartJackd(const TempDir& dir, const std::string& server) {
-    return std::make_unique<Process>(
-        std::vector<std::string>{"jackd", "-n", server, "--no-realtime", "--port-max", "128", "-d", "dummy", "-r",
-                                 "48000", "-p", "256"},
-        dir / "jackd.out", dir / "jackd.err");
+// A JACK server of the test's own, with the dummy driver, started as
+// scripts/jack.sh starts the shared one.
+//
+// Without real-time scheduling a loaded machine makes clients miss cycles,
+// and in its default asynchronous mode the server then drops the MIDI
+// written in those cycles (seen: 38 of 500 sounds under three busy loops).
+// A synchronous server (-S) waits for every client instead, so a test that
+// counts every message uses one; it must not lose a client to SIGKILL,
+// which stalls a synchronous server for seconds a cycle.
+std::unique_ptr<Process> StartJackd(const TempDir& dir, const std::string& server, bool synchronous = false) {
+    std::vector<std::string> argv{"jackd", "-n", server};
+    if (synchronous) argv.push_back("-S");
+    for (const char* arg : {"--no-realtime", "--port-max", "128", "-d", "dummy", "-r", "48000", "-p", "256"})
+        argv.emplace_back(arg);
+    return std::make_unique<Process>(argv, dir / "jackd.out", dir / "jackd.err");
 }
+
+// The process and what it starts use a JACK server of their own for as long
+// as this lives.
+struct OwnServer {
+    OwnServer(const TempDir& dir, const std::string& name, bool synchronous)
+        : serverName(name), leftovers(name), jackd(StartJackd(dir, name, synchronous)) {}
+    bool Up() const { return WaitUntil([] { return JackWatch::ServerAnswers("pelorin-test probe"); }); }
+
+    ServerName serverName;
+    ShmLeftovers leftovers;
+    std::unique_ptr<Process> jackd;
+};
 
 struct ReceiveCase {
     const char* name;
@@ -353,6 +374,8 @@ TEST(Transport, SynthKeepsItsSoundWhenAPatchFailsItsChecksum) {
 // pacing at all: every one arrives, whole and in order.
 TEST(Transport, ManySoundsArriveWholeAndInOrder) {
     TempDir dir;
+    const OwnServer server(dir, UniqueName("-server"), true);
+    ASSERT_TRUE(server.Up()) << server.jackd->Err();
     VSynth synth(dir, UniqueName());
     ASSERT_TRUE(synth.Ready()) << synth.Proc().Err();
     Transport t(synth.Name());
@@ -377,15 +400,10 @@ TEST(CliSend, EndsAndCountsWhenTheSynthOrTheServerGoes) {
     for (const bool serverStops : {false, true}) {
         SCOPED_TRACE(serverStops ? "server stops" : "synth killed");
         TempDir dir;
-        const std::string server = UniqueName(serverStops ? "-server" : "");
-        std::optional<ServerName> serverName;
-        std::optional<ShmLeftovers> leftovers;
-        std::unique_ptr<Process> jackd;
+        std::optional<OwnServer> server;
         if (serverStops) {
-            serverName.emplace(server);
-            leftovers.emplace(server);
-            jackd = StartJackd(dir, server);
-            ASSERT_TRUE(WaitUntil([] { return JackWatch::ServerAnswers("pelorin-test probe"); })) << jackd->Err();
+            server.emplace(dir, UniqueName("-server"), false);
+            ASSERT_TRUE(server->Up()) << server->jackd->Err();
         }
         VSynth synth(dir, UniqueName());
         ASSERT_TRUE(synth.Ready()) << synth.Proc().Err();
@@ -396,7 +414,7 @@ TEST(CliSend, EndsAndCountsWhenTheSynthOrTheServerGoes) {
                      dir / "send.err");
         ASSERT_TRUE(synth.WaitForMessages(3));
         if (serverStops)
-            jackd->Signal(SIGTERM);
+            server->jackd->Signal(SIGTERM);
         else
             synth.Proc().Signal(SIGKILL);
         const std::optional<int> code = send.Wait(std::chrono::seconds(10));
@@ -455,11 +473,9 @@ TEST(Vanished, SynthGoneGivesWarningsAndNoWait) {
 // A JACK server of this test's own, stopped under open ports.
 TEST(Vanished, JackServerGoneGivesWarningsAndNoHang) {
     TempDir dir;
-    const std::string server = UniqueName("-server");
-    const ServerName serverName(server);
-    const ShmLeftovers leftovers(server);
-    const std::unique_ptr<Process> jackd = StartJackd(dir, server);
-    ASSERT_TRUE(WaitUntil([] { return JackWatch::ServerAnswers("pelorin-test probe"); })) << jackd->Err();
+    const OwnServer server(dir, UniqueName("-server"), false);
+    ASSERT_TRUE(server.Up()) << server.jackd->Err();
+    Process& jackd = *server.jackd;
 
     VSynth synth(dir, UniqueName());
     ASSERT_TRUE(synth.Ready()) << synth.Proc().Err();
@@ -470,8 +486,8 @@ TEST(Vanished, JackServerGoneGivesWarningsAndNoHang) {
     Bytes buffer(261);
     ASSERT_EQ(t.midi->ReceiveSysEx(buffer.data(), buffer.size()), 261u);
 
-    jackd->Signal(SIGTERM);
-    ASSERT_TRUE(jackd->Wait().has_value());
+    jackd.Signal(SIGTERM);
+    ASSERT_TRUE(jackd.Wait().has_value());
     // Our side learns of it from libjack's thread; until then a receive waits.
     ASSERT_TRUE(WaitUntil([&] {
         t.pauses = 0;
