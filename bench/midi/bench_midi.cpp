@@ -5,6 +5,8 @@
 //   receive   SendSysEx of the dump request plus ReceiveSysEx, as the window's
 //             Receive command does it (with its 500 ms polling)
 //   cli       a whole `pelorin-cli receive` as a process
+//   batch     a whole `pelorin-cli send` of 100 sounds at the default pacing,
+//             next to the time a MIDI cable needs for them (100 x 83.5 ms)
 // Prints min, median, 90th percentile and max in milliseconds.
 
 #include <fcntl.h>
@@ -215,11 +217,34 @@ int main(int argc, char** argv) {
         if (WIFEXITED(status) && WEXITSTATUS(status) == 0) cli.push_back(Ms(Clock::now() - t0).count());
     }
 
+    constexpr int kBatch = 100;
+    const std::filesystem::path batchFile = dir / "batch.syx";
+    {
+        const pid_t p = Start({PELORIN_CLI, "randomize", "--seed", "1", "--count", std::to_string(kBatch), "-o",
+                               batchFile.string()},
+                              dir / "make.out", dir / "make.err");
+        waitpid(p, nullptr, 0);
+    }
+    std::vector<double> batch;
+    for (int i = 0; i < std::min(rounds, 3); ++i) {
+        const auto t0 = Clock::now();
+        const pid_t p = Start({PELORIN_CLI, "send", batchFile.string(), "--out", name}, dir / "batch.out",
+                              dir / "batch.err");
+        int status = 0;
+        waitpid(p, &status, 0);
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 0) batch.push_back(Ms(Clock::now() - t0).count());
+    }
+    const double cable = kBatch * NL3Patch::kMessageLength * 0.32;
+
     std::printf("JACK period: %s\n", period.c_str());
     Print("send", send);
     Print("answer", answer);
     Print("receive", receive);
     Print("cli", cli);
+    Print("batch", batch);
+    if (!batch.empty())
+        std::printf("batch of %d sounds: %.0f ms against %.0f ms on a MIDI cable: %.3f times the cable time\n", kBatch,
+                    batch.front(), cable, batch.front() / cable);
 
     kill(synth, SIGTERM);
     waitpid(synth, nullptr, 0);
