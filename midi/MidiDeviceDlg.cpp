@@ -6,28 +6,11 @@
 #include <QPushButton>
 #include <algorithm>
 
+#include "DialogUnits.h"
+
 namespace {
 
 const char* const kAppName = "Pelorin";
-
-// Dialog units as Windows computes them from the dialog's font: a horizontal
-// unit is a quarter of the average character width, a vertical unit an
-// eighth of the font height; results are rounded like MulDiv.
-class DialogUnits {
-public:
-    explicit DialogUnits(const QFont& font) {
-        const QFontMetrics metrics(font);
-        const int alphabet = metrics.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
-        m_baseX = (alphabet / 26 + 1) / 2;
-        m_baseY = metrics.height();
-    }
-    int X(int units) const { return (units * m_baseX + 2) / 4; }
-    int Y(int units) const { return (units * m_baseY + 4) / 8; }
-
-private:
-    int m_baseX = 0;
-    int m_baseY = 0;
-};
 
 }  // namespace
 
