@@ -4,6 +4,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QPushButton>
+#include <QMenuBar>
 #include <QMoveEvent>
 #include <QResizeEvent>
 #include <QScrollBar>
@@ -23,6 +24,7 @@
 #include "PatchMessage.h"
 #include "RowSlider.h"
 #include "ScrollPane.h"
+#include "SoundCommand.h"
 
 static void InitPelorinResources() { Q_INIT_RESOURCE(pelorin); }
 
@@ -94,8 +96,9 @@ PelorinDlg::PelorinDlg(NL3Patch* patch, MidiTools* midi, QWidget* parent)
     setWindowTitle(QStringLiteral("Pelorin"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
-    ApplyMinimumSize();
     CreateTemplateControls();
+    CreateMenus();
+    ApplyMinimumSize();
     m_pane->SetOwner(this);
 
     m_statusTimer.setSingleShot(true);
@@ -107,7 +110,9 @@ PelorinDlg::~PelorinDlg() = default;
 
 void PelorinDlg::CreateTemplateControls() {
     const DialogUnits units(font());
-    resize(units.X(kTemplateWidth), units.Y(kTemplateHeight));
+    m_area = new QWidget(this);
+    m_area->resize(units.X(kTemplateWidth), units.Y(kTemplateHeight));
+    resize(m_area->size());
 
     const auto place = [&](QWidget* control, const TemplateControl& at) {
         control->setGeometry(units.Rect(at.x, at.y, at.cx, at.cy));
@@ -115,13 +120,13 @@ void PelorinDlg::CreateTemplateControls() {
         m_controls[at.id] = control;
     };
     const auto button = [&](const char* text, const TemplateControl& at) {
-        auto* b = new QPushButton(QString::fromLatin1(text), this);
+        auto* b = new QPushButton(QString::fromLatin1(text), m_area);
         b->setAutoDefault(true);
         place(b, at);
         return b;
     };
     const auto checkBox = [&](const char* text, const TemplateControl& at) {
-        auto* box = new QCheckBox(QString::fromLatin1(text), this);
+        auto* box = new QCheckBox(QString::fromLatin1(text), m_area);
         place(box, at);
         return box;
     };
@@ -132,9 +137,9 @@ void PelorinDlg::CreateTemplateControls() {
     connect(button("Send", kSend), &QPushButton::clicked, this, &PelorinDlg::OnBnClickedSend);
     connect(button("Receive", kReceive), &QPushButton::clicked, this, &PelorinDlg::OnBnClickedReceive);
 
-    m_pane = new ScrollPane(this);
+    m_pane = new ScrollPane(m_area);
     place(m_pane, kPane);
-    m_scrollBar = new PaneScrollBar(Qt::Vertical, this);
+    m_scrollBar = new PaneScrollBar(Qt::Vertical, m_area);
     m_scrollBar->setFocusPolicy(Qt::NoFocus);
     place(m_scrollBar, kScrollBar);
     connect(m_scrollBar, &QScrollBar::actionTriggered, this, &PelorinDlg::OnScrollBarAction);
@@ -144,17 +149,20 @@ void PelorinDlg::CreateTemplateControls() {
     randomizeSend->setDefault(true);
     connect(randomizeSend, &QPushButton::clicked, this, &PelorinDlg::OnBnClickedRandomizeSend);
 
-    m_nameEdit = new NameEdit(this);
+    m_nameEdit = new NameEdit(m_area);
     place(m_nameEdit, kName);
     // What Send would make of the typed text is the shown sound's name.
-    connect(m_nameEdit, &QLineEdit::textEdited, this,
-            [this](const QString& text) { m_sound.SetName(text.toUtf8().toStdString()); });
+    connect(m_nameEdit, &QLineEdit::textEdited, this, [this](const QString& text) {
+        const Sound before = m_sound;
+        m_sound.SetName(text.toUtf8().toStdString());
+        RecordChange(before, QStringLiteral("Edit Name"), SoundCommand::kNameEdit);
+    });
     checkBox("Velocity Morph", kVelocity);
     checkBox("Keyboard Morph", kKeyboard);
     checkBox("A.Touch Morph", kATouch);
     checkBox("Wheel Morph", kWheel);
 
-    m_panicButton = new PanicButton(this);
+    m_panicButton = new PanicButton(m_area);
     m_panicButton->setAutoDefault(true);
     m_panicButton->setAccessibleName(QStringLiteral("Panic"));
     place(m_panicButton, kPanic);
@@ -187,13 +195,13 @@ void PelorinDlg::OnInitDialog() {
     setWindowIcon(icon);
 
     const QSize extra = FrameExtra();
-    resize(kStartWidth - extra.width(), kStartHeight - extra.height());
+    resize(kStartWidth - extra.width(), kStartHeight - extra.height() + MenuHeight());
     ApplyMinimumSize();
 
     m_panicButton->LoadBitmaps(QStringLiteral(":/pelorin/panic-raised.png"), QStringLiteral(":/pelorin/panic-pressed.png"));
     m_panicButton->setToolTip(QStringLiteral("Panic!"));
 
-    m_statusBar = new QStatusBar(this);
+    m_statusBar = new QStatusBar(m_area);
     m_statusPane = new QLabel(m_statusBar);
     m_statusPane->setTextFormat(Qt::PlainText);
     m_statusBar->addWidget(m_statusPane, 1);
@@ -228,8 +236,10 @@ QSize PelorinDlg::FrameExtra() const {
 
 void PelorinDlg::ApplyMinimumSize() {
     m_frameExtra = FrameExtra();
-    setMinimumSize(kMinWidth - m_frameExtra.width(), kMinHeight - m_frameExtra.height());
+    setMinimumSize(kMinWidth - m_frameExtra.width(), kMinHeight - m_frameExtra.height() + MenuHeight());
 }
+
+int PelorinDlg::MenuHeight() const { return m_menuBar != nullptr ? m_menuBar->sizeHint().height() : 0; }
 
 void PelorinDlg::moveEvent(QMoveEvent* event) {
     QDialog::moveEvent(event);
@@ -238,7 +248,8 @@ void PelorinDlg::moveEvent(QMoveEvent* event) {
     const QSize extra = FrameExtra();
     if (!m_initialised || extra == m_frameExtra) return;
     const QSize grown = extra - m_frameExtra;
-    const QSize startInner(kStartWidth + 2 - m_frameExtra.width(), kStartHeight + 2 - m_frameExtra.height());
+    const QSize startInner(kStartWidth + 2 - m_frameExtra.width(),
+                           kStartHeight + 2 - m_frameExtra.height() + MenuHeight());
     ApplyMinimumSize();
     if (size() == startInner) resize(size() - grown);
 }
@@ -273,11 +284,24 @@ void PelorinDlg::BuildParameterRows() {
         m_rowControls.insert(m_rowControls.end(), {name, slider, value, description});
         m_sliders.push_back(slider);
         m_valueLabels[slider] = value;
-        // The user's move is the shown sound's value at once; loading blocks
-        // this, as the label shows the loaded value itself.
+        // The user's move is the shown sound's value at once (loading blocks
+        // this, as the label shows the loaded value itself); a drag becomes
+        // one undo step when it ends.
         connect(slider, &QSlider::valueChanged, this, [this, slider, i] {
+            const Sound before = m_sound;
             m_sound.SetValue(i, slider->value());
             OnHScroll(slider);
+            if (slider->isSliderDown()) {
+                if (!m_dragBefore) m_dragBefore = before;
+            } else {
+                RecordChange(before, QStringLiteral("Move ") + SliderName(i), i);
+            }
+        });
+        connect(slider, &QSlider::sliderReleased, this, [this, i] {
+            if (!m_dragBefore) return;
+            const Sound before = *m_dragBefore;
+            m_dragBefore.reset();
+            RecordChange(before, QStringLiteral("Move ") + SliderName(i), i);
         });
         y += kRowPitch;
     }
@@ -292,10 +316,19 @@ QLabel* PelorinDlg::ValueLabel(const QSlider* slider) const {
 
 void PelorinDlg::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
+    // The menu bar takes the top; the template's controls keep the rest,
+    // laid out as if it were the whole window.
+    const int menuHeight = MenuHeight();
+    if (m_menuBar != nullptr) m_menuBar->setGeometry(0, 0, width(), menuHeight);
+    m_area->setGeometry(0, menuHeight, width(), height() - menuHeight);
+    LayOutTemplate();
+}
+
+void PelorinDlg::LayOutTemplate() {
     if (m_contentHeight == 0) return;
 
     const int barHeight = m_statusBar->sizeHint().height();
-    m_statusBar->setGeometry(0, height() - barHeight, width(), barHeight);
+    m_statusBar->setGeometry(0, m_area->height() - barHeight, m_area->width(), barHeight);
     const int right = m_statusBar->x() + m_statusBar->width();
     const int bottom = m_statusBar->y();
 
@@ -310,7 +343,7 @@ void PelorinDlg::resizeEvent(QResizeEvent* event) {
     m_pane->setGeometry(5, 5, right - 20 - columnWidth - m_scrollBar->width(), bottom - 5 - m_pane->y());
     m_scrollBar->setGeometry(m_pane->x() + m_pane->width() + 2, 5, m_scrollBar->width(), bottom - 5 - m_scrollBar->y());
 
-    m_pageHeight = height();
+    m_pageHeight = m_area->height();
     UpdateScrollBar();
 
     QWidget* quit = GetDlgItem(IDC_QUIT);
@@ -384,6 +417,16 @@ void PelorinDlg::wheelEvent(QWheelEvent* event) {
     }
     RepaintPane();
     event->accept();
+}
+
+QString PelorinDlg::SliderName(int row) const {
+    const char* name = m_patch->GetParam(row)->name;
+    return *name != '\0' ? QString::fromLatin1(name) : QStringLiteral("row %1").arg(row);
+}
+
+void PelorinDlg::RecordChange(const Sound& before, const QString& text, int mergeId) {
+    if (before == m_sound) return;
+    m_undoStack.push(new SoundCommand([this](const Sound& sound) { ShowSound(sound); }, before, m_sound, text, mergeId));
 }
 
 void PelorinDlg::ShowSound(const Sound& sound) {
@@ -484,10 +527,12 @@ QString PanicProblem(const PanicResult& panic) {
 
 void PelorinDlg::OnBnClickedReceive() {
     SetStatusText(kWaitingText);
+    const Sound before = m_sound;
     const ReceivedSound received = m_exchange.RequestSound();
-    if (received.result.Ok() && m_patch->Decode(received.message.data(), received.message.size(), true))
+    if (received.result.Ok() && m_patch->Decode(received.message.data(), received.message.size(), true)) {
         LoadControlsFromPatch();
-    else if (received.result.outcome == Outcome::Damaged || received.result.Ok())
+        RecordChange(before, QStringLiteral("Receive"));
+    } else if (received.result.outcome == Outcome::Damaged || received.result.Ok())
         ShowFailure(DumpProblem(received.result) + QStringLiteral("; nothing changed"));
     else
         ShowFailure(DumpProblem(received.result));
@@ -512,8 +557,10 @@ void PelorinDlg::OnBnClickedRandomize() {
     const bool keyboard = IsDlgButtonChecked(IDC_KEYBOARD_MORPH);
     const bool aftertouch = IsDlgButtonChecked(IDC_ATOUCH_MORPH);
     const bool wheel = IsDlgButtonChecked(IDC_WHEEL_MORPH);
+    const Sound before = m_sound;
     m_patch->Randomize(wheel, aftertouch, velocity, keyboard);
     LoadControlsFromPatch();
+    RecordChange(before, QStringLiteral("Randomize"));
     ArmStatusTimer();
 }
 

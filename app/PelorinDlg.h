@@ -3,9 +3,11 @@
 #include <QDialog>
 #include <QFont>
 #include <QTimer>
+#include <QUndoStack>
 
 #include <cstddef>
 #include <map>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -18,6 +20,7 @@ class NameEdit;
 class PanicButton;
 class QCheckBox;
 class QLabel;
+class QMenuBar;
 class QPushButton;
 class QScrollBar;
 class QSlider;
@@ -102,6 +105,10 @@ public:
     int PageHeight() const { return m_pageHeight; }
     // The template's pane corner in pixels (where the rows are anchored).
     QPoint RowOrigin() const { return {m_rowLeft, m_rowTop}; }
+    // What holds the template's controls: all of the window but the menu bar.
+    QWidget* TemplateArea() const { return m_area; }
+    QMenuBar* MenuBar() const { return m_menuBar; }
+    QUndoStack& UndoStack() { return m_undoStack; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -111,6 +118,11 @@ protected:
 
 private:
     void CreateTemplateControls();
+    void CreateMenus();
+    void ShowShortcuts();
+    // After a command changed the shown sound: makes the change undoable.
+    void RecordChange(const Sound& before, const QString& text, int mergeId = -1);
+    QString SliderName(int row) const;
     void OnInitDialog();
     void BuildParameterRows();
     void UpdateScrollBar();
@@ -123,7 +135,9 @@ private:
     // manager draws counts in. Without a frame (offscreen, a bare X server)
     // outer and inner are the same.
     QSize FrameExtra() const;
+    int MenuHeight() const;
     void ApplyMinimumSize();
+    void LayOutTemplate();
 
     enum class Paint { Later, Now };
     void SetStatusText(const QString& text, Paint paint = Paint::Now);
@@ -140,8 +154,12 @@ private:
     int m_pageHeight = 0;
     NL3Patch* m_patch;
     MidiTools* m_midi;
+    QMenuBar* m_menuBar = nullptr;
+    QWidget* m_area = nullptr;  // the template's controls, under the menu bar
     SynthExchange m_exchange;
     Sound m_sound;
+    QUndoStack m_undoStack;
+    std::optional<Sound> m_dragBefore;  // the shown sound when a slider drag began
     ScrollPane* m_pane = nullptr;
     QScrollBar* m_scrollBar = nullptr;
     QStatusBar* m_statusBar = nullptr;

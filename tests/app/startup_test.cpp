@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QMenuBar>
 #include <QComboBox>
 #include <QMessageBox>
 #include <QPushButton>
@@ -122,7 +123,7 @@ TEST(StartUp, BothDevicesOpenRunTheWindowThenCloseOutputBeforeInput) {
                             auto* window = qobject_cast<PelorinDlg*>(modal);
                             ASSERT_NE(window, nullptr);
                             sawWindow = true;
-                            EXPECT_EQ(window->frameGeometry().size(), QSize(752, 702));
+                            EXPECT_EQ(window->frameGeometry().size(), QSize(752, 702 + window->MenuBar()->height()));
                             QTest::keyClick(window, Qt::Key_Escape);
                         }});
     EXPECT_FALSE(app->InitInstance());

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QMenuBar>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
@@ -112,10 +113,13 @@ protected:
 
 TEST_F(WindowTest, StartsReadyForUse) {
     // Outer sizes: the frame counts in (the offscreen platform draws one of
-    // 2 pixels a side).
+    // 2 pixels a side). The menu bar sits above the template's area, which
+    // keeps the template's size.
     const QSize frame = dlg->frameGeometry().size() - dlg->size();
-    EXPECT_EQ(dlg->frameGeometry().size(), QSize(752, 702));
-    EXPECT_EQ(dlg->minimumSize() + frame, QSize(700, 600));
+    const QSize menu(0, dlg->MenuBar()->height());
+    EXPECT_EQ(dlg->TemplateArea()->geometry(), QRect(QPoint(0, menu.height()), dlg->size() - menu));
+    EXPECT_EQ(dlg->frameGeometry().size() - menu, QSize(752, 702));
+    EXPECT_EQ(dlg->minimumSize() + frame - menu, QSize(700, 600));
     EXPECT_EQ(dlg->windowTitle(), "Pelorin");
     EXPECT_EQ(dlg->focusWidget(), dlg->GetDlgItem(PelorinDlg::IDC_QUIT));
     for (const int id : {PelorinDlg::IDC_VELOCITY_MORPH, PelorinDlg::IDC_KEYBOARD_MORPH, PelorinDlg::IDC_ATOUCH_MORPH,
@@ -182,10 +186,11 @@ struct LayoutCase {
 class LayoutTest : public WindowTest, public ::testing::WithParamInterface<LayoutCase> {};
 
 TEST_P(LayoutTest, KeepsTheColumnRightAndThePaneBesideIt) {
-    dlg->resize(GetParam().width, GetParam().height);
-    const QSize size = dlg->size();
+    const int menu = dlg->MenuBar()->height();
+    dlg->resize(GetParam().width, GetParam().height + menu);
+    const QSize size = dlg->TemplateArea()->size();
     EXPECT_GE(dlg->frameGeometry().width(), 700);
-    EXPECT_GE(dlg->frameGeometry().height(), 600);
+    EXPECT_GE(dlg->frameGeometry().height() - menu, 600);
     const QRect bar = dlg->StatusBar()->geometry();
     EXPECT_EQ(bar, QRect(0, size.height() - bar.height(), size.width(), bar.height()));
 
@@ -478,6 +483,65 @@ TEST_F(WindowTest, PanicPlaysThroughAQuietCopyAndRestoresTheSound) {
     EXPECT_EQ(dlg->StatusText(), "Panic !");
 }
 
+// Every change of the shown sound is one step of Edit > Undo: a whole drag,
+// a run of key presses on one slider, typing in the name box, Randomize,
+// Receive.
+TEST_F(WindowTest, UndoAndRedoStepThroughEveryChangeOfTheShownSound) {
+    const auto shows = [&](const Sound& sound) {
+        EXPECT_EQ(dlg->CurrentSound(), sound);
+        EXPECT_EQ(patch.ToSound().Values(), sound.Values());
+        for (int row = 0; row < patch.GetParamCount(); ++row)
+            if (ValueText(row) != QString::number(sound.Value(row))) return false;
+        return NameBox()->text().toStdString() == sound.Name();
+    };
+    std::vector<Sound> states{dlg->CurrentSound()};
+
+    RowSlider* dragged = Slider(20);
+    dragged->setSliderDown(true);
+    for (const int v : {10, 30, 40}) dragged->setValue(v);
+    dragged->setSliderDown(false);
+    states.push_back(dlg->CurrentSound());
+    EXPECT_EQ(states.back().Value(20), 40);
+
+    RowSlider* stepped = Slider(21);
+    stepped->setFocus();
+    for (int i = 0; i < 3; ++i) QTest::keyClick(stepped, Qt::Key_Right);
+    states.push_back(dlg->CurrentSound());
+
+    NameBox()->setFocus();
+    QTest::keyClicks(NameBox(), "Abc");
+    states.push_back(dlg->CurrentSound());
+    EXPECT_EQ(states.back().Name(), "Abc          RND");
+
+    Click(PelorinDlg::IDC_RANDOMIZE);
+    states.push_back(dlg->CurrentSound());
+    synth.Answer(SynthSound());
+    Click(PelorinDlg::IDC_RECEIVE);
+    states.push_back(dlg->CurrentSound());
+    ASSERT_EQ(states.back().Name(), "Synth Lead Sound");
+
+    // The keys of the Edit menu, from anywhere but the name box (which takes
+    // Ctrl+Z for its own text while it has the focus).
+    QWidget* quit = dlg->GetDlgItem(PelorinDlg::IDC_QUIT);
+    quit->setFocus();
+    for (std::size_t i = states.size() - 1; i-- > 0;) {
+        QTest::keyClick(quit, Qt::Key_Z, Qt::ControlModifier);
+        ASSERT_TRUE(shows(states[i])) << "after undoing to state " << i;
+    }
+    EXPECT_FALSE(dlg->UndoStack().canUndo());
+    for (std::size_t i = 1; i < states.size(); ++i) {
+        QTest::keyClick(quit, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        ASSERT_TRUE(shows(states[i])) << "after redoing to state " << i;
+    }
+
+    // A send after an undo sends what is shown.
+    QTest::keyClick(quit, Qt::Key_Z, Qt::ControlModifier);
+    synth.Forget();
+    Click(PelorinDlg::IDC_SEND);
+    ASSERT_EQ(synth.Sent().size(), 1u);
+    EXPECT_EQ(Decoded(synth.Sent()[0])->ToSound().Values(), states[states.size() - 2].Values());
+}
+
 // A failed command must not look finished: its text stays past the timer
 // until the next command starts; a success still gives way to "Ready".
 TEST_F(WindowTest, AFailureStaysInTheStatusUntilTheNextCommand) {
@@ -545,7 +609,7 @@ class ScrollTest : public WindowTest, public ::testing::WithParamInterface<Scrol
 protected:
     void SetUp() override {
         WindowTest::SetUp();
-        dlg->resize(dlg->width(), dlg->ContentHeight() - GetParam().range);
+        dlg->resize(dlg->width(), dlg->ContentHeight() - GetParam().range + dlg->MenuBar()->height());
         ASSERT_EQ(dlg->ContentHeight() - dlg->PageHeight(), GetParam().range);
         bar = Item<QScrollBar>(PelorinDlg::IDC_SCROLLBAR);
         firstTop = Slider(0)->y();

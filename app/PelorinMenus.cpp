@@ -1,0 +1,105 @@
+// The main window's menu bar: every command of the window, with its
+// shortcut, and what was added around the template.
+#include <QAction>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QHeaderView>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTableWidget>
+#include <QUndoStack>
+#include <QVBoxLayout>
+
+#include "PelorinDlg.h"
+
+namespace {
+
+QAction* AddAction(QMenu* menu, const QString& text, const QKeySequence& shortcut, QObject* target,
+                   const std::function<void()>& run) {
+    QAction* action = menu->addAction(text);
+    action->setShortcut(shortcut);
+    QObject::connect(action, &QAction::triggered, target, run);
+    return action;
+}
+
+}  // namespace
+
+void PelorinDlg::CreateMenus() {
+    m_menuBar = new QMenuBar(this);
+
+    QMenu* file = m_menuBar->addMenu(QStringLiteral("&File"));
+    AddAction(file, QStringLiteral("&Quit"), QKeySequence::Quit, this, [this] { reject(); });
+
+    QMenu* edit = m_menuBar->addMenu(QStringLiteral("&Edit"));
+    QAction* undo = m_undoStack.createUndoAction(this, QStringLiteral("&Undo"));
+    undo->setShortcut(QKeySequence::Undo);
+    QAction* redo = m_undoStack.createRedoAction(this, QStringLiteral("&Redo"));
+    // Both common redo keys, whatever the desktop's own binding is.
+    QList<QKeySequence> redoKeys = QKeySequence::keyBindings(QKeySequence::Redo);
+    for (const QKeySequence& key : {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)})
+        if (!redoKeys.contains(key)) redoKeys << key;
+    redo->setShortcuts(redoKeys);
+    edit->addAction(undo);
+    edit->addAction(redo);
+
+    QMenu* sound = m_menuBar->addMenu(QStringLiteral("&Sound"));
+    AddAction(sound, QStringLiteral("&Randomize"), QKeySequence(Qt::CTRL | Qt::Key_R), this,
+              [this] { OnBnClickedRandomize(); });
+    AddAction(sound, QStringLiteral("Randomize && S&end"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R), this,
+              [this] { OnBnClickedRandomizeSend(); });
+    QAction* send = AddAction(sound, QStringLiteral("&Send"), QKeySequence(Qt::CTRL | Qt::Key_Return), this,
+                              [this] { OnBnClickedSend(); });
+    send->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
+    AddAction(sound, QStringLiteral("Re&ceive"), QKeySequence(Qt::CTRL | Qt::Key_I), this,
+              [this] { OnBnClickedReceive(); });
+    AddAction(sound, QStringLiteral("&Panic"), QKeySequence(Qt::CTRL | Qt::Key_Period), this,
+              [this] { OnBnClickedPanic(); });
+
+    QMenu* help = m_menuBar->addMenu(QStringLiteral("&Help"));
+    AddAction(help, QStringLiteral("&Keyboard Shortcuts"), QKeySequence::HelpContents, this,
+              [this] { ShowShortcuts(); });
+}
+
+// Every shortcut of the menus, read from the actions themselves, so the list
+// never disagrees with them.
+void PelorinDlg::ShowShortcuts() {
+    QDialog dialog(this);
+    dialog.setWindowTitle(QStringLiteral("Keyboard Shortcuts"));
+    auto* table = new QTableWidget(0, 2, &dialog);
+    table->setHorizontalHeaderLabels({QStringLiteral("Command"), QStringLiteral("Keys")});
+    table->verticalHeader()->hide();
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    for (QAction* menuAction : m_menuBar->actions()) {
+        const QMenu* menu = menuAction->menu();
+        if (menu == nullptr) continue;
+        for (const QAction* action : menu->actions()) {
+            if (action->shortcuts().isEmpty()) continue;
+            QStringList keys;
+            for (const QKeySequence& key : action->shortcuts()) keys << key.toString(QKeySequence::NativeText);
+            const int row = table->rowCount();
+            table->insertRow(row);
+            QString text = menu->title() + QStringLiteral(" \u2192 ") + action->text();
+            text.remove(QLatin1Char('&'));
+            table->setItem(row, 0, new QTableWidgetItem(text.replace(QStringLiteral("  "), QStringLiteral(" & "))));
+            table->setItem(row, 1, new QTableWidgetItem(keys.join(QStringLiteral(", "))));
+        }
+    }
+    // The template's own keys, which no menu shows.
+    for (const auto& [what, keys] : {std::pair{"Randomize & Send (the default button)", "Enter"},
+                                     std::pair{"Close the window", "Escape"}}) {
+        const int row = table->rowCount();
+        table->insertRow(row);
+        table->setItem(row, 0, new QTableWidgetItem(QString::fromLatin1(what)));
+        table->setItem(row, 1, new QTableWidgetItem(QString::fromLatin1(keys)));
+    }
+    table->resizeColumnsToContents();
+    table->horizontalHeader()->setStretchLastSection(true);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, &dialog);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(table);
+    layout->addWidget(buttons);
+    dialog.resize(480, 420);
+    dialog.exec();
+}
