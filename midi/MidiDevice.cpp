@@ -35,3 +35,19 @@ std::string DescribeNoPorts(const MidiSystemsFound& found) {
     return "No MIDI ports: no ALSA sequencer on this machine, and no JACK server running; start a JACK server or "
            "load the ALSA sequencer (snd-seq), then look again";
 }
+
+std::string DescribeFound(const MidiSystemsFound& found, std::size_t inputs, std::size_t outputs) {
+    if (inputs == 0 && outputs == 0) return DescribeNoPorts(found);
+    const auto count = [](std::size_t n, const char* what) {
+        return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
+    };
+    std::string where;
+    if (found.alsa) where = "the ALSA sequencer";
+    if (found.jack) where += (where.empty() ? "" : " and ") + std::string("the JACK server");
+    std::string line = "Found " + count(inputs, "input") + " and " + count(outputs, "output");
+    if (!where.empty()) line += " on " + where;
+    line += ".";
+    if (inputs == 0) line += " The synth's MIDI OUT must reach an input port here.";
+    if (outputs == 0) line += " The synth's MIDI IN must be reachable through an output port here.";
+    return line;
+}

@@ -4,7 +4,11 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalBlocker>
+#include <QTimer>
+
 #include <algorithm>
+#include <optional>
 
 #include "DialogUnits.h"
 
@@ -23,6 +27,9 @@ MidiDeviceDlg::MidiDeviceDlg(MidiPortOpener& ports, QWidget* parent)
       m_inputCombo(new QComboBox(this)),
       m_outputLabel(new QLabel(QStringLiteral("Select a MIDI output device"), this)),
       m_outputCombo(new QComboBox(this)),
+      m_refreshButton(new QPushButton(QStringLiteral("Refresh"), this)),
+      m_foundLabel(new QLabel(this)),
+      m_watch(new QTimer(this)),
       m_report([](QWidget* owner, const Message& message) {
           QMessageBox box(message.icon, message.caption, message.text, QMessageBox::Ok, owner);
           if (!message.detail.isEmpty()) box.setDetailedText(message.detail);
@@ -38,11 +45,18 @@ MidiDeviceDlg::MidiDeviceDlg(MidiPortOpener& ports, QWidget* parent)
     m_quitButton->setObjectName(QStringLiteral("quitButton"));
     m_inputCombo->setObjectName(QStringLiteral("inputCombo"));
     m_outputCombo->setObjectName(QStringLiteral("outputCombo"));
+    m_refreshButton->setObjectName(QStringLiteral("refreshButton"));
+    m_foundLabel->setObjectName(QStringLiteral("foundLabel"));
+    m_foundLabel->setWordWrap(true);
+    m_foundLabel->setTextFormat(Qt::PlainText);
     m_okButton->setDefault(true);
+    // Enter must reach OK, never Refresh.
+    m_refreshButton->setAutoDefault(false);
 
     setTabOrder(m_okButton, m_quitButton);
     setTabOrder(m_quitButton, m_inputCombo);
     setTabOrder(m_inputCombo, m_outputCombo);
+    setTabOrder(m_outputCombo, m_refreshButton);
 
     LayOut();
     OnInitDialog();
@@ -51,6 +65,10 @@ MidiDeviceDlg::MidiDeviceDlg(MidiPortOpener& ports, QWidget* parent)
     connect(m_quitButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_inputCombo, &QComboBox::currentIndexChanged, this, [this] { OnSelChangeDevice(); });
     connect(m_outputCombo, &QComboBox::currentIndexChanged, this, [this] { OnSelChangeDevice(); });
+    connect(m_refreshButton, &QPushButton::clicked, this, &MidiDeviceDlg::Refresh);
+    m_watch->setInterval(kWatchIntervalMs);
+    connect(m_watch, &QTimer::timeout, this, &MidiDeviceDlg::WatchPorts);
+    m_watch->start();
 }
 
 MidiDeviceDlg::~MidiDeviceDlg() = default;
@@ -93,22 +111,84 @@ void MidiDeviceDlg::LayOut() {
     m_inputCombo->setGeometry(du.X(7), du.Y(19), du.X(184), comboHeight);
     m_outputCombo->setGeometry(du.X(7), du.Y(54), du.X(184), comboHeight);
 
-    setFixedSize(du.X(198), du.Y(100));
+    // Added around the template: Refresh between OK and Quit, and the line
+    // of what was found under the buttons, where the dialog grows for it.
+    m_refreshButton->setGeometry(du.X(74), du.Y(79), du.X(50), du.Y(14));
+    const int lineTop = du.Y(100);
+    m_foundLabel->setGeometry(du.X(7), lineTop, du.X(184), 3 * metrics.height());
+    setFixedSize(du.X(198), lineTop + m_foundLabel->height() + du.Y(7));
 }
 
 void MidiDeviceDlg::OnInitDialog() {
     m_okButton->setEnabled(false);
     m_outputs = m_ports.Outputs();
     m_inputs = m_ports.Inputs();
-    for (const MidiPortInfo& port : m_outputs) m_outputCombo->addItem(QString::fromStdString(port.label));
-    for (const MidiPortInfo& port : m_inputs) m_inputCombo->addItem(QString::fromStdString(port.label));
-    // The user chooses; nothing is preselected.
-    m_outputCombo->setCurrentIndex(-1);
-    m_inputCombo->setCurrentIndex(-1);
+    // The user chooses; nothing is selected unless a remembered choice is.
+    Fill(m_outputCombo, m_outputs, nullptr);
+    Fill(m_inputCombo, m_inputs, nullptr);
+    UpdateFound();
+}
+
+namespace {
+
+// The entry that stands for `port`: the same name on the same system, else
+// the same name on another.
+int Find(const std::vector<MidiPortInfo>& ports, const MidiPortInfo& port) {
+    int byName = -1;
+    for (std::size_t i = 0; i < ports.size(); ++i) {
+        if (ports[i].name != port.name) continue;
+        if (ports[i].api == port.api) return static_cast<int>(i);
+        if (byName < 0) byName = static_cast<int>(i);
+    }
+    return byName;
+}
+
+bool SameList(const std::vector<MidiPortInfo>& a, const std::vector<MidiPortInfo>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const MidiPortInfo& x, const MidiPortInfo& y) {
+        return x.name == y.name && x.api == y.api && x.label == y.label;
+    });
+}
+
+}  // namespace
+
+void MidiDeviceDlg::Fill(QComboBox* combo, const std::vector<MidiPortInfo>& ports, const MidiPortInfo* keep) {
+    const QSignalBlocker blocker(combo);
+    combo->clear();
+    for (const MidiPortInfo& port : ports) combo->addItem(QString::fromStdString(port.label));
+    combo->setCurrentIndex(keep != nullptr ? Find(ports, *keep) : -1);
+}
+
+void MidiDeviceDlg::Preselect(const MidiPortInfo& input, const MidiPortInfo& output) {
+    m_inputCombo->setCurrentIndex(Find(m_inputs, input));
+    m_outputCombo->setCurrentIndex(Find(m_outputs, output));
+}
+
+void MidiDeviceDlg::Refresh() {
+    const auto selected = [](const QComboBox* combo, const std::vector<MidiPortInfo>& ports) {
+        const int i = combo->currentIndex();
+        return i >= 0 ? std::optional<MidiPortInfo>(ports[static_cast<std::size_t>(i)]) : std::nullopt;
+    };
+    const std::optional<MidiPortInfo> in = selected(m_inputCombo, m_inputs);
+    const std::optional<MidiPortInfo> out = selected(m_outputCombo, m_outputs);
+    m_inputs = m_ports.Inputs();
+    m_outputs = m_ports.Outputs();
+    Fill(m_inputCombo, m_inputs, in ? &*in : nullptr);
+    Fill(m_outputCombo, m_outputs, out ? &*out : nullptr);
+    OnSelChangeDevice();
+    UpdateFound();
+}
+
+void MidiDeviceDlg::WatchPorts() {
+    if (!SameList(m_ports.Inputs(), m_inputs) || !SameList(m_ports.Outputs(), m_outputs)) Refresh();
+}
+
+void MidiDeviceDlg::UpdateFound() {
+    m_foundLabel->setText(QString::fromStdString(DescribeFound(m_ports.Systems(), m_inputs.size(), m_outputs.size())));
 }
 
 void MidiDeviceDlg::OnSelChangeDevice() {
-    if (m_outputCombo->currentIndex() >= 0 && m_inputCombo->currentIndex() >= 0) m_okButton->setEnabled(true);
+    // A refresh can take a selection away again.
+    m_okButton->setEnabled(m_outputCombo->currentIndex() >= 0 && m_inputCombo->currentIndex() >= 0);
 }
 
 void MidiDeviceDlg::OnBnClickedOk() {
@@ -116,12 +196,15 @@ void MidiDeviceDlg::OnBnClickedOk() {
     const int in = m_inputCombo->currentIndex();
     if (out < 0 || in < 0) return;
 
+    m_watch->stop();
+    m_chosenOut = m_outputs[static_cast<std::size_t>(out)];
+    m_chosenIn = m_inputs[static_cast<std::size_t>(in)];
     std::string error;
-    m_hMidiOut = m_ports.OpenOutput(m_outputs[static_cast<std::size_t>(out)], error);
+    m_hMidiOut = m_ports.OpenOutput(m_chosenOut, error);
     if (!m_hMidiOut) Report(QStringLiteral("Problem opening MIDI Out device."), error);
 
     error.clear();
-    m_hMidiIn = m_ports.OpenInput(m_inputs[static_cast<std::size_t>(in)], error);
+    m_hMidiIn = m_ports.OpenInput(m_chosenIn, error);
     if (!m_hMidiIn) Report(QStringLiteral("Problem opening MIDI In device."), error);
 
     accept();

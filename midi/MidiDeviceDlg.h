@@ -12,6 +12,7 @@
 class QComboBox;
 class QLabel;
 class QPushButton;
+class QTimer;
 
 // "Select MIDI devices": the user picks one MIDI input and one MIDI output
 // device, and OK opens both.
@@ -26,6 +27,11 @@ class QPushButton;
 // output, then the input (also when the output failed), shows a message box
 // for each failure, and ends the dialog as accepted whatever happened; a
 // device that failed to open is simply not there to take.
+//
+// Under the buttons one line says what was found (and why a list is empty);
+// Refresh lists the ports anew, and so does the dialog by itself when ports
+// come or go while it is open. A remembered choice can be preselected: when
+// both are there, OK is enabled at once, so Enter takes them.
 class MidiDeviceDlg : public QDialog {
     Q_OBJECT
 
@@ -51,12 +57,27 @@ public:
 
     void SetMessageReporter(MessageReporter report);
 
+    // Selects the entries that stand for these ports, matched by name and
+    // system, else by name alone; a port that is gone is not selected.
+    void Preselect(const MidiPortInfo& input, const MidiPortInfo& output);
+    // The entries selected when OK was clicked.
+    const MidiPortInfo& ChosenInput() const { return m_chosenIn; }
+    const MidiPortInfo& ChosenOutput() const { return m_chosenOut; }
+
+    // Lists the ports anew, keeping what is selected when it is still there.
+    void Refresh();
+    // How often the dialog looks whether ports came or went.
+    static constexpr int kWatchIntervalMs = 1000;
+
 private:
     void OnInitDialog();
     void OnSelChangeDevice();
     void OnBnClickedOk();
     void LayOut();
     void Report(const QString& text, const std::string& detail);
+    void Fill(QComboBox* combo, const std::vector<MidiPortInfo>& ports, const MidiPortInfo* keep);
+    void UpdateFound();
+    void WatchPorts();
 
     MidiPortOpener& m_ports;
     QPushButton* m_okButton;
@@ -65,9 +86,14 @@ private:
     QComboBox* m_inputCombo;
     QLabel* m_outputLabel;
     QComboBox* m_outputCombo;
+    QPushButton* m_refreshButton;
+    QLabel* m_foundLabel;
+    QTimer* m_watch;
     std::vector<MidiPortInfo> m_inputs;
     std::vector<MidiPortInfo> m_outputs;
     std::unique_ptr<MidiOutDevice> m_hMidiOut;
     std::unique_ptr<MidiInDevice> m_hMidiIn;
+    MidiPortInfo m_chosenIn;
+    MidiPortInfo m_chosenOut;
     MessageReporter m_report;
 };

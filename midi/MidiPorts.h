@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +25,9 @@ struct MidiSystemsFound {
 // Why there are no ports to choose from, with what the user can do, e.g.
 // "No MIDI ports: no ALSA sequencer on this machine, and no JACK server running".
 std::string DescribeNoPorts(const MidiSystemsFound& found);
+// One line on what the lists hold: how many ports and where, or why there
+// are none.
+std::string DescribeFound(const MidiSystemsFound& found, std::size_t inputs, std::size_t outputs);
 
 // Lists and opens MIDI ports. The window's device dialog and the command-line
 // tool use RtMidiPorts; tests use fakes.

@@ -49,8 +49,8 @@ constexpr const char* kUsage =
     "  --bad-checksum  answer with the sound's checksum spoiled\n"
     "  --short         answer with a 10-byte SysEx message\n"
     "  --delay MS      wait MS milliseconds before answering\n"
-    "  --leave         close the ports and end right after the first answer, as a synth\n"
-    "                  switched off or unplugged then would\n";
+    "  --leave         at the first dump request close the input, answer, and end, as a\n"
+    "                  synth switched off or unplugged right then would\n";
 
 constexpr const char* kClientOut = "pelorin-vsynth";
 constexpr const char* kClientIn = "pelorin-vsynth-in";
@@ -363,6 +363,9 @@ int main(int argc, char** argv) {
             if (options.noAnswer) continue;
             if (options.delayMs > 0) Wait(std::chrono::milliseconds(options.delayMs));
             if (StopRequested()) break;
+            // Gone for whoever sends to us before the answer is even out, so
+            // that nothing sent after the answer can reach us.
+            if (options.leave) ports.in.reset();
             const Bytes answer = Answer(sound, options);
             try {
                 ports.out->sendMessage(&answer);
