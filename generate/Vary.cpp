@@ -6,8 +6,8 @@
 
 bool NL3Patch::Vary(int percent, bool wheelMorph, bool aftertouchMorph, bool velocityMorph, bool keyboardMorph,
                     const nl3::Locks& locks) {
-    return Vary(percent, wheelMorph, aftertouchMorph, velocityMorph, keyboardMorph,
-                LocalDateText(std::time(nullptr)), locks);
+    return Vary(percent, wheelMorph, aftertouchMorph, velocityMorph, keyboardMorph, LocalDateText(std::time(nullptr)),
+                locks);
 }
 
 bool NL3Patch::Vary(int percent, bool wheelMorph, bool aftertouchMorph, bool velocityMorph, bool keyboardMorph,

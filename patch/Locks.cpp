@@ -46,8 +46,7 @@ std::string AddItem(std::string_view item, Locks& locks) {
     const std::size_t dash = item.find('-');
     const std::optional<int> first = Number(item.substr(0, dash));
     const std::optional<int> last = dash == std::string_view::npos ? first : Number(item.substr(dash + 1));
-    if (!first || !last)
-        return "is not a row number, a range like 11-15 or a section (" + SectionNames() + ")";
+    if (!first || !last) return "is not a row number, a range like 11-15 or a section (" + SectionNames() + ")";
     if (*first >= kParamCount || *last >= kParamCount)
         return "goes past the last row, " + std::to_string(kParamCount - 1);
     if (*first > *last) return "runs backwards; write " + std::to_string(*last) + "-" + std::to_string(*first);

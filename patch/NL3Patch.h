@@ -87,11 +87,11 @@ public:
     // value and 100 % is Randomize. Named as Randomize names, with "VAR" for
     // "RND" below 100 %. Returns false, drawing and changing nothing, when
     // percent is outside 0..100.
-    [[nodiscard]] bool Vary(int percent, bool wheelMorph, bool aftertouchMorph, bool velocityMorph,
-                            bool keyboardMorph, const nl3::Locks& locks = {});
+    [[nodiscard]] bool Vary(int percent, bool wheelMorph, bool aftertouchMorph, bool velocityMorph, bool keyboardMorph,
+                            const nl3::Locks& locks = {});
     // The same with the date text given ("24/05/17").
-    [[nodiscard]] bool Vary(int percent, bool wheelMorph, bool aftertouchMorph, bool velocityMorph,
-                            bool keyboardMorph, std::string_view dateText, const nl3::Locks& locks = {});
+    [[nodiscard]] bool Vary(int percent, bool wheelMorph, bool aftertouchMorph, bool velocityMorph, bool keyboardMorph,
+                            std::string_view dateText, const nl3::Locks& locks = {});
 
     // Turns the sound into its quiet "!Panic!" version.
     void ApplyPanic();

@@ -356,7 +356,6 @@ static_assert(MarkerRow(Marker::WheelMorphFirst) < MarkerRow(Marker::WheelMorphL
                   MarkerRow(Marker::VelMorphLast) + 1 == MarkerRow(Marker::KbdMorphFirst),
               "the four morph groups follow each other, so panic can clear them as one run");
 
-
 // What the window's menus and the command line call each section.
 struct SectionDef {
     Section section;
@@ -492,6 +491,7 @@ constexpr bool SectionTableIsWhole() {
         const SectionDef& def = kSections[k];
         if (Slot(def.section) != k + 1 || !IsCommandLineName(def.name) || def.title.empty()) return false;
         if (SectionRows(def.section).empty()) return false;
+        if (k > 0 && SectionRows(kSections[k - 1].section)[0] > SectionRows(def.section)[0]) return false;
         for (std::size_t j = 0; j < k; ++j)
             if (SameIgnoringCase(kSections[j].name, def.name)) return false;
     }
@@ -508,6 +508,7 @@ static_assert(detail::SectionIsMarkerRange(Section::WheelMorph, Marker::WheelMor
                   detail::SectionIsMarkerRange(Section::KbdMorph, Marker::KbdMorphFirst, Marker::KbdMorphLast),
               "each morph section is exactly its group's marker range");
 static_assert(detail::SectionTableIsWhole(),
-              "one entry per section in enum order, each with rows, a unique command-line name and a title");
+              "one entry per section in enum order, each with rows, a unique command-line name and a title, "
+              "in the order of the sections' first rows");
 
 }  // namespace nl3
