@@ -2,10 +2,9 @@
 #include <ctime>
 #include <string>
 
+#include "LocalDate.h"
 #include "NL3Patch.h"
 #include "Random.h"
-
-namespace {
 
 std::string LocalDateText(std::time_t now) {
     std::tm local{};
@@ -20,14 +19,13 @@ std::string LocalDateText(std::time_t now) {
     return text;
 }
 
-}  // namespace
-
-void NL3Patch::Randomize(bool wheelMorph, bool aftertouchMorph, bool velocityMorph, bool keyboardMorph) {
-    Randomize(wheelMorph, aftertouchMorph, velocityMorph, keyboardMorph, LocalDateText(std::time(nullptr)));
+void NL3Patch::Randomize(bool wheelMorph, bool aftertouchMorph, bool velocityMorph, bool keyboardMorph,
+                         const nl3::Locks& locks) {
+    Randomize(wheelMorph, aftertouchMorph, velocityMorph, keyboardMorph, LocalDateText(std::time(nullptr)), locks);
 }
 
 void NL3Patch::Randomize(bool wheelMorph, bool aftertouchMorph, bool velocityMorph, bool keyboardMorph,
-                         std::string_view dateText) {
+                         std::string_view dateText, const nl3::Locks& locks) {
     const auto inGroup = [](int i, int first, int last) { return first <= i && i <= last; };
     for (int i = 0; i < kParamCount; ++i) {
         PatchParam& p = m_params[i];
@@ -35,12 +33,16 @@ void NL3Patch::Randomize(bool wheelMorph, bool aftertouchMorph, bool velocityMor
                           (inGroup(i, m_atMorphFirst, m_atMorphLast) && !aftertouchMorph) ||
                           (inGroup(i, m_velMorphFirst, m_velMorphLast) && !velocityMorph) ||
                           (inGroup(i, m_kbdMorphFirst, m_kbdMorphLast) && !keyboardMorph);
+        int value = 0;
         if (held)
-            *p.value = p.centred ? p.centre : 0;
+            value = p.centred ? p.centre : 0;
         else if (p.centred)
-            *p.value = DrawCentred(p.minValue, p.maxValue, p.centre);
+            value = DrawCentred(p.minValue, p.maxValue, p.centre);
         else
-            *p.value = DrawUniform(p.minValue, p.maxValue, p.centre);
+            value = DrawUniform(p.minValue, p.maxValue, p.centre);
+        // Drawn even when locked: skipping the draws would shift every later
+        // row onto other numbers.
+        if (!locks.test(static_cast<std::size_t>(i))) *p.value = value;
     }
 
     const int number = DrawUniform(1, 999, 0);

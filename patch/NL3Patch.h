@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "Locks.h"
 #include "ParamTable.h"
 #include "PatchCodec.h"
 #include "PatchParam.h"
@@ -70,11 +71,27 @@ public:
     void LoadSound(const Sound& sound);
 
     // Draws every value anew and names the patch "YY/MM/DD-n" from the local
-    // date. A morph group whose switch is off is held at its centre (0).
-    void Randomize(bool wheelMorph, bool aftertouchMorph, bool velocityMorph, bool keyboardMorph);
+    // date. A morph group whose switch is off is held at its centre (0). A
+    // locked row keeps its value, but its draws are still made, so every
+    // other row gets what it would get without locks.
+    void Randomize(bool wheelMorph, bool aftertouchMorph, bool velocityMorph, bool keyboardMorph,
+                   const nl3::Locks& locks = {});
     // The same with the date text given ("24/05/17").
     void Randomize(bool wheelMorph, bool aftertouchMorph, bool velocityMorph, bool keyboardMorph,
-                   std::string_view dateText);
+                   std::string_view dateText, const nl3::Locks& locks = {});
+
+    // A sound `percent` (0..100) of the way from the current one, c, towards
+    // the one r that Randomize would draw from the same generator state,
+    // switches and locks: each row becomes c + (r - c) * percent / 100 with
+    // the fraction cut off towards c, so locked rows keep c, 0 % keeps every
+    // value and 100 % is Randomize. Named as Randomize names, with "VAR" for
+    // "RND" below 100 %. Returns false, drawing and changing nothing, when
+    // percent is outside 0..100.
+    [[nodiscard]] bool Vary(int percent, bool wheelMorph, bool aftertouchMorph, bool velocityMorph, bool keyboardMorph,
+                            const nl3::Locks& locks = {});
+    // The same with the date text given ("24/05/17").
+    [[nodiscard]] bool Vary(int percent, bool wheelMorph, bool aftertouchMorph, bool velocityMorph, bool keyboardMorph,
+                            std::string_view dateText, const nl3::Locks& locks = {});
 
     // Turns the sound into its quiet "!Panic!" version.
     void ApplyPanic();

@@ -5,6 +5,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
 
 namespace nl3 {
 
@@ -20,6 +23,16 @@ enum class Marker : std::uint8_t {
     PanicZero0, PanicZero1, PanicZero2, PanicZero3,
 };
 
+// The part of the synth a row belongs to, as its label shows, so that a
+// whole part (the amp envelope, one morph group) can be locked at once. In
+// the order of each section's first row. Rows that carry no sound (unused
+// bits, fixed values, the checksum) belong to none.
+enum class Section : std::uint8_t {
+    None,
+    Osc, Lfo1, Lfo2, AmpEnv, Output, FilterEnv, ModEnv, Filter, Unison, Glide, Arp, Vibrato, Voice,
+    WheelMorph, AtMorph, VelMorph, KbdMorph,
+};
+
 struct RowDef {
     const char* name;
     const char* description;
@@ -30,6 +43,7 @@ struct RowDef {
     int centre;
     bool centred;
     Marker marker;
+    Section section;
 };
 
 inline constexpr int kParamCount = 234;
@@ -39,240 +53,240 @@ inline constexpr int kBodyBytes = kBodyBits / 8;
 // Labels repeat on purpose (rows 51/53 and 52/54 carry the same label in the
 // synth's own layout) and row 97 has none: rows are found by index only.
 inline constexpr std::array<RowDef, kParamCount> kRows{{
-    {"OS Version number", "", 16, 0, 120, 120, 120, true, Marker::None},
-    {"Shape1/FM Amt", "", 7, 0, 0, 127, 0, false, Marker::None},
-    {"OSC2 Coarse", "", 7, 0, 0, 127, 63, true, Marker::None},
-    {"OSC2 Fine", "", 7, 0, 0, 127, 63, true, Marker::None},
-    {"Shape2/FM Amt", "", 7, 0, 0, 127, 0, false, Marker::None},
-    {"OSC Mix", "", 7, 0, 0, 127, 63, false, Marker::None},
-    {"Modulation", "", 7, 0, 0, 127, 0, false, Marker::None},
-    {"LFO1 Rate", "", 7, 0, 0, 127, 0, false, Marker::None},
-    {"LFO1 Amount", "", 7, 0, 0, 127, 0, false, Marker::None},
-    {"LFO2 Rate", "", 7, 0, 0, 127, 0, false, Marker::None},
-    {"LFO2 Amount", "", 7, 0, 0, 127, 0, false, Marker::None},
-    {"Amp Attack", "", 7, 0, 0, 127, 64, true, Marker::None},
-    {"Amp Decay", "", 7, 0, 0, 127, 0, false, Marker::None},
-    {"Amp Sustain", "", 7, 0, 0, 127, 90, true, Marker::None},
-    {"Amp Release", "", 7, 0, 0, 127, 0, false, Marker::AmpRelease},
-    {"Output Level", "", 7, 0, 0, 127, 127, true, Marker::OutputLevel},
-    {"Filter Attack", "", 7, 0, 0, 127, 76, true, Marker::None},
-    {"Filter Decay", "", 7, 0, 0, 127, 0, false, Marker::None},
-    {"Filter Sustain", "", 7, 0, 0, 127, 0, false, Marker::None},
-    {"Filter Release", "", 7, 0, 0, 127, 0, false, Marker::PanicZero0},
-    {"MOD Env Attack", "", 7, 0, 0, 127, 0, false, Marker::None},
-    {"MOD Env Decay", "", 7, 0, 0, 127, 0, false, Marker::None},
-    {"MOD Env Amount", "", 7, 0, 0, 127, 0, false, Marker::None},
-    {"Filter Env Amount", "", 7, 0, 0, 127, 0, true, Marker::None},
-    {"Filter Frequency1", "", 7, 0, 0, 127, 0, false, Marker::None},
-    {"Filter Resonance", "", 7, 0, 0, 127, 0, false, Marker::None},
-    {"Filter Frequency2", "", 7, 0, 0, 127, 0, false, Marker::None},
-    {"Unison Amount", "", 7, 0, 0, 127, 0, false, Marker::None},
-    {"Filter Dist", "", 7, 0, 0, 127, 0, false, Marker::None},
-    {"OSC1 Sync tune", "Shape1 when Sync is on", 7, 0, 0, 127, 0, false, Marker::None},
-    {"OSC2 Sync tune", "Shape2 when Sync is on", 7, 0, 0, 127, 0, false, Marker::None},
-    {"OSC1 Noise Timbre", "Shape1 when Waveform1 is Noise", 7, 0, 0, 127, 0, false, Marker::None},
-    {"OSC2 Noise Timbre", "Shape2 when Waveform2 is Noise", 7, 0, 0, 127, 0, false, Marker::None},
-    {"OSC1 FM amount", "Shape1 when Waveform1 is FM", 7, 0, 0, 127, 0, false, Marker::None},
-    {"OSC2 FM amount", "Shape2 when Waveform2 is FM", 7, 0, 0, 127, 0, false, Marker::None},
-    {"OSC2 FM Carrier", "Coarse when Waveform2 is FM", 7, 0, 0, 127, 16, true, Marker::None},
-    {"OSC2 Noise type", "0-42=LP, 43-84=BP, 84-127=HP", 7, 0, 0, 127, 0, false, Marker::None},
-    {"OSC2 FM Modulator", "Fine when Waveform2 is FM", 7, 0, 0, 127, 21, true, Marker::None},
-    {"OSC2 Noise Frequency", "Coarse when Waveform2 is Noise", 7, 0, 0, 127, 0, false, Marker::None},
-    {"Unused1", "", 8, 0, 0, 255, 0, false, Marker::None},
-    {"Unused2", "", 8, 0, 0, 255, 0, false, Marker::None},
-    {"Glide rate", "", 7, 0, 0, 127, 0, false, Marker::None},
-    {"Arpeggio Rate", "Rate when clock is off", 7, 0, 0, 127, 0, false, Marker::None},
-    {"Vibrato Rate", "In the sound menu, from 4Hz to 8Hz", 7, 0, 0, 127, 63, true, Marker::None},
-    {"Vibrato Amount", "In the sound menu", 7, 0, 0, 100, 0, false, Marker::None},
-    {"Arpeggio Divisor", "Rate when clock is on", 7, 0, 0, 127, 0, false, Marker::None},
-    {"LFO1 Divisor", "Rate when clock is on", 7, 0, 0, 127, 63, false, Marker::None},
-    {"LFO2 Divisor", "Rate when clock is on", 7, 0, 0, 127, 63, false, Marker::None},
-    {"Transpose", "???", 7, 0, 48, 48, 48, false, Marker::None},
-    {"Unused3", "", 8, 0, 0, 255, 0, false, Marker::None},
-    {"Unused4", "", 8, 0, 0, 255, 0, false, Marker::None},
-    {"OSC1 Waveform", "0=Saw, 1=Square, 2=Triangular, 3=Sinusoidal, 4=Noise, 6=Dual sine/FM", 3, 0, 0, 5, 0, false, Marker::None},
-    {"OSC1 Sync", "", 1, 0, 0, 1, 0, false, Marker::None},
-    {"OSC1 Waveform", "0=Saw, 1=Square, 2=Triangular, 3=Sinusoidal, 4=Noise, 6=Dual sine/FM", 3, 0, 0, 5, 0, false, Marker::None},
-    {"OSC1 Sync", "", 1, 0, 0, 1, 0, false, Marker::None},
-    {"OSC2 Keyboard tracking off", "1=Off", 1, 0, 0, 1, 0, true, Marker::None},
-    {"OSC2 Partial", "", 1, 0, 0, 1, 0, true, Marker::None},
-    {"Modulation type", "0=DM, 1=Dist, 2=Filter, 3=FM, 4=DFM, 5=RM", 3, 0, 0, 5, 0, false, Marker::None},
-    {"LFO1 Waveform", "0=Triangular, 1=Saw, 2=Square, 3=Rnd, 4=Smooth Rnd, 5=Rythm Rnd.", 3, 0, 0, 5, 0, false, Marker::None},
-    {"LFO1 Destination", "(0,1,2)=Osc, (3,4,5)=Filter, (6,7,8)=Shape, 9=Modulation, 10=OSC Mix, 11=Amp", 4, 0, 0, 11, 0, false, Marker::None},
-    {"LFO1", "0=LFO, 1=Env, 2=Keyboard sync", 2, 0, 0, 2, 0, false, Marker::None},
-    {"LFO1 Mono", "0=Off, 1=On", 3, 1, 0, 1, 0, false, Marker::None},
-    {"LFO1 Invert", "0=Off, 1=On", 1, 0, 0, 1, 0, false, Marker::None},
-    {"LFO2 Waveform", "0=Triangular, 1=Saw, 2=Square, 3=Rnd, 4=Smooth Rnd, 5=Rythm Rnd.", 3, 0, 0, 5, 0, false, Marker::None},
-    {"LFO2 Destination", "(0,1,2)=Osc, (3,4,5)=Filter, (6,7,8)=Shape, 9=Modulation, 10=Resonance, 11=Panning", 4, 0, 0, 11, 0, false, Marker::None},
-    {"LFO2", "0=LFO, 1=Env, 2=Keyboard sync", 2, 0, 0, 2, 0, false, Marker::None},
-    {"LFO2 Mono", "0=Off, 1=On", 3, 1, 0, 1, 0, false, Marker::None},
-    {"LFO2 Invert", "0=Off, 1=On", 2, 1, 0, 1, 0, false, Marker::None},
-    {"MOD Env Invert", "", 1, 0, 0, 1, 0, false, Marker::None},
-    {"MOD Env Type", "(0,1,2)=Osc, (3,4,5)=Filter, (6,7,8)=Shape, 9=Modulation, 10=Mix, 11=LFO1", 4, 0, 0, 11, 0, false, Marker::None},
-    {"MOD Env Decay/Release", "0=Decay, 1=Release", 1, 0, 0, 1, 0, false, Marker::None},
-    {"MOD Env Repeat", "0=Off, 1=On", 1, 0, 0, 1, 0, false, Marker::None},
-    {"Single Filter Type", "0=LP, 1=HP, 2=BP, 3=BR, 4=Moog, 5=DistLP", 3, 0, 0, 5, 0, false, Marker::None},
-    {"Single Filter Slope", "0=6dB, 1=12dB, 2=24dB", 2, 0, 0, 2, 0, false, Marker::None},
-    {"Filter Env. Velocity", "0=Off, 1=On", 1, 0, 0, 1, 0, false, Marker::None},
-    {"Filter KBT", "0=Off, 1=On", 1, 0, 0, 1, 0, false, Marker::None},
-    {"Filter Env. Invert", "0=Off, 1=On", 1, 0, 0, 1, 0, false, Marker::None},
-    {"Amp exp. Attack", "0=Off, 1=On", 1, 0, 0, 1, 0, false, Marker::None},
-    {"MOD exp. Attack", "0=Off, 1=On", 1, 0, 0, 1, 0, false, Marker::None},
-    {"Filter exp. Attack", "0=Off, 1=On", 1, 0, 0, 1, 0, false, Marker::None},
-    {"Filter Mode", "0=Single, 1=Multi", 1, 0, 0, 1, 0, false, Marker::None},
-    {"Filter 2 Env.", "0=Normal, 1=Freq2 is also controled by Filter Env.", 1, 0, 0, 1, 0, false, Marker::None},
-    {"Filter 2 Type", "0=LP+BP, 1=LP+HP, 2=HP+LP, 3=BP+BP, 4=3Peak, 5=3Notch", 3, 0, 0, 5, 0, false, Marker::None},
-    {"(OSC2/Noise3)Bypass Filter", "0=Normal, 1=Bypass", 1, 0, 0, 1, 0, true, Marker::None},
-    {"LFO1 ClockSync", "0=Off, 1=On", 1, 0, 0, 1, 0, false, Marker::None},
-    {"LFO2 ClockSync", "0=Off, 1=On", 1, 0, 0, 1, 0, false, Marker::None},
-    {"Arpeggio ClockSync", "0=Off, 1=On", 1, 0, 0, 1, 0, false, Marker::None},
-    {"Mix noise3", "0=Normal, 1=OSC2 replaced by noise", 1, 0, 0, 1, 0, true, Marker::None},
-    {"Glide Mode", "0=Off, 1=On, 2=Auto", 2, 0, 0, 2, 0, false, Marker::None},
-    {"Vibrato Source", "0=Off, 1=AfterTouch, 2=Wheel", 2, 0, 0, 2, 0, true, Marker::None},
-    {"Mono", "0=Off, 1=On", 1, 0, 0, 1, 0, true, Marker::PanicZero1},
-    {"Arpeggio Run", "0=Off, 1=On", 1, 0, 0, 1, 0, true, Marker::PanicZero3},
-    {"Unison", "0=Off, 1=On", 2, 0, 0, 1, 0, false, Marker::None},
-    {"Octave Shift", "", 3, 0, 0, 4, 2, true, Marker::None},
-    {"Chord Mem", "0=Off, 1=On", 1, 0, 0, 1, 0, true, Marker::None},
-    {"Arpeggio Mode", "0=Up,1=Down,2=U/D,3=Rnd", 3, 0, 0, 3, 0, false, Marker::None},
-    {"Arpeggio Range", "Add 1 to get effective range (2->3)", 3, 0, 0, 3, 0, false, Marker::None},
-    {"", "???", 1, 0, 0, 1, 0, false, Marker::None},
-    {"Unused5", "", 8, 0, 0, 255, 0, false, Marker::None},
-    {"Unused6", "", 8, 0, 0, 255, 0, false, Marker::None},
-    {"Unused7", "", 2, 0, 0, 3, 0, false, Marker::None},
-    {"Legato", "0=Off, 1=On", 1, 0, 0, 1, 0, false, Marker::PanicZero2},
-    {"Legato Mode", "0=None,1=Low,2=Hi", 2, 0, 0, 2, 0, false, Marker::None},
-    {"Wheel Morph LFO1_Rate", "", 8, 0, -128, 127, 0, true, Marker::WheelMorphFirst},
-    {"Wheel Morph LFO1_Amount", "", 8, 0, -128, 127, 0, true, Marker::None},
-    {"Wheel Morph LFO2_Rate", "", 8, 0, -128, 127, 0, true, Marker::None},
-    {"Wheel Morph LFO2_Amount", "", 8, 0, -128, 127, 0, true, Marker::None},
-    {"Wheel Morph MOD_Env_Attack", "", 8, 0, -128, 127, 0, true, Marker::None},
-    {"Wheel Morph MOD_Env_Release", "", 8, 0, -128, 127, 0, true, Marker::None},
-    {"Wheel Morph MOD_Env_Amount", "", 8, 0, -128, 127, 0, true, Marker::None},
-    {"Wheel Morph OSC2_Fine_Pitch", "", 8, 0, -128, 127, 0, true, Marker::None},
-    {"Wheel Morph OSC2_Coarse_Pitch", "", 8, 0, -128, 127, 0, true, Marker::None},
-    {"Wheel Morph OSC_Mod", "", 8, 0, -128, 127, 0, true, Marker::None},
-    {"Wheel Morph OSC_Mix", "", 8, 0, -128, 127, 0, true, Marker::None},
-    {"Wheel Morph OSC1_Shape", "", 8, 0, -128, 127, 0, true, Marker::None},
-    {"Wheel Morph OSC2_Shape", "", 8, 0, -128, 127, 0, true, Marker::None},
-    {"Wheel Morph AMP_Env_Attack", "", 8, 0, -128, 127, 0, true, Marker::None},
-    {"Wheel Morph AMP_Env_Decay", "", 8, 0, -128, 127, 0, true, Marker::None},
-    {"Wheel Morph AMP_Env_Sustain", "", 8, 0, -128, 127, 0, true, Marker::None},
-    {"Wheel Morph AMP_Env_Release", "", 8, 0, -128, 127, 0, true, Marker::None},
-    {"Wheel Morph Filter_Env_Attack", "", 8, 0, -128, 127, 0, true, Marker::None},
-    {"Wheel Morph Filter_Env_Decay", "", 8, 0, -128, 127, 0, true, Marker::None},
-    {"Wheel Morph Filter_Env_Sustain", "", 8, 0, -128, 127, 0, true, Marker::None},
-    {"Wheel Morph Filter_Env_Release", "", 8, 0, -128, 127, 0, true, Marker::None},
-    {"Wheel Morph Filter_Env_Amount", "", 8, 0, -128, 127, 0, true, Marker::None},
-    {"Wheel Morph Filter_Freq1", "", 8, 0, -128, 127, 0, true, Marker::None},
-    {"Wheel Morph Filter_Freq2", "", 8, 0, -128, 127, 0, true, Marker::None},
-    {"Wheel Morph Filter_Resonance", "", 8, 0, -128, 127, 0, true, Marker::None},
-    {"Wheel Morph Output_Level", "", 8, 0, -128, 127, 0, true, Marker::WheelMorphLast},
-    {"AT.Morph LFO1_Rate", "", 8, 0, -128, 127, 0, true, Marker::AtMorphFirst},
-    {"AT.Morph LFO1_Amount", "", 8, 0, -128, 127, 0, true, Marker::None},
-    {"AT.Morph LFO2_Rate", "", 8, 0, -128, 127, 0, true, Marker::None},
-    {"AT.Morph LFO2_Amount", "", 8, 0, -128, 127, 0, true, Marker::None},
-    {"AT.Morph MOD_Env_Attack", "", 8, 0, -128, 127, 0, true, Marker::None},
-    {"AT.Morph MOD_Env_Release", "", 8, 0, -128, 127, 0, true, Marker::None},
-    {"AT.Morph MOD_Env_Amount", "", 8, 0, -128, 127, 0, true, Marker::None},
-    {"AT.Morph OSC2_Fine_Pitch", "", 8, 0, -128, 127, 0, true, Marker::None},
-    {"AT.Morph OSC2_Coarse_Pitch", "", 8, 0, -128, 127, 0, true, Marker::None},
-    {"AT.Morph OSC_Mod", "", 8, 0, -128, 127, 0, true, Marker::None},
-    {"AT.Morph OSC_Mix", "", 8, 0, -128, 127, 0, true, Marker::None},
-    {"AT.Morph OSC1_Shape", "", 8, 0, -128, 127, 0, true, Marker::None},
-    {"AT.Morph OSC2_Shape", "", 8, 0, -128, 127, 0, true, Marker::None},
-    {"AT.Morph AMP_Env_Attack", "", 8, 0, -128, 127, 0, true, Marker::None},
-    {"AT.Morph AMP_Env_Decay", "", 8, 0, -128, 127, 0, true, Marker::None},
-    {"AT.Morph AMP_Env_Sustain", "", 8, 0, -128, 127, 0, true, Marker::None},
-    {"AT.Morph AMP_Env_Release", "", 8, 0, -128, 127, 0, true, Marker::None},
-    {"AT.Morph Filter_Env_Attack", "", 8, 0, -128, 127, 0, true, Marker::None},
-    {"AT.Morph Filter_Env_Decay", "", 8, 0, -128, 127, 0, true, Marker::None},
-    {"AT.Morph Filter_Env_Sustain", "", 8, 0, -128, 127, 0, true, Marker::None},
-    {"AT.Morph Filter_Env_Release", "", 8, 0, -128, 127, 0, true, Marker::None},
-    {"AT.Morph Filter_Env_Amount", "", 8, 0, -128, 127, 0, true, Marker::None},
-    {"AT.Morph Filter_Freq1", "", 8, 0, -128, 127, 0, true, Marker::None},
-    {"AT.Morph Filter_Freq2", "", 8, 0, -128, 127, 0, true, Marker::None},
-    {"AT.Morph Filter_Resonance", "", 8, 0, -128, 127, 0, true, Marker::None},
-    {"AT.Morph Output_Level", "", 8, 0, -128, 127, 0, true, Marker::AtMorphLast},
-    {"Vel. Morph LFO1_Rate", "", 8, 0, -128, 127, 0, true, Marker::VelMorphFirst},
-    {"Vel. Morph LFO1_Amount", "", 8, 0, -128, 127, 0, true, Marker::None},
-    {"Vel. Morph LFO2_Rate", "", 8, 0, -128, 127, 0, true, Marker::None},
-    {"Vel. Morph LFO2_Amount", "", 8, 0, -128, 127, 0, true, Marker::None},
-    {"Vel. Morph MOD_Env_Attack", "", 8, 0, -128, 127, 0, true, Marker::None},
-    {"Vel. Morph MOD_Env_Release", "", 8, 0, -128, 127, 0, true, Marker::None},
-    {"Vel. Morph MOD_Env_Amount", "", 8, 0, -128, 127, 0, true, Marker::None},
-    {"Vel. Morph OSC2_Fine_Pitch", "", 8, 0, -128, 127, 0, true, Marker::None},
-    {"Vel. Morph OSC2_Coarse_Pitch", "", 8, 0, -128, 127, 0, true, Marker::None},
-    {"Vel. Morph OSC_Mod", "", 8, 0, -128, 127, 0, true, Marker::None},
-    {"Vel. Morph OSC_Mix", "", 8, 0, -128, 127, 0, true, Marker::None},
-    {"Vel. Morph OSC1_Shape", "", 8, 0, -128, 127, 0, true, Marker::None},
-    {"Vel. Morph OSC2_Shape", "", 8, 0, -128, 127, 0, true, Marker::None},
-    {"Vel. Morph AMP_Env_Attack", "", 8, 0, -128, 127, 0, true, Marker::None},
-    {"Vel. Morph AMP_Env_Decay", "", 8, 0, -128, 127, 0, true, Marker::None},
-    {"Vel. Morph AMP_Env_Sustain", "", 8, 0, -128, 127, 0, true, Marker::None},
-    {"Vel. Morph AMP_Env_Release", "", 8, 0, -128, 127, 0, true, Marker::None},
-    {"Vel. Morph Filter_Env_Attack", "", 8, 0, -128, 127, 0, true, Marker::None},
-    {"Vel. Morph Filter_Env_Decay", "", 8, 0, -128, 127, 0, true, Marker::None},
-    {"Vel. Morph Filter_Env_Sustain", "", 8, 0, -128, 127, 0, true, Marker::None},
-    {"Vel. Morph Filter_Env_Release", "", 8, 0, -128, 127, 0, true, Marker::None},
-    {"Vel. Morph Filter_Env_Amount", "", 8, 0, -128, 127, 0, true, Marker::None},
-    {"Vel. Morph Filter_Freq1", "", 8, 0, -128, 127, 0, true, Marker::None},
-    {"Vel. Morph Filter_Freq2", "", 8, 0, -128, 127, 0, true, Marker::None},
-    {"Vel. Morph Filter_Resonance", "", 8, 0, -128, 127, 0, true, Marker::None},
-    {"Vel. Morph Output_Level", "", 8, 0, -128, 127, 0, true, Marker::VelMorphLast},
-    {"Kbd. Morph LFO1_Rate", "", 8, 0, -128, 127, 0, true, Marker::KbdMorphFirst},
-    {"Kbd. Morph LFO1_Amount", "", 8, 0, -128, 127, 0, true, Marker::None},
-    {"Kbd. Morph LFO2_Rate", "", 8, 0, -128, 127, 0, true, Marker::None},
-    {"Kbd. Morph LFO2_Amount", "", 8, 0, -128, 127, 0, true, Marker::None},
-    {"Kbd. Morph MOD_Env_Attack", "", 8, 0, -128, 127, 0, true, Marker::None},
-    {"Kbd. Morph MOD_Env_Release", "", 8, 0, -128, 127, 0, true, Marker::None},
-    {"Kbd. Morph MOD_Env_Amount", "", 8, 0, -128, 127, 0, true, Marker::None},
-    {"Kbd. Morph OSC2_Fine_Pitch", "", 8, 0, -128, 127, 0, true, Marker::None},
-    {"Kbd. Morph OSC2_Coarse_Pitch", "", 8, 0, -128, 127, 0, true, Marker::None},
-    {"Kbd. Morph OSC_Mod", "", 8, 0, -128, 127, 0, true, Marker::None},
-    {"Kbd. Morph OSC_Mix", "", 8, 0, -128, 127, 0, true, Marker::None},
-    {"Kbd. Morph OSC1_Shape", "", 8, 0, -128, 127, 0, true, Marker::None},
-    {"Kbd. Morph OSC2_Shape", "", 8, 0, -128, 127, 0, true, Marker::None},
-    {"Kbd. Morph AMP_Env_Attack", "", 8, 0, -128, 127, 0, true, Marker::None},
-    {"Kbd. Morph AMP_Env_Decay", "", 8, 0, -128, 127, 0, true, Marker::None},
-    {"Kbd. Morph AMP_Env_Sustain", "", 8, 0, -128, 127, 0, true, Marker::None},
-    {"Kbd. Morph AMP_Env_Release", "", 8, 0, -128, 127, 0, true, Marker::None},
-    {"Kbd. Morph Filter_Env_Attack", "", 8, 0, -128, 127, 0, true, Marker::None},
-    {"Kbd. Morph Filter_Env_Decay", "", 8, 0, -128, 127, 0, true, Marker::None},
-    {"Kbd. Morph Filter_Env_Sustain", "", 8, 0, -128, 127, 0, true, Marker::None},
-    {"Kbd. Morph Filter_Env_Release", "", 8, 0, -128, 127, 0, true, Marker::None},
-    {"Kbd. Morph Filter_Env_Amount", "", 8, 0, -128, 127, 0, true, Marker::None},
-    {"Kbd. Morph Filter_Freq1", "", 8, 0, -128, 127, 0, true, Marker::None},
-    {"Kbd. Morph Filter_Freq2", "", 8, 0, -128, 127, 0, true, Marker::None},
-    {"Kbd. Morph Filter_Resonance", "", 8, 0, -128, 127, 0, true, Marker::None},
-    {"Kbd. Morph Output_Level", "", 8, 0, -128, 127, 0, true, Marker::KbdMorphLast},
-    {"Chord Count", "2-15", 4, 0, 2, 15, 0, false, Marker::None},
-    {"Chord pos1", "", 8, 0, 0, 48, 0, false, Marker::None},
-    {"Chord pos2", "", 8, 0, 0, 48, 0, false, Marker::None},
-    {"Chord pos3", "", 8, 0, 0, 48, 0, false, Marker::None},
-    {"Chord pos4", "", 8, 0, 0, 48, 0, false, Marker::None},
-    {"Chord pos5", "", 8, 0, 0, 48, 0, false, Marker::None},
-    {"Chord pos6", "", 8, 0, 0, 48, 0, false, Marker::None},
-    {"Chord pos7", "", 8, 0, 0, 48, 0, false, Marker::None},
-    {"Chord pos8", "", 8, 0, 0, 48, 0, false, Marker::None},
-    {"Chord pos9", "", 8, 0, 0, 48, 0, false, Marker::None},
-    {"Chord pos10", "", 8, 0, 0, 48, 0, false, Marker::None},
-    {"Chord pos11", "", 8, 0, 0, 48, 0, false, Marker::None},
-    {"Chord pos12", "", 8, 0, 0, 48, 0, false, Marker::None},
-    {"Chord pos13", "", 8, 0, 0, 48, 0, false, Marker::None},
-    {"Chord pos14", "", 8, 0, 0, 48, 0, false, Marker::None},
-    {"Chord pos15", "", 8, 0, 0, 48, 0, false, Marker::None},
-    {"Chord pos16", "(unusable)", 8, 0, 0, 48, 0, false, Marker::None},
-    {"Chord pos17", "(unusable)", 8, 0, 0, 48, 0, false, Marker::None},
-    {"Chord pos18", "(unusable)", 8, 0, 0, 48, 0, false, Marker::None},
-    {"Chord pos19", "(unusable)", 8, 0, 0, 48, 0, false, Marker::None},
-    {"Chord pos20", "(unusable)", 8, 0, 0, 48, 0, false, Marker::None},
-    {"Chord pos21", "(unusable)", 8, 0, 0, 48, 0, false, Marker::None},
-    {"Chord pos22", "(unusable)", 8, 0, 0, 48, 0, false, Marker::None},
-    {"Chord pos23", "(unusable)", 8, 0, 0, 48, 0, false, Marker::None},
-    {"Chord pos24", "(unusable)", 8, 0, 0, 48, 0, false, Marker::None},
-    {"Unused8", "", 14, 0, 0, 16383, 0, false, Marker::None},
-    {"CheckSum...", "", 8, 0, 0, 255, 0, false, Marker::None},
+    {"OS Version number", "", 16, 0, 120, 120, 120, true, Marker::None, Section::None},
+    {"Shape1/FM Amt", "", 7, 0, 0, 127, 0, false, Marker::None, Section::Osc},
+    {"OSC2 Coarse", "", 7, 0, 0, 127, 63, true, Marker::None, Section::Osc},
+    {"OSC2 Fine", "", 7, 0, 0, 127, 63, true, Marker::None, Section::Osc},
+    {"Shape2/FM Amt", "", 7, 0, 0, 127, 0, false, Marker::None, Section::Osc},
+    {"OSC Mix", "", 7, 0, 0, 127, 63, false, Marker::None, Section::Osc},
+    {"Modulation", "", 7, 0, 0, 127, 0, false, Marker::None, Section::Osc},
+    {"LFO1 Rate", "", 7, 0, 0, 127, 0, false, Marker::None, Section::Lfo1},
+    {"LFO1 Amount", "", 7, 0, 0, 127, 0, false, Marker::None, Section::Lfo1},
+    {"LFO2 Rate", "", 7, 0, 0, 127, 0, false, Marker::None, Section::Lfo2},
+    {"LFO2 Amount", "", 7, 0, 0, 127, 0, false, Marker::None, Section::Lfo2},
+    {"Amp Attack", "", 7, 0, 0, 127, 64, true, Marker::None, Section::AmpEnv},
+    {"Amp Decay", "", 7, 0, 0, 127, 0, false, Marker::None, Section::AmpEnv},
+    {"Amp Sustain", "", 7, 0, 0, 127, 90, true, Marker::None, Section::AmpEnv},
+    {"Amp Release", "", 7, 0, 0, 127, 0, false, Marker::AmpRelease, Section::AmpEnv},
+    {"Output Level", "", 7, 0, 0, 127, 127, true, Marker::OutputLevel, Section::Output},
+    {"Filter Attack", "", 7, 0, 0, 127, 76, true, Marker::None, Section::FilterEnv},
+    {"Filter Decay", "", 7, 0, 0, 127, 0, false, Marker::None, Section::FilterEnv},
+    {"Filter Sustain", "", 7, 0, 0, 127, 0, false, Marker::None, Section::FilterEnv},
+    {"Filter Release", "", 7, 0, 0, 127, 0, false, Marker::PanicZero0, Section::FilterEnv},
+    {"MOD Env Attack", "", 7, 0, 0, 127, 0, false, Marker::None, Section::ModEnv},
+    {"MOD Env Decay", "", 7, 0, 0, 127, 0, false, Marker::None, Section::ModEnv},
+    {"MOD Env Amount", "", 7, 0, 0, 127, 0, false, Marker::None, Section::ModEnv},
+    {"Filter Env Amount", "", 7, 0, 0, 127, 0, true, Marker::None, Section::FilterEnv},
+    {"Filter Frequency1", "", 7, 0, 0, 127, 0, false, Marker::None, Section::Filter},
+    {"Filter Resonance", "", 7, 0, 0, 127, 0, false, Marker::None, Section::Filter},
+    {"Filter Frequency2", "", 7, 0, 0, 127, 0, false, Marker::None, Section::Filter},
+    {"Unison Amount", "", 7, 0, 0, 127, 0, false, Marker::None, Section::Unison},
+    {"Filter Dist", "", 7, 0, 0, 127, 0, false, Marker::None, Section::Filter},
+    {"OSC1 Sync tune", "Shape1 when Sync is on", 7, 0, 0, 127, 0, false, Marker::None, Section::Osc},
+    {"OSC2 Sync tune", "Shape2 when Sync is on", 7, 0, 0, 127, 0, false, Marker::None, Section::Osc},
+    {"OSC1 Noise Timbre", "Shape1 when Waveform1 is Noise", 7, 0, 0, 127, 0, false, Marker::None, Section::Osc},
+    {"OSC2 Noise Timbre", "Shape2 when Waveform2 is Noise", 7, 0, 0, 127, 0, false, Marker::None, Section::Osc},
+    {"OSC1 FM amount", "Shape1 when Waveform1 is FM", 7, 0, 0, 127, 0, false, Marker::None, Section::Osc},
+    {"OSC2 FM amount", "Shape2 when Waveform2 is FM", 7, 0, 0, 127, 0, false, Marker::None, Section::Osc},
+    {"OSC2 FM Carrier", "Coarse when Waveform2 is FM", 7, 0, 0, 127, 16, true, Marker::None, Section::Osc},
+    {"OSC2 Noise type", "0-42=LP, 43-84=BP, 84-127=HP", 7, 0, 0, 127, 0, false, Marker::None, Section::Osc},
+    {"OSC2 FM Modulator", "Fine when Waveform2 is FM", 7, 0, 0, 127, 21, true, Marker::None, Section::Osc},
+    {"OSC2 Noise Frequency", "Coarse when Waveform2 is Noise", 7, 0, 0, 127, 0, false, Marker::None, Section::Osc},
+    {"Unused1", "", 8, 0, 0, 255, 0, false, Marker::None, Section::None},
+    {"Unused2", "", 8, 0, 0, 255, 0, false, Marker::None, Section::None},
+    {"Glide rate", "", 7, 0, 0, 127, 0, false, Marker::None, Section::Glide},
+    {"Arpeggio Rate", "Rate when clock is off", 7, 0, 0, 127, 0, false, Marker::None, Section::Arp},
+    {"Vibrato Rate", "In the sound menu, from 4Hz to 8Hz", 7, 0, 0, 127, 63, true, Marker::None, Section::Vibrato},
+    {"Vibrato Amount", "In the sound menu", 7, 0, 0, 100, 0, false, Marker::None, Section::Vibrato},
+    {"Arpeggio Divisor", "Rate when clock is on", 7, 0, 0, 127, 0, false, Marker::None, Section::Arp},
+    {"LFO1 Divisor", "Rate when clock is on", 7, 0, 0, 127, 63, false, Marker::None, Section::Lfo1},
+    {"LFO2 Divisor", "Rate when clock is on", 7, 0, 0, 127, 63, false, Marker::None, Section::Lfo2},
+    {"Transpose", "???", 7, 0, 48, 48, 48, false, Marker::None, Section::None},
+    {"Unused3", "", 8, 0, 0, 255, 0, false, Marker::None, Section::None},
+    {"Unused4", "", 8, 0, 0, 255, 0, false, Marker::None, Section::None},
+    {"OSC1 Waveform", "0=Saw, 1=Square, 2=Triangular, 3=Sinusoidal, 4=Noise, 6=Dual sine/FM", 3, 0, 0, 5, 0, false, Marker::None, Section::Osc},
+    {"OSC1 Sync", "", 1, 0, 0, 1, 0, false, Marker::None, Section::Osc},
+    {"OSC1 Waveform", "0=Saw, 1=Square, 2=Triangular, 3=Sinusoidal, 4=Noise, 6=Dual sine/FM", 3, 0, 0, 5, 0, false, Marker::None, Section::Osc},
+    {"OSC1 Sync", "", 1, 0, 0, 1, 0, false, Marker::None, Section::Osc},
+    {"OSC2 Keyboard tracking off", "1=Off", 1, 0, 0, 1, 0, true, Marker::None, Section::Osc},
+    {"OSC2 Partial", "", 1, 0, 0, 1, 0, true, Marker::None, Section::Osc},
+    {"Modulation type", "0=DM, 1=Dist, 2=Filter, 3=FM, 4=DFM, 5=RM", 3, 0, 0, 5, 0, false, Marker::None, Section::Osc},
+    {"LFO1 Waveform", "0=Triangular, 1=Saw, 2=Square, 3=Rnd, 4=Smooth Rnd, 5=Rythm Rnd.", 3, 0, 0, 5, 0, false, Marker::None, Section::Lfo1},
+    {"LFO1 Destination", "(0,1,2)=Osc, (3,4,5)=Filter, (6,7,8)=Shape, 9=Modulation, 10=OSC Mix, 11=Amp", 4, 0, 0, 11, 0, false, Marker::None, Section::Lfo1},
+    {"LFO1", "0=LFO, 1=Env, 2=Keyboard sync", 2, 0, 0, 2, 0, false, Marker::None, Section::Lfo1},
+    {"LFO1 Mono", "0=Off, 1=On", 3, 1, 0, 1, 0, false, Marker::None, Section::Lfo1},
+    {"LFO1 Invert", "0=Off, 1=On", 1, 0, 0, 1, 0, false, Marker::None, Section::Lfo1},
+    {"LFO2 Waveform", "0=Triangular, 1=Saw, 2=Square, 3=Rnd, 4=Smooth Rnd, 5=Rythm Rnd.", 3, 0, 0, 5, 0, false, Marker::None, Section::Lfo2},
+    {"LFO2 Destination", "(0,1,2)=Osc, (3,4,5)=Filter, (6,7,8)=Shape, 9=Modulation, 10=Resonance, 11=Panning", 4, 0, 0, 11, 0, false, Marker::None, Section::Lfo2},
+    {"LFO2", "0=LFO, 1=Env, 2=Keyboard sync", 2, 0, 0, 2, 0, false, Marker::None, Section::Lfo2},
+    {"LFO2 Mono", "0=Off, 1=On", 3, 1, 0, 1, 0, false, Marker::None, Section::Lfo2},
+    {"LFO2 Invert", "0=Off, 1=On", 2, 1, 0, 1, 0, false, Marker::None, Section::Lfo2},
+    {"MOD Env Invert", "", 1, 0, 0, 1, 0, false, Marker::None, Section::ModEnv},
+    {"MOD Env Type", "(0,1,2)=Osc, (3,4,5)=Filter, (6,7,8)=Shape, 9=Modulation, 10=Mix, 11=LFO1", 4, 0, 0, 11, 0, false, Marker::None, Section::ModEnv},
+    {"MOD Env Decay/Release", "0=Decay, 1=Release", 1, 0, 0, 1, 0, false, Marker::None, Section::ModEnv},
+    {"MOD Env Repeat", "0=Off, 1=On", 1, 0, 0, 1, 0, false, Marker::None, Section::ModEnv},
+    {"Single Filter Type", "0=LP, 1=HP, 2=BP, 3=BR, 4=Moog, 5=DistLP", 3, 0, 0, 5, 0, false, Marker::None, Section::Filter},
+    {"Single Filter Slope", "0=6dB, 1=12dB, 2=24dB", 2, 0, 0, 2, 0, false, Marker::None, Section::Filter},
+    {"Filter Env. Velocity", "0=Off, 1=On", 1, 0, 0, 1, 0, false, Marker::None, Section::FilterEnv},
+    {"Filter KBT", "0=Off, 1=On", 1, 0, 0, 1, 0, false, Marker::None, Section::Filter},
+    {"Filter Env. Invert", "0=Off, 1=On", 1, 0, 0, 1, 0, false, Marker::None, Section::FilterEnv},
+    {"Amp exp. Attack", "0=Off, 1=On", 1, 0, 0, 1, 0, false, Marker::None, Section::AmpEnv},
+    {"MOD exp. Attack", "0=Off, 1=On", 1, 0, 0, 1, 0, false, Marker::None, Section::ModEnv},
+    {"Filter exp. Attack", "0=Off, 1=On", 1, 0, 0, 1, 0, false, Marker::None, Section::FilterEnv},
+    {"Filter Mode", "0=Single, 1=Multi", 1, 0, 0, 1, 0, false, Marker::None, Section::Filter},
+    {"Filter 2 Env.", "0=Normal, 1=Freq2 is also controled by Filter Env.", 1, 0, 0, 1, 0, false, Marker::None, Section::Filter},
+    {"Filter 2 Type", "0=LP+BP, 1=LP+HP, 2=HP+LP, 3=BP+BP, 4=3Peak, 5=3Notch", 3, 0, 0, 5, 0, false, Marker::None, Section::Filter},
+    {"(OSC2/Noise3)Bypass Filter", "0=Normal, 1=Bypass", 1, 0, 0, 1, 0, true, Marker::None, Section::Osc},
+    {"LFO1 ClockSync", "0=Off, 1=On", 1, 0, 0, 1, 0, false, Marker::None, Section::Lfo1},
+    {"LFO2 ClockSync", "0=Off, 1=On", 1, 0, 0, 1, 0, false, Marker::None, Section::Lfo2},
+    {"Arpeggio ClockSync", "0=Off, 1=On", 1, 0, 0, 1, 0, false, Marker::None, Section::Arp},
+    {"Mix noise3", "0=Normal, 1=OSC2 replaced by noise", 1, 0, 0, 1, 0, true, Marker::None, Section::Osc},
+    {"Glide Mode", "0=Off, 1=On, 2=Auto", 2, 0, 0, 2, 0, false, Marker::None, Section::Glide},
+    {"Vibrato Source", "0=Off, 1=AfterTouch, 2=Wheel", 2, 0, 0, 2, 0, true, Marker::None, Section::Vibrato},
+    {"Mono", "0=Off, 1=On", 1, 0, 0, 1, 0, true, Marker::PanicZero1, Section::Voice},
+    {"Arpeggio Run", "0=Off, 1=On", 1, 0, 0, 1, 0, true, Marker::PanicZero3, Section::Arp},
+    {"Unison", "0=Off, 1=On", 2, 0, 0, 1, 0, false, Marker::None, Section::Unison},
+    {"Octave Shift", "", 3, 0, 0, 4, 2, true, Marker::None, Section::Voice},
+    {"Chord Mem", "0=Off, 1=On", 1, 0, 0, 1, 0, true, Marker::None, Section::Arp},
+    {"Arpeggio Mode", "0=Up,1=Down,2=U/D,3=Rnd", 3, 0, 0, 3, 0, false, Marker::None, Section::Arp},
+    {"Arpeggio Range", "Add 1 to get effective range (2->3)", 3, 0, 0, 3, 0, false, Marker::None, Section::Arp},
+    {"", "???", 1, 0, 0, 1, 0, false, Marker::None, Section::None},
+    {"Unused5", "", 8, 0, 0, 255, 0, false, Marker::None, Section::None},
+    {"Unused6", "", 8, 0, 0, 255, 0, false, Marker::None, Section::None},
+    {"Unused7", "", 2, 0, 0, 3, 0, false, Marker::None, Section::None},
+    {"Legato", "0=Off, 1=On", 1, 0, 0, 1, 0, false, Marker::PanicZero2, Section::Voice},
+    {"Legato Mode", "0=None,1=Low,2=Hi", 2, 0, 0, 2, 0, false, Marker::None, Section::Voice},
+    {"Wheel Morph LFO1_Rate", "", 8, 0, -128, 127, 0, true, Marker::WheelMorphFirst, Section::WheelMorph},
+    {"Wheel Morph LFO1_Amount", "", 8, 0, -128, 127, 0, true, Marker::None, Section::WheelMorph},
+    {"Wheel Morph LFO2_Rate", "", 8, 0, -128, 127, 0, true, Marker::None, Section::WheelMorph},
+    {"Wheel Morph LFO2_Amount", "", 8, 0, -128, 127, 0, true, Marker::None, Section::WheelMorph},
+    {"Wheel Morph MOD_Env_Attack", "", 8, 0, -128, 127, 0, true, Marker::None, Section::WheelMorph},
+    {"Wheel Morph MOD_Env_Release", "", 8, 0, -128, 127, 0, true, Marker::None, Section::WheelMorph},
+    {"Wheel Morph MOD_Env_Amount", "", 8, 0, -128, 127, 0, true, Marker::None, Section::WheelMorph},
+    {"Wheel Morph OSC2_Fine_Pitch", "", 8, 0, -128, 127, 0, true, Marker::None, Section::WheelMorph},
+    {"Wheel Morph OSC2_Coarse_Pitch", "", 8, 0, -128, 127, 0, true, Marker::None, Section::WheelMorph},
+    {"Wheel Morph OSC_Mod", "", 8, 0, -128, 127, 0, true, Marker::None, Section::WheelMorph},
+    {"Wheel Morph OSC_Mix", "", 8, 0, -128, 127, 0, true, Marker::None, Section::WheelMorph},
+    {"Wheel Morph OSC1_Shape", "", 8, 0, -128, 127, 0, true, Marker::None, Section::WheelMorph},
+    {"Wheel Morph OSC2_Shape", "", 8, 0, -128, 127, 0, true, Marker::None, Section::WheelMorph},
+    {"Wheel Morph AMP_Env_Attack", "", 8, 0, -128, 127, 0, true, Marker::None, Section::WheelMorph},
+    {"Wheel Morph AMP_Env_Decay", "", 8, 0, -128, 127, 0, true, Marker::None, Section::WheelMorph},
+    {"Wheel Morph AMP_Env_Sustain", "", 8, 0, -128, 127, 0, true, Marker::None, Section::WheelMorph},
+    {"Wheel Morph AMP_Env_Release", "", 8, 0, -128, 127, 0, true, Marker::None, Section::WheelMorph},
+    {"Wheel Morph Filter_Env_Attack", "", 8, 0, -128, 127, 0, true, Marker::None, Section::WheelMorph},
+    {"Wheel Morph Filter_Env_Decay", "", 8, 0, -128, 127, 0, true, Marker::None, Section::WheelMorph},
+    {"Wheel Morph Filter_Env_Sustain", "", 8, 0, -128, 127, 0, true, Marker::None, Section::WheelMorph},
+    {"Wheel Morph Filter_Env_Release", "", 8, 0, -128, 127, 0, true, Marker::None, Section::WheelMorph},
+    {"Wheel Morph Filter_Env_Amount", "", 8, 0, -128, 127, 0, true, Marker::None, Section::WheelMorph},
+    {"Wheel Morph Filter_Freq1", "", 8, 0, -128, 127, 0, true, Marker::None, Section::WheelMorph},
+    {"Wheel Morph Filter_Freq2", "", 8, 0, -128, 127, 0, true, Marker::None, Section::WheelMorph},
+    {"Wheel Morph Filter_Resonance", "", 8, 0, -128, 127, 0, true, Marker::None, Section::WheelMorph},
+    {"Wheel Morph Output_Level", "", 8, 0, -128, 127, 0, true, Marker::WheelMorphLast, Section::WheelMorph},
+    {"AT.Morph LFO1_Rate", "", 8, 0, -128, 127, 0, true, Marker::AtMorphFirst, Section::AtMorph},
+    {"AT.Morph LFO1_Amount", "", 8, 0, -128, 127, 0, true, Marker::None, Section::AtMorph},
+    {"AT.Morph LFO2_Rate", "", 8, 0, -128, 127, 0, true, Marker::None, Section::AtMorph},
+    {"AT.Morph LFO2_Amount", "", 8, 0, -128, 127, 0, true, Marker::None, Section::AtMorph},
+    {"AT.Morph MOD_Env_Attack", "", 8, 0, -128, 127, 0, true, Marker::None, Section::AtMorph},
+    {"AT.Morph MOD_Env_Release", "", 8, 0, -128, 127, 0, true, Marker::None, Section::AtMorph},
+    {"AT.Morph MOD_Env_Amount", "", 8, 0, -128, 127, 0, true, Marker::None, Section::AtMorph},
+    {"AT.Morph OSC2_Fine_Pitch", "", 8, 0, -128, 127, 0, true, Marker::None, Section::AtMorph},
+    {"AT.Morph OSC2_Coarse_Pitch", "", 8, 0, -128, 127, 0, true, Marker::None, Section::AtMorph},
+    {"AT.Morph OSC_Mod", "", 8, 0, -128, 127, 0, true, Marker::None, Section::AtMorph},
+    {"AT.Morph OSC_Mix", "", 8, 0, -128, 127, 0, true, Marker::None, Section::AtMorph},
+    {"AT.Morph OSC1_Shape", "", 8, 0, -128, 127, 0, true, Marker::None, Section::AtMorph},
+    {"AT.Morph OSC2_Shape", "", 8, 0, -128, 127, 0, true, Marker::None, Section::AtMorph},
+    {"AT.Morph AMP_Env_Attack", "", 8, 0, -128, 127, 0, true, Marker::None, Section::AtMorph},
+    {"AT.Morph AMP_Env_Decay", "", 8, 0, -128, 127, 0, true, Marker::None, Section::AtMorph},
+    {"AT.Morph AMP_Env_Sustain", "", 8, 0, -128, 127, 0, true, Marker::None, Section::AtMorph},
+    {"AT.Morph AMP_Env_Release", "", 8, 0, -128, 127, 0, true, Marker::None, Section::AtMorph},
+    {"AT.Morph Filter_Env_Attack", "", 8, 0, -128, 127, 0, true, Marker::None, Section::AtMorph},
+    {"AT.Morph Filter_Env_Decay", "", 8, 0, -128, 127, 0, true, Marker::None, Section::AtMorph},
+    {"AT.Morph Filter_Env_Sustain", "", 8, 0, -128, 127, 0, true, Marker::None, Section::AtMorph},
+    {"AT.Morph Filter_Env_Release", "", 8, 0, -128, 127, 0, true, Marker::None, Section::AtMorph},
+    {"AT.Morph Filter_Env_Amount", "", 8, 0, -128, 127, 0, true, Marker::None, Section::AtMorph},
+    {"AT.Morph Filter_Freq1", "", 8, 0, -128, 127, 0, true, Marker::None, Section::AtMorph},
+    {"AT.Morph Filter_Freq2", "", 8, 0, -128, 127, 0, true, Marker::None, Section::AtMorph},
+    {"AT.Morph Filter_Resonance", "", 8, 0, -128, 127, 0, true, Marker::None, Section::AtMorph},
+    {"AT.Morph Output_Level", "", 8, 0, -128, 127, 0, true, Marker::AtMorphLast, Section::AtMorph},
+    {"Vel. Morph LFO1_Rate", "", 8, 0, -128, 127, 0, true, Marker::VelMorphFirst, Section::VelMorph},
+    {"Vel. Morph LFO1_Amount", "", 8, 0, -128, 127, 0, true, Marker::None, Section::VelMorph},
+    {"Vel. Morph LFO2_Rate", "", 8, 0, -128, 127, 0, true, Marker::None, Section::VelMorph},
+    {"Vel. Morph LFO2_Amount", "", 8, 0, -128, 127, 0, true, Marker::None, Section::VelMorph},
+    {"Vel. Morph MOD_Env_Attack", "", 8, 0, -128, 127, 0, true, Marker::None, Section::VelMorph},
+    {"Vel. Morph MOD_Env_Release", "", 8, 0, -128, 127, 0, true, Marker::None, Section::VelMorph},
+    {"Vel. Morph MOD_Env_Amount", "", 8, 0, -128, 127, 0, true, Marker::None, Section::VelMorph},
+    {"Vel. Morph OSC2_Fine_Pitch", "", 8, 0, -128, 127, 0, true, Marker::None, Section::VelMorph},
+    {"Vel. Morph OSC2_Coarse_Pitch", "", 8, 0, -128, 127, 0, true, Marker::None, Section::VelMorph},
+    {"Vel. Morph OSC_Mod", "", 8, 0, -128, 127, 0, true, Marker::None, Section::VelMorph},
+    {"Vel. Morph OSC_Mix", "", 8, 0, -128, 127, 0, true, Marker::None, Section::VelMorph},
+    {"Vel. Morph OSC1_Shape", "", 8, 0, -128, 127, 0, true, Marker::None, Section::VelMorph},
+    {"Vel. Morph OSC2_Shape", "", 8, 0, -128, 127, 0, true, Marker::None, Section::VelMorph},
+    {"Vel. Morph AMP_Env_Attack", "", 8, 0, -128, 127, 0, true, Marker::None, Section::VelMorph},
+    {"Vel. Morph AMP_Env_Decay", "", 8, 0, -128, 127, 0, true, Marker::None, Section::VelMorph},
+    {"Vel. Morph AMP_Env_Sustain", "", 8, 0, -128, 127, 0, true, Marker::None, Section::VelMorph},
+    {"Vel. Morph AMP_Env_Release", "", 8, 0, -128, 127, 0, true, Marker::None, Section::VelMorph},
+    {"Vel. Morph Filter_Env_Attack", "", 8, 0, -128, 127, 0, true, Marker::None, Section::VelMorph},
+    {"Vel. Morph Filter_Env_Decay", "", 8, 0, -128, 127, 0, true, Marker::None, Section::VelMorph},
+    {"Vel. Morph Filter_Env_Sustain", "", 8, 0, -128, 127, 0, true, Marker::None, Section::VelMorph},
+    {"Vel. Morph Filter_Env_Release", "", 8, 0, -128, 127, 0, true, Marker::None, Section::VelMorph},
+    {"Vel. Morph Filter_Env_Amount", "", 8, 0, -128, 127, 0, true, Marker::None, Section::VelMorph},
+    {"Vel. Morph Filter_Freq1", "", 8, 0, -128, 127, 0, true, Marker::None, Section::VelMorph},
+    {"Vel. Morph Filter_Freq2", "", 8, 0, -128, 127, 0, true, Marker::None, Section::VelMorph},
+    {"Vel. Morph Filter_Resonance", "", 8, 0, -128, 127, 0, true, Marker::None, Section::VelMorph},
+    {"Vel. Morph Output_Level", "", 8, 0, -128, 127, 0, true, Marker::VelMorphLast, Section::VelMorph},
+    {"Kbd. Morph LFO1_Rate", "", 8, 0, -128, 127, 0, true, Marker::KbdMorphFirst, Section::KbdMorph},
+    {"Kbd. Morph LFO1_Amount", "", 8, 0, -128, 127, 0, true, Marker::None, Section::KbdMorph},
+    {"Kbd. Morph LFO2_Rate", "", 8, 0, -128, 127, 0, true, Marker::None, Section::KbdMorph},
+    {"Kbd. Morph LFO2_Amount", "", 8, 0, -128, 127, 0, true, Marker::None, Section::KbdMorph},
+    {"Kbd. Morph MOD_Env_Attack", "", 8, 0, -128, 127, 0, true, Marker::None, Section::KbdMorph},
+    {"Kbd. Morph MOD_Env_Release", "", 8, 0, -128, 127, 0, true, Marker::None, Section::KbdMorph},
+    {"Kbd. Morph MOD_Env_Amount", "", 8, 0, -128, 127, 0, true, Marker::None, Section::KbdMorph},
+    {"Kbd. Morph OSC2_Fine_Pitch", "", 8, 0, -128, 127, 0, true, Marker::None, Section::KbdMorph},
+    {"Kbd. Morph OSC2_Coarse_Pitch", "", 8, 0, -128, 127, 0, true, Marker::None, Section::KbdMorph},
+    {"Kbd. Morph OSC_Mod", "", 8, 0, -128, 127, 0, true, Marker::None, Section::KbdMorph},
+    {"Kbd. Morph OSC_Mix", "", 8, 0, -128, 127, 0, true, Marker::None, Section::KbdMorph},
+    {"Kbd. Morph OSC1_Shape", "", 8, 0, -128, 127, 0, true, Marker::None, Section::KbdMorph},
+    {"Kbd. Morph OSC2_Shape", "", 8, 0, -128, 127, 0, true, Marker::None, Section::KbdMorph},
+    {"Kbd. Morph AMP_Env_Attack", "", 8, 0, -128, 127, 0, true, Marker::None, Section::KbdMorph},
+    {"Kbd. Morph AMP_Env_Decay", "", 8, 0, -128, 127, 0, true, Marker::None, Section::KbdMorph},
+    {"Kbd. Morph AMP_Env_Sustain", "", 8, 0, -128, 127, 0, true, Marker::None, Section::KbdMorph},
+    {"Kbd. Morph AMP_Env_Release", "", 8, 0, -128, 127, 0, true, Marker::None, Section::KbdMorph},
+    {"Kbd. Morph Filter_Env_Attack", "", 8, 0, -128, 127, 0, true, Marker::None, Section::KbdMorph},
+    {"Kbd. Morph Filter_Env_Decay", "", 8, 0, -128, 127, 0, true, Marker::None, Section::KbdMorph},
+    {"Kbd. Morph Filter_Env_Sustain", "", 8, 0, -128, 127, 0, true, Marker::None, Section::KbdMorph},
+    {"Kbd. Morph Filter_Env_Release", "", 8, 0, -128, 127, 0, true, Marker::None, Section::KbdMorph},
+    {"Kbd. Morph Filter_Env_Amount", "", 8, 0, -128, 127, 0, true, Marker::None, Section::KbdMorph},
+    {"Kbd. Morph Filter_Freq1", "", 8, 0, -128, 127, 0, true, Marker::None, Section::KbdMorph},
+    {"Kbd. Morph Filter_Freq2", "", 8, 0, -128, 127, 0, true, Marker::None, Section::KbdMorph},
+    {"Kbd. Morph Filter_Resonance", "", 8, 0, -128, 127, 0, true, Marker::None, Section::KbdMorph},
+    {"Kbd. Morph Output_Level", "", 8, 0, -128, 127, 0, true, Marker::KbdMorphLast, Section::KbdMorph},
+    {"Chord Count", "2-15", 4, 0, 2, 15, 0, false, Marker::None, Section::Arp},
+    {"Chord pos1", "", 8, 0, 0, 48, 0, false, Marker::None, Section::Arp},
+    {"Chord pos2", "", 8, 0, 0, 48, 0, false, Marker::None, Section::Arp},
+    {"Chord pos3", "", 8, 0, 0, 48, 0, false, Marker::None, Section::Arp},
+    {"Chord pos4", "", 8, 0, 0, 48, 0, false, Marker::None, Section::Arp},
+    {"Chord pos5", "", 8, 0, 0, 48, 0, false, Marker::None, Section::Arp},
+    {"Chord pos6", "", 8, 0, 0, 48, 0, false, Marker::None, Section::Arp},
+    {"Chord pos7", "", 8, 0, 0, 48, 0, false, Marker::None, Section::Arp},
+    {"Chord pos8", "", 8, 0, 0, 48, 0, false, Marker::None, Section::Arp},
+    {"Chord pos9", "", 8, 0, 0, 48, 0, false, Marker::None, Section::Arp},
+    {"Chord pos10", "", 8, 0, 0, 48, 0, false, Marker::None, Section::Arp},
+    {"Chord pos11", "", 8, 0, 0, 48, 0, false, Marker::None, Section::Arp},
+    {"Chord pos12", "", 8, 0, 0, 48, 0, false, Marker::None, Section::Arp},
+    {"Chord pos13", "", 8, 0, 0, 48, 0, false, Marker::None, Section::Arp},
+    {"Chord pos14", "", 8, 0, 0, 48, 0, false, Marker::None, Section::Arp},
+    {"Chord pos15", "", 8, 0, 0, 48, 0, false, Marker::None, Section::Arp},
+    {"Chord pos16", "(unusable)", 8, 0, 0, 48, 0, false, Marker::None, Section::Arp},
+    {"Chord pos17", "(unusable)", 8, 0, 0, 48, 0, false, Marker::None, Section::Arp},
+    {"Chord pos18", "(unusable)", 8, 0, 0, 48, 0, false, Marker::None, Section::Arp},
+    {"Chord pos19", "(unusable)", 8, 0, 0, 48, 0, false, Marker::None, Section::Arp},
+    {"Chord pos20", "(unusable)", 8, 0, 0, 48, 0, false, Marker::None, Section::Arp},
+    {"Chord pos21", "(unusable)", 8, 0, 0, 48, 0, false, Marker::None, Section::Arp},
+    {"Chord pos22", "(unusable)", 8, 0, 0, 48, 0, false, Marker::None, Section::Arp},
+    {"Chord pos23", "(unusable)", 8, 0, 0, 48, 0, false, Marker::None, Section::Arp},
+    {"Chord pos24", "(unusable)", 8, 0, 0, 48, 0, false, Marker::None, Section::Arp},
+    {"Unused8", "", 14, 0, 0, 16383, 0, false, Marker::None, Section::None},
+    {"CheckSum...", "", 8, 0, 0, 255, 0, false, Marker::None, Section::None},
 }};
 
 namespace detail {
@@ -341,5 +355,160 @@ static_assert(MarkerRow(Marker::WheelMorphFirst) < MarkerRow(Marker::WheelMorphL
                   MarkerRow(Marker::AtMorphLast) + 1 == MarkerRow(Marker::VelMorphFirst) &&
                   MarkerRow(Marker::VelMorphLast) + 1 == MarkerRow(Marker::KbdMorphFirst),
               "the four morph groups follow each other, so panic can clear them as one run");
+
+// What the window's menus and the command line call each section.
+struct SectionDef {
+    Section section;
+    std::string_view name;   // for the command line: lower case, no blanks
+    std::string_view title;  // for menus
+};
+
+inline constexpr std::array<SectionDef, static_cast<std::size_t>(Section::KbdMorph)> kSections{{
+    {Section::Osc, "osc", "Oscillators"},
+    {Section::Lfo1, "lfo1", "LFO 1"},
+    {Section::Lfo2, "lfo2", "LFO 2"},
+    {Section::AmpEnv, "amp-env", "Amp Envelope"},
+    {Section::Output, "output", "Output"},
+    {Section::FilterEnv, "filter-env", "Filter Envelope"},
+    {Section::ModEnv, "mod-env", "Mod Envelope"},
+    {Section::Filter, "filter", "Filter"},
+    {Section::Unison, "unison", "Unison"},
+    {Section::Glide, "glide", "Glide"},
+    {Section::Arp, "arp", "Arpeggiator / Chord"},
+    {Section::Vibrato, "vibrato", "Vibrato"},
+    {Section::Voice, "voice", "Voice"},
+    {Section::WheelMorph, "wheel-morph", "Wheel Morph"},
+    {Section::AtMorph, "at-morph", "Aftertouch Morph"},
+    {Section::VelMorph, "vel-morph", "Velocity Morph"},
+    {Section::KbdMorph, "kbd-morph", "Keyboard Morph"},
+}};
+
+namespace detail {
+
+inline constexpr std::size_t kSectionSlots = kSections.size() + 1;  // None too
+
+constexpr std::size_t Slot(Section section) { return static_cast<std::size_t>(section); }
+
+// Every row once, grouped by section in enum order, rows ascending within a
+// group; start[s] .. start[s + 1] is section s's run.
+struct RowsBySection {
+    std::array<int, kParamCount> rows{};
+    std::array<std::size_t, kSectionSlots + 1> start{};
+};
+
+constexpr RowsBySection GroupRowsBySection() {
+    RowsBySection g;
+    std::size_t n = 0;
+    for (std::size_t s = 0; s < kSectionSlots; ++s) {
+        g.start[s] = n;
+        for (int i = 0; i < kParamCount; ++i)
+            if (Slot(kRows[static_cast<std::size_t>(i)].section) == s) g.rows[n++] = i;
+    }
+    g.start[kSectionSlots] = n;
+    return g;
+}
+
+inline constexpr RowsBySection kRowsBySection = GroupRowsBySection();
+
+constexpr char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+constexpr bool SameIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (Lower(a[i]) != Lower(b[i])) return false;
+    return true;
+}
+
+}  // namespace detail
+
+// A section's rows, ascending. Section::None gives the rows that belong to
+// no section.
+constexpr std::span<const int> SectionRows(Section section) {
+    const std::size_t s = detail::Slot(section);
+    return std::span<const int>(detail::kRowsBySection.rows)
+        .subspan(detail::kRowsBySection.start[s], detail::kRowsBySection.start[s + 1] - detail::kRowsBySection.start[s]);
+}
+
+// The section a command line names ("amp-env", also "Amp-Env"); nothing for
+// an unknown name.
+constexpr std::optional<Section> SectionByName(std::string_view name) {
+    for (const SectionDef& def : kSections)
+        if (detail::SameIgnoringCase(def.name, name)) return def.section;
+    return std::nullopt;
+}
+
+// Section::None has no entry; its name and title are empty.
+constexpr const SectionDef* SectionEntry(Section section) {
+    for (const SectionDef& def : kSections)
+        if (def.section == section) return &def;
+    return nullptr;
+}
+constexpr std::string_view SectionName(Section section) {
+    return SectionEntry(section) != nullptr ? SectionEntry(section)->name : std::string_view{};
+}
+constexpr std::string_view SectionTitle(Section section) {
+    return SectionEntry(section) != nullptr ? SectionEntry(section)->title : std::string_view{};
+}
+
+namespace detail {
+
+// A row carries no sound when its bits are unused, its label is empty, the
+// table fixes its value, or it is the checksum: such a row must be in no
+// section, so locking a section never keeps one, and every other row must be
+// in one, so that locking sections can reach every sound row.
+constexpr bool CarriesNoSound(std::size_t i) {
+    const RowDef& r = kRows[i];
+    const std::string_view name = r.name;
+    return name.starts_with("Unused") || name.empty() || r.minValue == r.maxValue || i + 1 == kRows.size();
+}
+
+constexpr bool SoundRowsAndOnlyThoseHaveSections() {
+    for (std::size_t i = 0; i < kRows.size(); ++i)
+        if ((kRows[i].section == Section::None) != CarriesNoSound(i)) return false;
+    return true;
+}
+
+// The morph switches and the panic patch find the morph groups by their
+// markers; a section that strayed from them would lock other rows than the
+// switch holds.
+constexpr bool SectionIsMarkerRange(Section section, Marker first, Marker last) {
+    for (int i = 0; i < kParamCount; ++i) {
+        const bool inRange = MarkerRow(first) <= i && i <= MarkerRow(last);
+        if ((kRows[static_cast<std::size_t>(i)].section == section) != inRange) return false;
+    }
+    return true;
+}
+
+constexpr bool IsCommandLineName(std::string_view name) {
+    if (name.empty()) return false;
+    for (const char c : name)
+        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-')) return false;
+    return true;
+}
+
+constexpr bool SectionTableIsWhole() {
+    for (std::size_t k = 0; k < kSections.size(); ++k) {
+        const SectionDef& def = kSections[k];
+        if (Slot(def.section) != k + 1 || !IsCommandLineName(def.name) || def.title.empty()) return false;
+        if (SectionRows(def.section).empty()) return false;
+        if (k > 0 && SectionRows(kSections[k - 1].section)[0] > SectionRows(def.section)[0]) return false;
+        for (std::size_t j = 0; j < k; ++j)
+            if (SameIgnoringCase(kSections[j].name, def.name)) return false;
+    }
+    return true;
+}
+
+}  // namespace detail
+
+static_assert(detail::SoundRowsAndOnlyThoseHaveSections(),
+              "every row that carries sound has a section; unused, fixed and checksum rows have none");
+static_assert(detail::SectionIsMarkerRange(Section::WheelMorph, Marker::WheelMorphFirst, Marker::WheelMorphLast) &&
+                  detail::SectionIsMarkerRange(Section::AtMorph, Marker::AtMorphFirst, Marker::AtMorphLast) &&
+                  detail::SectionIsMarkerRange(Section::VelMorph, Marker::VelMorphFirst, Marker::VelMorphLast) &&
+                  detail::SectionIsMarkerRange(Section::KbdMorph, Marker::KbdMorphFirst, Marker::KbdMorphLast),
+              "each morph section is exactly its group's marker range");
+static_assert(detail::SectionTableIsWhole(),
+              "one entry per section in enum order, each with rows, a unique command-line name and a title, "
+              "in the order of the sections' first rows");
 
 }  // namespace nl3

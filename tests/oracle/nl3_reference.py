@@ -2,7 +2,8 @@
 """Reference model of the Nord Lead 3 patch engine, kept apart from the C++ code.
 
 Run it to print golden data (messages, generator states, draw results) in a form
-that pastes into the C++ tests. Standard library only.
+that pastes into the C++ tests; with --shape, the golden data of locks and Vary.
+Standard library only.
 """
 
 import struct
@@ -476,6 +477,21 @@ class Patch:
         number = draw_uniform(1, 999, 0, gen)
         self.set_name("%s-%d" % (date_text, number))
 
+    def vary(self, percent, wheel, aftertouch, velocity, keyboard, date_text, locks=frozenset(), gen=GENERATOR):
+        """Moves percent of the way from the current values towards a full randomize's,
+        each step cut toward the current value; locked rows keep theirs. The randomize
+        makes all its draws whatever is locked."""
+        current = list(self.values)
+        self.randomize(wheel, aftertouch, velocity, keyboard, date_text, gen)
+        for i, c in enumerate(current):
+            if i in locks:
+                self.values[i] = c
+            else:
+                self.values[i] = c + _div_trunc((self.values[i] - c) * percent, 100)
+        if percent < 100:
+            end = NAME_FIRST + NAME_LENGTH
+            self.message[end - 3:end] = b"VAR"
+
     def apply_panic(self):
         self.values[AMP_RELEASE] = 0
         self.values[OUTPUT_LEVEL] = 10
@@ -645,5 +661,115 @@ def main():
     print("\n".join(out))
 
 
+def _row_list(rows):
+    """Rows as the command line's lock list: "11-14,40-60,77"."""
+    items = []
+    for row in sorted(rows):
+        if items and items[-1][1] == row - 1:
+            items[-1][1] = row
+        else:
+            items.append([row, row])
+    return ",".join(str(a) if a == b else "%d-%d" % (a, b) for a, b in items)
+
+
+def shape_main():
+    self_check()
+    gen = _CountingLcg()
+    out = []
+
+    initial = construct_patch(0, gen).build_message()
+    first = construct_patch(1, gen)
+    first.randomize(True, True, True, True, "24/05/17", gen)
+    random_sound = first.build_message()
+    # a received sound may hold values outside the table's ranges but inside their fields
+    odd = construct_patch(0, gen)
+    for row, value in ((0, 65535), (44, 127), (48, 100), (51, 7), (53, 7), (207, 0), (208, 200)):
+        odd.values[row] = value
+    odd_sound = odd.build_message()
+
+    # seed time, switches, date, the current sound, percent, locked rows
+    cases = (
+        (1, (True, True, True, True), "24/05/17", ("initial", initial), 25, ()),
+        (1700000000, (False, False, False, False), "26/12/15", ("random", random_sound), 60,
+         tuple(range(11, 15)) + (77,) + tuple(range(40, 61))),
+        (123456789, (True, False, False, False), "01/02/03", ("random", random_sound), 1, ()),
+        (42, (False, True, False, True), "99/12/31", ("odd", odd_sound), 50, (51, 233)),
+    )
+    out.append("// Build a patch with the generator seeded from seedTime, decode `from` (a whole")
+    out.append("// message) into it, call Vary(percent, wheel, aftertouch, velocity, keyboard, date,")
+    out.append("// locks), then BuildMessage. stateAfter is the generator state after Vary.")
+    out.append("struct VaryCase {")
+    out.append("    std::uint32_t seedTime;")
+    out.append("    bool wheel, aftertouch, velocity, keyboard;")
+    out.append("    const char* date;")
+    out.append("    const char* from;")
+    out.append("    int percent;")
+    out.append("    const char* locks;")
+    out.append("    const char* message;")
+    out.append("    std::uint32_t stateAfter;")
+    out.append("};")
+    out.append("")
+    out.append("// The current sounds: the initial one; the first randomize case's; the initial one")
+    out.append("// with rows 0, 44, 48, 51, 53, 207 and 208 outside their ranges.")
+    for label, data in (("kVaryFromInitial", initial), ("kVaryFromRandom", random_sound), ("kVaryFromOdd", odd_sound)):
+        out.append("const char* const %s =" % label)
+        out.append(_cpp_string(data) + ";")
+    out.append("")
+    out.append("const VaryCase kVaryCases[] = {")
+    sources = {"initial": "kVaryFromInitial", "random": "kVaryFromRandom", "odd": "kVaryFromOdd"}
+    steps = None
+    for seed_time, switches, date, (source, data), percent, locks in cases:
+        patch = construct_patch(seed_time, gen)
+        if not patch.decode(data, True):
+            _fail("a current sound fails its own checksum")
+        current = list(patch.values)
+        patch.vary(percent, *switches, date, frozenset(locks), gen)
+        if steps is None:
+            drawn = construct_patch(seed_time, gen)
+            drawn.randomize(*switches, date, gen)
+            steps = (current, drawn.values, list(patch.values), percent)
+        out.append("    // name \"%s\"" % patch.get_name())
+        out.append("    {%du, %s, \"%s\", %s, %d, \"%s\"," % (seed_time, ", ".join(_cpp_bool(s) for s in switches),
+                                                          date, sources[source], percent, _row_list(locks)))
+        out.append(_cpp_string(patch.build_message(), "     "))
+        out.append("     , 0x%08Xu}," % gen.state)
+    out.append("};")
+    out.append("")
+
+    # rows of the first case where cutting toward the current value c differs from
+    # rounding down, rounding to nearest, or rounding away from c
+    current, drawn, varied, percent = steps
+    picks = []
+    for want in ("drawn below, fraction cut", "drawn above, fraction of a half or more", "negative, fraction cut"):
+        for i in range(PARAM_COUNT - 1):
+            c, r = current[i], drawn[i]
+            exact = (r - c) * percent
+            if exact % 100 == 0:
+                continue
+            frac = abs(exact) % 100
+            if want.startswith("drawn below") and r < c and c >= 0:
+                picks.append((i, want))
+                break
+            if want.startswith("drawn above") and r > c and frac >= 50 and c >= 0:
+                picks.append((i, want))
+                break
+            if want.startswith("negative") and (c < 0 or r < 0) and r < c:
+                picks.append((i, want))
+                break
+    out.append("// Rows of the first Vary case (%d %%): the current value, the one Randomize draws" % percent)
+    out.append("// there, and the varied value, cut toward the current one.")
+    out.append("struct VaryStep {")
+    out.append("    int row, current, drawn, varied;")
+    out.append("};")
+    out.append("const VaryStep kVarySteps[] = {")
+    for i, why in picks:
+        out.append("    {%d, %d, %d, %d},  // %s" % (i, current[i], drawn[i], varied[i], why))
+    out.append("};")
+    print("\n".join(out))
+
+
 if __name__ == "__main__":
-    main()
+    if sys.argv[1:] == ["--shape"]:
+        shape_main()
+    else:
+        main()

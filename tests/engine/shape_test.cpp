@@ -1,0 +1,200 @@
+// Locks and Vary against golden sounds: the Randomize cases of
+// GoldenRandomize.h and the Vary cases that the separate reference
+// implementation computed (GoldenShape.h).
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <iomanip>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "GoldenRandomize.h"
+#include "GoldenShape.h"
+#include "Locks.h"
+#include "NL3Patch.h"
+#include "PatchBytes.h"
+#include "Random.h"
+#include "Sound.h"
+
+namespace {
+
+Sound SoundOf(const char* hex) {
+    const Bytes message = FromHex(hex);
+    return *Sound::FromMessage(message.data(), message.size());
+}
+
+Bytes MessageOf(const Sound& sound) {
+    const Sound::Message m = sound.ToMessage();
+    return Bytes(m.begin(), m.end());
+}
+
+nl3::Locks LocksOf(const std::string& list) {
+    if (list.empty()) return {};
+    const nl3::LockList parsed = nl3::ParseLockList(list);
+    EXPECT_EQ(parsed.error, "") << list;
+    return parsed.locks;
+}
+
+std::string EverySection() {
+    std::string list;
+    for (const nl3::SectionDef& def : nl3::kSections) {
+        list += def.name;
+        list += ',';
+    }
+    list.pop_back();
+    return list;
+}
+
+}  // namespace
+
+// A locked row keeps its value through Randomize; every other row, the name
+// and the generator end exactly where the golden sound without locks has
+// them, also with a second call in a row.
+TEST(Locks, RandomizeKeepsLockedRowsAndDrawsTheRestAsWithoutLocks) {
+    // A received sound with some values outside the table's ranges: locked,
+    // they must survive as they are.
+    const Sound current = SoundOf(golden::kVaryFromOdd);
+    const std::vector<std::string> lockLists = {
+        "",                       // byte for byte today's Randomize
+        "amp-env",                // one section
+        "0-99",                   // 100 rows
+        "wheel-morph,kbd-morph",  // morph rows, some of them held at 0 by a switch
+        "97,233",                 // rows of no section
+        EverySection(),           // only the rows of no section are drawn
+        "0-233",                  // everything
+    };
+    for (const golden::RandomizeCase& c : golden::kRandomizeCases) {
+        const Sound drawn = SoundOf(c.message);
+        for (const std::string& list : lockLists) {
+            const nl3::Locks locks = LocksOf(list);
+            NL3Patch patch(static_cast<std::time_t>(c.seedTime));
+            patch.LoadSound(current);
+            for (int i = 0; i < c.calls; ++i)
+                patch.Randomize(c.wheel, c.aftertouch, c.velocity, c.keyboard, c.date, locks);
+
+            Sound expected = drawn;
+            for (int row = 0; row < nl3::kParamCount; ++row)
+                if (locks.test(static_cast<std::size_t>(row))) expected.SetValue(row, current.Value(row));
+            const std::string where = "seed " + std::to_string(c.seedTime) + ", calls " + std::to_string(c.calls) +
+                                      ", locks \"" + list + "\"";
+            // Row by row first, for a readable failure; the checksum row's
+            // value is never sent, so the message below judges it.
+            for (int row = 0; row + 1 < nl3::kParamCount; ++row)
+                EXPECT_EQ(*patch.GetParam(row)->value, expected.Value(row)) << where << ", row " << row;
+            EXPECT_EQ(Build(patch), MessageOf(expected)) << where;
+            EXPECT_EQ(RandomState(), c.stateAfter) << where;
+        }
+    }
+}
+
+TEST(Vary, GoldenSounds) {
+    for (const golden::VaryCase& c : golden::kVaryCases) {
+        const std::string where = "seed " + std::to_string(c.seedTime) + ", " + std::to_string(c.percent) + " %";
+        const Sound current = SoundOf(c.from);
+        const nl3::Locks locks = LocksOf(c.locks);
+        NL3Patch patch(static_cast<std::time_t>(c.seedTime));
+        patch.LoadSound(current);
+        ASSERT_TRUE(patch.Vary(c.percent, c.wheel, c.aftertouch, c.velocity, c.keyboard, c.date, locks)) << where;
+        EXPECT_EQ(Build(patch), FromHex(c.message)) << where;
+        EXPECT_EQ(RandomState(), c.stateAfter) << where;
+        for (int row = 0; row < nl3::kParamCount; ++row) {
+            if (locks.test(static_cast<std::size_t>(row))) {
+                EXPECT_EQ(*patch.GetParam(row)->value, current.Value(row)) << where << ", locked row " << row;
+            }
+        }
+    }
+}
+
+// Each step is cut toward the current value: down where the drawn value lies
+// above it, up where it lies below, also for negative morph amounts.
+TEST(Vary, CutsEachStepTowardTheCurrentValue) {
+    const golden::VaryCase& c = golden::kVaryCases[0];
+    const Sound current = SoundOf(c.from);
+    const Sound drawn = SoundOf(golden::kRandomizeCases[0].message);
+    ASSERT_EQ(c.seedTime, golden::kRandomizeCases[0].seedTime);
+    NL3Patch patch(static_cast<std::time_t>(c.seedTime));
+    patch.LoadSound(current);
+    ASSERT_TRUE(patch.Vary(c.percent, c.wheel, c.aftertouch, c.velocity, c.keyboard, c.date));
+    for (const golden::VaryStep& step : golden::kVarySteps) {
+        ASSERT_EQ(current.Value(step.row), step.current) << "row " << step.row;
+        ASSERT_EQ(drawn.Value(step.row), step.drawn) << "row " << step.row;
+        EXPECT_EQ(*patch.GetParam(step.row)->value, step.varied) << "row " << step.row;
+    }
+}
+
+// A value set from outside may lie anywhere in 32 bits; the step from it
+// must neither overflow nor leave the span between it and the drawn value.
+TEST(Vary, StepsFromAValueFarOutsideItsField) {
+    NL3Patch patch(1);
+    *patch.GetParam(1)->value = -2147483647 - 1;  // row 1 draws 62 from this seed
+    ASSERT_TRUE(patch.Vary(50, true, true, true, true, "24/05/17"));
+    EXPECT_EQ(*patch.GetParam(1)->value, -1073741793);  // -2^31 + (62 + 2^31) / 2, cut toward -2^31
+}
+
+// 100 % is Randomize, 0 % is the current sound; either way the generator
+// moves on exactly as Randomize moves it.
+TEST(Vary, EndsAreRandomizeAndTheCurrentSound) {
+    for (const Sound& current : {SoundOf(golden::kVaryFromOdd), SoundOf(golden::kVaryFromRandom)}) {
+        for (const golden::RandomizeCase& c : golden::kRandomizeCases) {
+            if (c.calls != 1) continue;
+            const std::string where = "seed " + std::to_string(c.seedTime);
+
+            NL3Patch full(static_cast<std::time_t>(c.seedTime));
+            full.LoadSound(current);
+            ASSERT_TRUE(full.Vary(100, c.wheel, c.aftertouch, c.velocity, c.keyboard, c.date));
+            EXPECT_EQ(Build(full), FromHex(c.message)) << where;
+            EXPECT_EQ(RandomState(), c.stateAfter) << where;
+            NL3Patch randomized(static_cast<std::time_t>(c.seedTime));
+            randomized.Randomize(c.wheel, c.aftertouch, c.velocity, c.keyboard, c.date);
+            EXPECT_EQ(full.ToSound(), randomized.ToSound()) << where << ": every row, the checksum row too";
+
+            NL3Patch none(static_cast<std::time_t>(c.seedTime));
+            none.LoadSound(current);
+            ASSERT_TRUE(none.Vary(0, c.wheel, c.aftertouch, c.velocity, c.keyboard, c.date));
+            EXPECT_EQ(none.ToSound().Values(), current.Values()) << where;
+            EXPECT_EQ(none.GetName(), randomized.GetName().substr(0, 13) + "VAR") << where;
+            EXPECT_EQ(RandomState(), c.stateAfter) << where;
+        }
+    }
+}
+
+TEST(Vary, NameSaysVarBelowAHundredPercent) {
+    const struct {
+        int percent;
+        const char* name;
+    } cases[] = {{0, "24/05/17-556 VAR"}, {1, "24/05/17-556 VAR"}, {99, "24/05/17-556 VAR"}, {100, "24/05/17-556 RND"}};
+    for (const auto& c : cases) {
+        NL3Patch patch(1);
+        ASSERT_TRUE(patch.Vary(c.percent, true, true, true, true, "24/05/17"));
+        EXPECT_EQ(patch.GetName(), c.name) << c.percent << " %";
+    }
+    // Without a date text the local date names it, as Randomize does.
+    const auto dateOf = [](std::time_t t) {
+        std::tm local{};
+        localtime_r(&t, &local);
+        std::ostringstream text;
+        text << std::put_time(&local, "%y/%m/%d");
+        return text.str();
+    };
+    NL3Patch patch(1);
+    const std::time_t before = std::time(nullptr);
+    ASSERT_TRUE(patch.Vary(40, true, true, true, true));
+    const std::time_t after = std::time(nullptr);
+    const std::string name = patch.GetName();
+    EXPECT_TRUE(name.starts_with(dateOf(before)) || name.starts_with(dateOf(after))) << name;
+    EXPECT_TRUE(name.ends_with(" VAR")) << name;
+}
+
+TEST(Vary, RefusesAnAmountOutsideZeroToAHundred) {
+    for (const int percent : {-1, 101, -2147483647 - 1, 2147483647}) {
+        NL3Patch patch(1);
+        patch.SetName("Kept");
+        const Bytes before = Build(patch);
+        const std::uint32_t state = RandomState();
+        EXPECT_FALSE(patch.Vary(percent, true, true, true, true, "24/05/17")) << percent;
+        EXPECT_EQ(Build(patch), before) << percent;
+        EXPECT_EQ(RandomState(), state) << percent << ": nothing drawn";
+    }
+}
