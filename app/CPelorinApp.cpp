@@ -1,5 +1,7 @@
 #include "CPelorinApp.h"
 
+#include "DeviceChoice.h"
+
 #include <QMessageBox>
 #include <QString>
 
@@ -29,19 +31,24 @@ CPelorinApp::~CPelorinApp() {
 bool CPelorinApp::InitInstance() {
     std::unique_ptr<MidiOutDevice> out;
     std::unique_ptr<MidiInDevice> in;
+    DeviceChoice::Ports chosen = DeviceChoice::Load();
     {
         MidiDeviceDlg devices(m_ports, nullptr);
+        devices.Preselect(chosen.input, chosen.output);
         if (devices.exec() == QDialog::Accepted) {
             out = devices.TakeOutput();
             in = devices.TakeInput();
+            chosen = {devices.ChosenInput(), devices.ChosenOutput()};
         }
     }
     m_pMidiTools = std::make_unique<MidiTools>(std::move(out), std::move(in), ShowWarning);
     if (!m_pMidiTools->IsOpen()) return false;
+    DeviceChoice::Save(chosen);
 
     // Seeds the generator, so only once the devices are chosen.
     m_pPatch = std::make_unique<NL3Patch>();
     PelorinDlg window(m_pPatch.get(), m_pMidiTools.get(), nullptr);
+    window.SetDevices(&m_ports, chosen);
     window.exec();
     return false;
 }

@@ -17,6 +17,7 @@
 #include <span>
 
 #include "DialogUnits.h"
+#include "MidiDeviceDlg.h"
 #include "MidiTools.h"
 #include "NL3Patch.h"
 #include "NameEdit.h"
@@ -524,6 +525,34 @@ QString PanicProblem(const PanicResult& panic) {
 }
 
 }  // namespace
+
+void PelorinDlg::SetDevices(MidiPortOpener* ports, const DeviceChoice::Ports& chosen) {
+    m_ports = ports;
+    m_devices = chosen;
+    m_chooseDevices->setEnabled(m_ports != nullptr);
+}
+
+void PelorinDlg::OnChooseDevices() {
+    if (m_ports == nullptr) return;
+    MidiDeviceDlg devices(*m_ports, this);
+    devices.Preselect(m_devices.input, m_devices.output);
+    if (devices.exec() != QDialog::Accepted) return;
+    std::unique_ptr<MidiOutDevice> out = devices.TakeOutput();
+    std::unique_ptr<MidiInDevice> in = devices.TakeInput();
+    // The dialog has said what failed; the ports in use stay.
+    if (!out || !in) {
+        ShowFailure(QStringLiteral("MIDI devices not changed"));
+        ArmStatusTimer();
+        return;
+    }
+    m_midi->ReplaceDevices(std::move(out), std::move(in));
+    m_devices = {devices.ChosenInput(), devices.ChosenOutput()};
+    DeviceChoice::Save(m_devices);
+    SetStatusText(QStringLiteral("MIDI: ") + QString::fromStdString(m_devices.input.label) + QStringLiteral(" / ") +
+                      QString::fromStdString(m_devices.output.label),
+                  Paint::Later);
+    ArmStatusTimer();
+}
 
 void PelorinDlg::OnBnClickedReceive() {
     SetStatusText(kWaitingText);

@@ -11,13 +11,16 @@
 #include <unordered_map>
 #include <vector>
 
+#include "DeviceChoice.h"
 #include "Sound.h"
 #include "SynthExchange.h"
 
+class MidiPortOpener;
 class MidiTools;
 class NL3Patch;
 class NameEdit;
 class PanicButton;
+class QAction;
 class QCheckBox;
 class QLabel;
 class QMenuBar;
@@ -110,6 +113,12 @@ public:
     QMenuBar* MenuBar() const { return m_menuBar; }
     QUndoStack& UndoStack() { return m_undoStack; }
 
+    // Where MIDI → Choose Devices… lists ports, and what is open now.
+    void SetDevices(MidiPortOpener* ports, const DeviceChoice::Ports& chosen);
+    // Lets the user pick other ports; the open ones are closed only once
+    // the new ones are open, and stay when the user cancels.
+    void OnChooseDevices();
+
 protected:
     void showEvent(QShowEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
@@ -154,7 +163,10 @@ private:
     int m_pageHeight = 0;
     NL3Patch* m_patch;
     MidiTools* m_midi;
+    MidiPortOpener* m_ports = nullptr;
+    DeviceChoice::Ports m_devices;
     QMenuBar* m_menuBar = nullptr;
+    QAction* m_chooseDevices = nullptr;
     QWidget* m_area = nullptr;  // the template's controls, under the menu bar
     SynthExchange m_exchange;
     Sound m_sound;

@@ -56,6 +56,11 @@ void PelorinDlg::CreateMenus() {
     AddAction(sound, QStringLiteral("&Panic"), QKeySequence(Qt::CTRL | Qt::Key_Period), this,
               [this] { OnBnClickedPanic(); });
 
+    QMenu* midi = m_menuBar->addMenu(QStringLiteral("&MIDI"));
+    m_chooseDevices = AddAction(midi, QStringLiteral("&Choose Devices\u2026"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D),
+                                this, [this] { OnChooseDevices(); });
+    m_chooseDevices->setEnabled(false);
+
     QMenu* help = m_menuBar->addMenu(QStringLiteral("&Help"));
     AddAction(help, QStringLiteral("&Keyboard Shortcuts"), QKeySequence::HelpContents, this,
               [this] { ShowShortcuts(); });

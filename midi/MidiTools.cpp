@@ -32,6 +32,17 @@ MidiTools::~MidiTools() {
     m_hMidiIn.reset();
 }
 
+void MidiTools::ReplaceDevices(std::unique_ptr<MidiOutDevice> out, std::unique_ptr<MidiInDevice> in) {
+    if (m_hMidiIn) m_hMidiIn->SetHandler({});
+    Disarm();
+    std::swap(m_hMidiOut, out);
+    std::swap(m_hMidiIn, in);
+    if (m_hMidiIn)
+        m_hMidiIn->SetHandler([this](const unsigned char* data, std::size_t length) { MidiInProc(data, length); });
+    out.reset();
+    in.reset();
+}
+
 bool MidiTools::IsOpen() const {
     return m_hMidiOut != nullptr && m_hMidiIn != nullptr;
 }

@@ -41,6 +41,9 @@ public:
     MidiTools& operator=(MidiTools&&) = delete;
 
     bool IsOpen() const;
+    // Takes other ports; the old ones close after the new ones are in place,
+    // output first. Nothing is kept of a receive or an early answer.
+    void ReplaceDevices(std::unique_ptr<MidiOutDevice> out, std::unique_ptr<MidiInDevice> in);
 
     // Sends one SysEx block and returns once it has left the program, or why
     // it did not go out; a failure is also reported through the Reporter.

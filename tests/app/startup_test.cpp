@@ -4,7 +4,9 @@
 #include <QComboBox>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSettings>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 #include <string>
@@ -115,6 +117,7 @@ TEST(StartUp, AFailedOutputEndsTheProgramWithTheInputClosed) {
 }
 
 TEST(StartUp, BothDevicesOpenRunTheWindowThenCloseOutputBeforeInput) {
+    QSettings().clear();
     FakePorts ports;
     auto app = std::make_unique<CPelorinApp>(ports);
     ports.app = app.get();
@@ -132,6 +135,50 @@ TEST(StartUp, BothDevicesOpenRunTheWindowThenCloseOutputBeforeInput) {
     EXPECT_TRUE(app->Midi()->IsOpen());
     app.reset();
     EXPECT_EQ(ports.events, (std::vector<std::string>{"open out", "open in", "close out", "close in"}));
+}
+
+// The ports chosen at one start are preselected at the next, so Enter is all
+// it takes; MIDI > Choose Devices… changes them while the window runs.
+TEST(StartUp, RemembersTheDevicesAndLetsThemChange) {
+    QSettings().clear();
+    {
+        FakePorts ports;
+        CPelorinApp app(ports);
+        ModalDriver driver({ChooseBoth, [](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Escape); }});
+        app.InitInstance();
+    }
+    FakePorts ports;
+    auto app = std::make_unique<CPelorinApp>(ports);
+    ports.app = app.get();
+    bool changed = false;
+    ModalDriver driver({[](QWidget* modal) {
+                            EXPECT_TRUE(modal->findChild<QPushButton*>("okButton")->isEnabled());
+                            QTest::keyClick(modal, Qt::Key_Return);
+                        },
+                        [&](QWidget* modal) {
+                            auto* window = qobject_cast<PelorinDlg*>(modal);
+                            ASSERT_NE(window, nullptr);
+                            // Opens the dialog again, modal over the window.
+                            QTimer::singleShot(0, window, [window] { window->OnChooseDevices(); });
+                        },
+                        [&](QWidget* modal) {
+                            ports.events.push_back("dialog again");
+                            QTest::keyClick(modal, Qt::Key_Return);
+                        },
+                        [&](QWidget* modal) {
+                            // The dialog is gone and the window is modal again.
+                            auto* window = qobject_cast<PelorinDlg*>(modal);
+                            if (window == nullptr) return;
+                            changed = window->StatusText().startsWith("MIDI: Synth In");
+                            QTest::keyClick(window, Qt::Key_Escape);
+                        }});
+    app->InitInstance();
+    EXPECT_TRUE(changed);
+    app.reset();
+    // The new ports opened before the old ones closed, while the window ran.
+    EXPECT_EQ(ports.events,
+              (std::vector<std::string>{"open out", "open in", "dialog again", "open out", "open in",
+                                        "close out (patch alive)", "close in (patch alive)", "close out", "close in"}));
 }
 
 }  // namespace

@@ -41,6 +41,7 @@ class FakeOpener final : public MidiPortOpener {
 public:
     std::vector<MidiPortInfo> Outputs() override { return outputs; }
     std::vector<MidiPortInfo> Inputs() override { return inputs; }
+    MidiSystemsFound Systems() override { return systems; }
 
     std::unique_ptr<MidiOutDevice> OpenOutput(const MidiPortInfo& port, std::string& error) override {
         opened.push_back("out " + port.name);
@@ -62,6 +63,7 @@ public:
 
     std::vector<MidiPortInfo> outputs{Port("Synth Out A", 0), Port("Synth Out B", 1)};
     std::vector<MidiPortInfo> inputs{Port("Synth In", 0)};
+    MidiSystemsFound systems{false, true};
     std::set<std::string> failing;
     std::vector<std::string> opened;
 };
@@ -252,6 +254,102 @@ TEST(MidiDeviceDlg, FailureShowsAnErrorBox) {
     EXPECT_EQ(text, "Problem opening MIDI In device.");
     EXPECT_EQ(icon, QMessageBox::Critical);
     EXPECT_EQ(owner, &dlg);
+}
+
+QString Found(const Dialog& d) { return d.dlg.findChild<QLabel*>("foundLabel")->text(); }
+
+TEST(MidiDeviceDlg, SaysWhatItFoundAndWhyAListIsEmpty) {
+    struct Case {
+        const char* name;
+        bool alsa, jack;
+        bool ports;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"ports on JACK", false, true, true, "Found 1 input and 2 outputs on the JACK server."},
+        {"nothing runs", false, false, false, DescribeNoPorts({false, false})},
+        {"JACK without MIDI ports", false, true, false, DescribeNoPorts({false, true})},
+        {"ALSA without ports", true, false, false, DescribeNoPorts({true, false})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeOpener ports;
+        ports.systems = {c.alsa, c.jack};
+        if (!c.ports) {
+            ports.inputs.clear();
+            ports.outputs.clear();
+        }
+        Dialog d(ports);
+        EXPECT_EQ(Found(d).toStdString(), c.line);
+    }
+    EXPECT_EQ(DescribeNoPorts({false, false}).rfind("No MIDI ports: no ALSA sequencer on this machine, and no JACK server running", 0), 0u);
+    EXPECT_EQ(DescribeNoPorts({false, true}).rfind("The JACK server has no MIDI ports yet", 0), 0u);
+}
+
+// Ports that come or go while the dialog is open: Refresh, or the dialog's
+// own look a second later, lists them anew and keeps what is still there.
+TEST(MidiDeviceDlg, ListsPortsAnewKeepingTheSelection) {
+    FakeOpener ports;
+    ports.inputs.clear();
+    ports.outputs.clear();
+    Dialog d(ports);
+    ASSERT_EQ(d.input->count(), 0);
+
+    ports.inputs = {Port("Synth In", 0)};
+    ports.outputs = {Port("Synth Out A", 0), Port("Synth Out B", 1)};
+    QTRY_COMPARE_WITH_TIMEOUT(d.output->count(), 2, 5000);
+    EXPECT_EQ(Found(d), "Found 1 input and 2 outputs on the JACK server.");
+    d.input->setCurrentIndex(0);
+    d.output->setCurrentIndex(1);
+    ASSERT_TRUE(d.ok->isEnabled());
+
+    // A port ahead of the chosen one appears; the chosen one goes.
+    ports.outputs = {Port("New Out", 0), Port("Synth Out B", 1)};
+    ports.inputs.clear();
+    d.dlg.findChild<QPushButton*>("refreshButton")->click();
+    EXPECT_EQ(d.output->currentText(), "Synth Out B (JACK)");
+    EXPECT_EQ(d.input->currentIndex(), -1);
+    EXPECT_FALSE(d.ok->isEnabled());
+}
+
+TEST(MidiDeviceDlg, PreselectsRememberedPortsSoEnterTakesThem) {
+    const auto remembered = [](const std::string& name, int api) {
+        MidiPortInfo p;
+        p.name = name;
+        p.api = api;
+        return p;
+    };
+    struct Case {
+        const char* name;
+        MidiPortInfo input, output;
+        QString inputText, outputText;
+        bool enabled;
+    };
+    FakeOpener base;
+    base.outputs = {Port("Synth Out A", 0), Port("Synth Out B", 1), Port("Synth Out B", 2)};
+    base.outputs[2].api = 7;
+    base.outputs[2].label = "Synth Out B (ALSA)";
+    const Case cases[] = {
+        {"name and system", remembered("Synth In", 0), remembered("Synth Out B", 7), "Synth In (JACK)",
+         "Synth Out B (ALSA)", true},
+        {"name on another system", remembered("Synth In", 3), remembered("Synth Out A", 3), "Synth In (JACK)",
+         "Synth Out A (JACK)", true},
+        {"a port that is gone", remembered("Gone In", 0), remembered("Synth Out A", 0), "", "Synth Out A (JACK)", false},
+        {"nothing remembered", MidiPortInfo{}, MidiPortInfo{}, "", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeOpener ports = base;
+        Dialog d(ports);
+        d.dlg.Preselect(c.input, c.output);
+        EXPECT_EQ(d.input->currentText(), c.inputText);
+        EXPECT_EQ(d.output->currentText(), c.outputText);
+        EXPECT_EQ(d.ok->isEnabled(), c.enabled);
+        if (!c.enabled) continue;
+        EXPECT_EQ(d.Exec([&] { QTest::keyClick(&d.dlg, Qt::Key_Return); }), QDialog::Accepted);
+        EXPECT_EQ(d.dlg.ChosenOutput().label, c.outputText.toStdString());
+        EXPECT_EQ(d.dlg.ChosenInput().name, "Synth In");
+    }
 }
 
 // Sized from the template's dialog units: a fixed dialog whose controls sit
