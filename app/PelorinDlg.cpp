@@ -487,7 +487,16 @@ void PelorinDlg::StatusTimerProc() {
 
 namespace {
 
+QString Sentence(const std::string& text) {
+    QString sentence = QString::fromStdString(text);
+    if (!sentence.isEmpty()) sentence[0] = sentence[0].toUpper();
+    return sentence;
+}
+
+// A port that is gone is said the same way whatever the command was: the
+// user's next step is the same.
 QString NotSentText(const ExchangeResult& result) {
+    if (result.fault == MidiFault::PortGone) return Sentence(DescribeFault(result.fault));
     return kNotSentText + QStringLiteral(": ") + QString::fromStdString(DescribeFault(result.fault, result.detail));
 }
 
@@ -498,6 +507,7 @@ QString DumpProblem(const ExchangeResult& result) {
             return NotSentText(result);
         case Outcome::NoAnswer:
             if (result.fault == MidiFault::None) return QStringLiteral("No answer from the synthesizer");
+            if (result.fault == MidiFault::PortGone) return Sentence(DescribeFault(result.fault));
             return QStringLiteral("No answer: ") + QString::fromStdString(DescribeFault(result.fault));
         case Outcome::NotASound:
             return QStringLiteral("Received message is not a sound");
@@ -572,11 +582,25 @@ void PelorinDlg::OnBnClickedSend() {
     SetStatusText(kSendingText);
     StoreControlsIntoPatch();
     m_patch->SetName(m_nameEdit->text().toUtf8().toStdString());
-    const ExchangeResult sent = m_exchange.SendSound(std::span(m_patch->BuildMessage(), m_patch->GetMessageLength()));
-    if (sent.Ok())
-        SetStatusText(kSentText, Paint::Later);
-    else
-        ShowFailure(NotSentText(sent));
+    const std::span message(m_patch->BuildMessage(), m_patch->GetMessageLength());
+    if (m_verifyAfterSend->isChecked()) {
+        const VerifiedSend verified = m_exchange.SendVerified(message);
+        if (!verified.sent.Ok())
+            ShowFailure(NotSentText(verified.sent));
+        else if (verified.Verified())
+            SetStatusText(QStringLiteral("Sent and verified"), Paint::Later);
+        else if (!verified.check.Ok())
+            ShowFailure(QStringLiteral("Sent; the check found no sound: ") + DumpProblem(verified.check));
+        else
+            ShowFailure(QStringLiteral("Sent; the synth holds a different sound: ") +
+                        QString::fromStdString(DescribeDifferences(verified)));
+    } else {
+        const ExchangeResult sent = m_exchange.SendSound(message);
+        if (sent.Ok())
+            SetStatusText(kSentText, Paint::Later);
+        else
+            ShowFailure(NotSentText(sent));
+    }
     ArmStatusTimer();
 }
 

@@ -115,6 +115,8 @@ public:
 
     // Where MIDI → Choose Devices… lists ports, and what is open now.
     void SetDevices(MidiPortOpener* ports, const DeviceChoice::Ports& chosen);
+    // MIDI > Verify After Send: Send then asks the synth what it holds.
+    QAction* VerifyAfterSend() const { return m_verifyAfterSend; }
     // Lets the user pick other ports; the open ones are closed only once
     // the new ones are open, and stay when the user cancels.
     void OnChooseDevices();
@@ -167,6 +169,7 @@ private:
     DeviceChoice::Ports m_devices;
     QMenuBar* m_menuBar = nullptr;
     QAction* m_chooseDevices = nullptr;
+    QAction* m_verifyAfterSend = nullptr;
     QWidget* m_area = nullptr;  // the template's controls, under the menu bar
     SynthExchange m_exchange;
     Sound m_sound;

@@ -7,6 +7,7 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSettings>
 #include <QTableWidget>
 #include <QUndoStack>
 #include <QVBoxLayout>
@@ -60,6 +61,11 @@ void PelorinDlg::CreateMenus() {
     m_chooseDevices = AddAction(midi, QStringLiteral("&Choose Devices\u2026"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D),
                                 this, [this] { OnChooseDevices(); });
     m_chooseDevices->setEnabled(false);
+    m_verifyAfterSend = midi->addAction(QStringLiteral("&Verify After Send"));
+    m_verifyAfterSend->setCheckable(true);
+    m_verifyAfterSend->setChecked(QSettings().value(QStringLiteral("midi/verifyAfterSend"), false).toBool());
+    connect(m_verifyAfterSend, &QAction::toggled, this,
+            [](bool on) { QSettings().setValue(QStringLiteral("midi/verifyAfterSend"), on); });
 
     QMenu* help = m_menuBar->addMenu(QStringLiteral("&Help"));
     AddAction(help, QStringLiteral("&Keyboard Shortcuts"), QKeySequence::HelpContents, this,

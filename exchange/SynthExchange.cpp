@@ -42,7 +42,9 @@ MidiResult SynthExchange::PacedNote(bool on, int note) {
     return result;
 }
 
-ReceivedSound SynthExchange::RequestSound() {
+ReceivedSound SynthExchange::RequestSound() { return Request(MidiTools::kReceivePoll); }
+
+ReceivedSound SynthExchange::Request(std::chrono::milliseconds poll) {
     ReceivedSound received;
     const MidiResult sent = Paced(kDumpRequest.data(), kDumpRequest.size(), false);
     if (!sent.Ok()) {
@@ -50,7 +52,7 @@ ReceivedSound SynthExchange::RequestSound() {
         return received;
     }
     received.message.assign(kAnswerCapacity, 0);
-    const std::size_t length = m_midi.ReceiveSysEx(received.message.data(), received.message.size());
+    const std::size_t length = m_midi.ReceiveSysEx(received.message.data(), received.message.size(), poll);
     received.message.resize(length);
     ExchangeResult& result = received.result;
     result.length = length;
@@ -78,6 +80,39 @@ ReceivedSound SynthExchange::RequestSound() {
 ExchangeResult SynthExchange::SendSound(std::span<const unsigned char> message) {
     const MidiResult sent = Paced(message.data(), message.size(), true);
     return sent.Ok() ? ExchangeResult{} : ExchangeResult::NotSent(sent);
+}
+
+VerifiedSend SynthExchange::SendVerified(std::span<const unsigned char> message) {
+    VerifiedSend verified;
+    verified.sound = Sound::FromMessage(message.data(), message.size());
+    verified.sent = SendSound(message);
+    if (!verified.sent.Ok()) return verified;
+    ReceivedSound answer = Request(kCheckPoll);
+    verified.check = answer.result;
+    verified.held = std::move(answer.sound);
+    if (!verified.held || !verified.sound) return verified;
+    // The checksum row follows the others; a difference there says nothing more.
+    for (int row = 0; row + 1 < nl3::kParamCount; ++row)
+        if (verified.held->Value(row) != verified.sound->Value(row)) verified.rows.push_back(row);
+    verified.nameDiffers = verified.held->NameField() != verified.sound->NameField();
+    return verified;
+}
+
+std::string DescribeDifferences(const VerifiedSend& verified, std::size_t most) {
+    if (!verified.held || !verified.sound) return {};
+    std::vector<std::string> items;
+    if (verified.nameDiffers)
+        items.push_back("name \"" + verified.held->Name() + "\" \u2260 \"" + verified.sound->Name() + "\"");
+    for (const int row : verified.rows) {
+        const nl3::RowDef& def = nl3::kRows[static_cast<std::size_t>(row)];
+        const std::string label = *def.name != '\0' ? def.name : "row " + std::to_string(row);
+        items.push_back(label + " " + std::to_string(verified.held->Value(row)) + " \u2260 " +
+                        std::to_string(verified.sound->Value(row)));
+    }
+    std::string text;
+    for (std::size_t i = 0; i < items.size() && i < most; ++i) text += (i ? ", " : "") + items[i];
+    if (items.size() > most) text += ", \u2026";
+    return text;
 }
 
 BatchResult SynthExchange::SendSounds(const std::vector<std::vector<unsigned char>>& messages,

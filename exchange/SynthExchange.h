@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "MidiDevice.h"
@@ -62,6 +63,22 @@ struct PanicResult {
     std::optional<ExchangeResult> restore; // the synth's own sound sent back
 };
 
+// A sound sent, and what the synth said it holds afterwards.
+struct VerifiedSend {
+    ExchangeResult sent;     // the sound going out
+    ExchangeResult check;    // asking the synth for its sound
+    std::vector<int> rows;   // rows whose values differ, in row order
+    bool nameDiffers = false;
+    std::optional<Sound> sound;  // what was sent
+    std::optional<Sound> held;   // what the synth holds
+
+    bool Verified() const { return sent.Ok() && check.Ok() && rows.empty() && !nameDiffers; }
+};
+
+// "OSC Mix 66 ≠ 64, Amp Attack 10 ≠ 12, …": what the synth holds against
+// what was sent, at most `most` differences.
+std::string DescribeDifferences(const VerifiedSend& verified, std::size_t most = 3);
+
 class SynthExchange {
 public:
     // A MIDI cable carries a byte in 320 µs: 83.5 ms for a sound.
@@ -86,6 +103,10 @@ public:
     ReceivedSound RequestSound();
     // One sound (a 261-byte message).
     ExchangeResult SendSound(std::span<const unsigned char> message);
+    // One sound, then the synth's own sound asked for and compared with it
+    // value by value. The check does not wait like Receive: it looks every
+    // few milliseconds and ends as soon as the answer is in.
+    VerifiedSend SendVerified(std::span<const unsigned char> message);
     // Sounds in order; stops at the first that does not go out. `progress`
     // hears after each one how many have gone.
     BatchResult SendSounds(const std::vector<std::vector<unsigned char>>& messages,
@@ -97,7 +118,10 @@ public:
     // loud.
     PanicResult Panic(const std::function<void(PanicStep)>& step = {});
 
+    static constexpr std::chrono::milliseconds kCheckPoll{5};
+
 private:
+    ReceivedSound Request(std::chrono::milliseconds poll);
     // Sends one message once the cable is free again.
     MidiResult Paced(const unsigned char* data, std::size_t length, bool sound);
     MidiResult PacedNote(bool on, int note);

@@ -12,7 +12,7 @@ std::string DescribeFault(MidiFault fault, const std::string& detail) {
             return "the MIDI system refused the message" + (detail.empty() ? std::string() : " (" + detail + ")") +
                    ": check the MIDI connection and try again";
         case MidiFault::PortGone:
-            return "the synth's MIDI port disappeared: reconnect the synth or choose another device";
+            return "the synth's MIDI port is gone; reconnect it or choose another device";
         case MidiFault::ServerStopped:
             return "the JACK server stopped: start it again and reconnect to the synth";
         case MidiFault::Stalled:

@@ -92,7 +92,10 @@ MidiResult MidiTools::SendSysEx(const unsigned char* data, std::size_t length) {
     // also drops an answer that nobody took.
     Settle(kPrimed);
     MidiResult result = m_hMidiOut->Send(data, length);
-    if (result.Ok()) return result;
+    if (result.Ok()) {
+        m_monitor.Record(true, data, length);
+        return result;
+    }
     Settle(kIdle);
     if (result.fault == MidiFault::Refused)
         Report(result.detail.empty() ? std::string("Problem sending the sound...") : result.detail);
@@ -105,7 +108,7 @@ MidiFault MidiTools::InputState() const {
     return m_hMidiIn ? m_hMidiIn->State() : MidiFault::NotOpen;
 }
 
-std::size_t MidiTools::ReceiveSysEx(unsigned char* buffer, std::size_t capacity) {
+std::size_t MidiTools::ReceiveSysEx(unsigned char* buffer, std::size_t capacity, std::chrono::milliseconds poll) {
     if (!m_hMidiIn || buffer == nullptr || capacity == 0) return 0;
 
     m_receiveBuffer = buffer;
@@ -136,8 +139,8 @@ std::size_t MidiTools::ReceiveSysEx(unsigned char* buffer, std::size_t capacity)
 
     std::chrono::milliseconds waited{0};
     while (m_receiveState.load(std::memory_order_acquire) != kDone && waited < kReceiveTimeout) {
-        Sleep(kReceivePoll);
-        waited += kReceivePoll;
+        Sleep(poll);
+        waited += poll;
         if (m_hMidiIn->State() != MidiFault::None) break;
     }
 
@@ -161,6 +164,7 @@ void MidiTools::Disarm() {
 }
 
 void MidiTools::MidiInProc(const unsigned char* data, std::size_t length) {
+    m_monitor.Record(false, data, length);
     // Only SysEx ends a receive; notes, clock and sensing pass by.
     if (data == nullptr || length == 0 || data[0] != kSysExStart) return;
     int expected = kArmed;
@@ -184,11 +188,17 @@ void MidiTools::MidiInProc(const unsigned char* data, std::size_t length) {
 MidiResult MidiTools::SendNoteOn(int velocity, int note) {
     if (!m_hMidiOut) return MidiResult::Failed(MidiFault::NotOpen);
     const unsigned char msg[3] = {kNoteOn, DataByte(note), DataByte(velocity)};
-    return m_hMidiOut->Send(msg, sizeof msg);
+    return SendShort(msg);
 }
 
 MidiResult MidiTools::SendNoteOff(int note) {
     if (!m_hMidiOut) return MidiResult::Failed(MidiFault::NotOpen);
     const unsigned char msg[3] = {kNoteOff, DataByte(note), 0};
-    return m_hMidiOut->Send(msg, sizeof msg);
+    return SendShort(msg);
+}
+
+MidiResult MidiTools::SendShort(const unsigned char (&msg)[3]) {
+    MidiResult result = m_hMidiOut->Send(msg, sizeof msg);
+    if (result.Ok()) m_monitor.Record(true, msg, sizeof msg);
+    return result;
 }

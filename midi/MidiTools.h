@@ -9,6 +9,7 @@
 #include <string>
 
 #include "MidiDevice.h"
+#include "MidiMonitor.h"
 
 // The program's one path to the synthesizer: one MIDI output and one MIDI
 // input, opened at start-up and closed when this object ends (output first).
@@ -59,13 +60,20 @@ public:
     // it is the answer, and over JACK it can come within one period, before
     // the caller gets here. Anything else arriving outside a receive is
     // dropped; the next SendSysEx drops a kept answer that nobody took.
-    std::size_t ReceiveSysEx(unsigned char* buffer, std::size_t capacity);
+    //
+    // `poll` is how often the wait looks; a check that wants the answer at
+    // once looks more often than the Receive command does.
+    std::size_t ReceiveSysEx(unsigned char* buffer, std::size_t capacity,
+                             std::chrono::milliseconds poll = kReceivePoll);
     // Why the input can deliver nothing (port gone, server stopped), or None.
     MidiFault InputState() const;
     // Note On / Note Off on channel 1. Failures are not reported through the
     // Reporter: a run of notes would raise a message box per note.
     MidiResult SendNoteOn(int velocity, int note);
     MidiResult SendNoteOff(int note);
+
+    // What went out and came in, when enabled.
+    MidiMonitor& Monitor() { return m_monitor; }
 
     void SetReporter(Reporter report);
     void SetPause(Pause pause);
@@ -78,6 +86,7 @@ private:
     // Called on the MIDI system's thread.
     void MidiInProc(const unsigned char* data, std::size_t length);
     void Report(const std::string& text) const;
+    MidiResult SendShort(const unsigned char (&msg)[3]);
     // Moves the hand-over to `state` once the callback is not writing.
     void Settle(int state);
     void Disarm();
@@ -89,6 +98,7 @@ private:
     Reporter m_report;
     Pause m_pause;
     Clock m_clock;
+    MidiMonitor m_monitor;
 
     // Hand-over between the window thread and the MIDI thread without a lock:
     // the window arms a buffer (kArmed); the callback claims it (kWriting),

@@ -213,6 +213,15 @@ TEST_F(EndToEnd, RandomizeAndSendReachesTheSynth) {
     EXPECT_EQ(NameBox()->text(), name);
 }
 
+TEST_F(EndToEnd, VerifyAfterSendAsksTheSynthWhatItHolds) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    window->VerifyAfterSend()->setChecked(true);
+    Click(PelorinDlg::IDC_RANDOMIZE_SEND);
+    EXPECT_EQ(synth->WaitFor(2), (std::vector<Bytes>{Shown(), kRequest}));
+    EXPECT_EQ(window->StatusText(), "Sent and verified");
+    window->VerifyAfterSend()->setChecked(false);
+}
+
 TEST_F(EndToEnd, AMovedSliderGoesOutOnSend) {
     ASSERT_NO_FATAL_FAILURE(Start());
     const int row = 20;

@@ -545,7 +545,7 @@ TEST_F(WindowTest, UndoAndRedoStepThroughEveryChangeOfTheShownSound) {
 // A failed command must not look finished: its text stays past the timer
 // until the next command starts; a success still gives way to "Ready".
 TEST_F(WindowTest, AFailureStaysInTheStatusUntilTheNextCommand) {
-    const QString gone = "Not sent: " + QString::fromStdString(DescribeFault(MidiFault::PortGone));
+    const QString gone = "The synth's MIDI port is gone; reconnect it or choose another device";
     synth.FailSends(MidiFault::PortGone);
     Click(PelorinDlg::IDC_SEND);
     EXPECT_EQ(dlg->StatusText(), gone);
@@ -567,6 +567,37 @@ TEST_F(WindowTest, AFailureStaysInTheStatusUntilTheNextCommand) {
     Click(PelorinDlg::IDC_SEND);
     EXPECT_EQ(dlg->StatusText(), "Sent");
     QTRY_COMPARE_WITH_TIMEOUT(dlg->StatusText(), QString("Ready"), 3000);
+}
+
+TEST_F(WindowTest, VerifyAfterSendSaysWhatTheSynthHolds) {
+    dlg->VerifyAfterSend()->setChecked(true);
+    Click(PelorinDlg::IDC_RANDOMIZE);
+    NL3Patch shown(kSomeTime);
+    shown.LoadSound(dlg->CurrentSound());
+    shown.SetName(NameBox()->text().toStdString());
+    const Bytes sent = Build(shown);
+
+    synth.Answer(sent);
+    Click(PelorinDlg::IDC_SEND);
+    EXPECT_EQ(synth.Sent().back(), Bytes(kDumpRequest.begin(), kDumpRequest.end()));
+    EXPECT_EQ(dlg->StatusText(), "Sent and verified");
+
+    NL3Patch held(kSomeTime);
+    held.LoadSound(dlg->CurrentSound());
+    held.SetName(NameBox()->text().toStdString());
+    *held.GetParam(5)->value = *shown.GetParam(5)->value == 1 ? 2 : 1;
+    synth.Answer(Build(held));
+    Click(PelorinDlg::IDC_SEND);
+    EXPECT_EQ(dlg->StatusText(), QString("Sent; the synth holds a different sound: OSC Mix %1 \u2260 %2")
+                                     .arg(*held.GetParam(5)->value)
+                                     .arg(*shown.GetParam(5)->value));
+    EXPECT_TRUE(dlg->StatusShowsFailure());
+
+    dlg->VerifyAfterSend()->setChecked(false);
+    synth.Forget();
+    Click(PelorinDlg::IDC_SEND);
+    EXPECT_EQ(synth.Sent().size(), 1u);
+    EXPECT_EQ(dlg->StatusText(), "Sent");
 }
 
 TEST_F(WindowTest, PanicWhoseQuietCopyIsRefusedPlaysNoNote) {

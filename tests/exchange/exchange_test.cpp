@@ -153,6 +153,65 @@ TEST(SendSounds, ARequestRightAfterASoundWaitsForTheCable) {
     EXPECT_GE(rig.synth.SentAt()[1] - rig.synth.SentAt()[0], 83520us + 20ms);
 }
 
+TEST(SendVerified, ComparesWhatTheSynthHoldsValueByValue) {
+    const Bytes sound = SomeSound(5);
+    Bytes other = sound;
+    {
+        NL3Patch patch(0);
+        ASSERT_TRUE(patch.Decode(sound.data(), sound.size(), true));
+        *patch.GetParam(5)->value = patch.GetParam(5)->value[0] == 64 ? 65 : 64;
+        *patch.GetParam(11)->value = 3;
+        *patch.GetParam(12)->value = 4;
+        *patch.GetParam(13)->value = 5;
+        patch.SetName("Other");
+        other = Build(patch);
+    }
+    struct Case {
+        const char* name;
+        std::optional<Bytes> answer;
+        bool verified;
+        Outcome check;
+        std::size_t rows;
+    };
+    const Case cases[] = {
+        {"holds it", sound, true, Outcome::Done, 0},
+        {"holds another", other, false, Outcome::Done, 4},
+        {"does not answer", std::nullopt, false, Outcome::NoAnswer, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        if (c.answer)
+            rig.synth.Answer(*c.answer);
+        else
+            rig.synth.Ignore();
+        const VerifiedSend verified = rig.exchange.SendVerified(sound);
+        EXPECT_EQ(verified.Verified(), c.verified);
+        EXPECT_TRUE(verified.sent.Ok());
+        EXPECT_EQ(verified.check.outcome, c.check);
+        EXPECT_EQ(verified.rows.size(), c.rows);
+        EXPECT_EQ(rig.synth.Sent(), (std::vector<Bytes>{sound, kRequest}));
+        // The check looks every few milliseconds, not every 500.
+        for (const auto pause : rig.synth.Pauses()) EXPECT_LT(pause, 500ms);
+    }
+
+    Rig rig;
+    rig.synth.Answer(other);
+    const VerifiedSend verified = rig.exchange.SendVerified(sound);
+    const std::string text = DescribeDifferences(verified);
+    EXPECT_EQ(text.rfind("name \"Other        RND\" \u2260 \"", 0), 0u) << text;
+    EXPECT_NE(text.find("OSC Mix "), std::string::npos) << text;
+    EXPECT_EQ(text.substr(text.size() - 5), ", \u2026") << text;
+
+    // Nothing is checked when the sound did not go out.
+    Rig refused;
+    refused.synth.FailSends(MidiFault::PortGone);
+    const VerifiedSend notSent = refused.exchange.SendVerified(sound);
+    EXPECT_EQ(notSent.sent.fault, MidiFault::PortGone);
+    EXPECT_FALSE(notSent.Verified());
+    EXPECT_TRUE(refused.synth.Pauses().empty());
+}
+
 TEST(Panic, PlaysThroughAQuietCopyAndSendsTheSoundBack) {
     Rig rig;
     const Bytes sound = SomeSound();
