@@ -319,3 +319,65 @@ TEST(MidiToolsReceive, HandOverBetweenThreadsIsClean) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MidiMonitor, KeepsWhatWentOutAndCameInInTimeOrderOnlyWhileEnabled) {
+    Rig rig;
+    MidiMonitor& monitor = rig.midi->Monitor();
+    rig.midi->SendSysEx(kDump.data(), kDump.size());  // not recorded yet
+    monitor.Enable(true);
+    rig.midi->SendSysEx(kDump.data(), kDump.size());
+    rig.in->Deliver(kClock);
+    rig.midi->SendNoteOn(1, 60);
+    rig.out->fault = MidiFault::PortGone;
+    rig.midi->SendNoteOff(60);  // did not go out: not recorded
+
+    std::vector<std::pair<bool, Bytes>> seen;
+    EXPECT_EQ(monitor.Drain([&](const MidiMonitor::Message& m) {
+        EXPECT_EQ(m.length, m.bytes.size());
+        seen.emplace_back(m.sent, m.bytes);
+    }), 0u);
+    EXPECT_EQ(seen, (std::vector<std::pair<bool, Bytes>>{{true, kDump}, {false, kClock}, {true, FromHex("90 3C 01")}}));
+    seen.clear();
+    monitor.Drain([&](const MidiMonitor::Message& m) { seen.emplace_back(m.sent, m.bytes); });
+    EXPECT_TRUE(seen.empty());
+
+    monitor.Enable(false);
+    rig.in->Deliver(kClock);
+    monitor.Drain([&](const MidiMonitor::Message& m) { seen.emplace_back(m.sent, m.bytes); });
+    EXPECT_TRUE(seen.empty());
+}
+
+// The MIDI thread records while the window thread drains: nothing torn, the
+// overflow counted, nothing lost besides it. Under ThreadSanitizer this shows
+// any race in the ring.
+TEST(MidiMonitor, RecordsFromTheMidiThreadWhileTheWindowDrains) {
+    MidiMonitor monitor;
+    monitor.Enable(true);
+    constexpr int kMessages = 20000;
+    std::thread midi([&] {
+        for (int i = 0; i < kMessages; ++i) {
+            const Bytes m = SysEx(8 + static_cast<std::size_t>(i % 300), static_cast<unsigned char>(i % 0x70));
+            monitor.Record(false, m.data(), m.size());
+        }
+    });
+    int received = 0;
+    std::size_t dropped = 0;
+    const auto take = [&](const MidiMonitor::Message& m) {
+        ASSERT_EQ(m.bytes.front(), 0xF0);
+        ASSERT_EQ(m.bytes.back(), 0xF7);
+        ASSERT_TRUE(std::all_of(m.bytes.begin() + 1, m.bytes.end() - 1, [&](unsigned char b) { return b == m.bytes[1]; }));
+        ++received;
+    };
+    while (received + static_cast<int>(dropped) < kMessages) {
+        dropped += monitor.Drain(take);
+        std::this_thread::yield();
+    }
+    midi.join();
+    dropped += monitor.Drain(take);
+    EXPECT_EQ(received + static_cast<int>(dropped), kMessages);
+    EXPECT_GT(received, 0);
+}
+
+}  // namespace
