@@ -14,6 +14,8 @@
 #include "CliIo.h"
 #include "MidiCommands.h"
 #include "NL3Patch.h"
+#include "ParamTable.h"
+#include "Sound.h"
 
 namespace {
 
@@ -160,8 +162,8 @@ int Output(const std::vector<Bytes>& messages, const std::optional<std::string>&
 int RunInit(Args args) {
     const auto out = args.Value("-o");
     args.Operands(0);
-    NL3Patch patch;
-    return Output({MessageOf(patch)}, out);
+    const Sound::Message message = Sound().ToMessage();
+    return Output({Bytes(message.begin(), message.end())}, out);
 }
 
 int RunRandomize(Args args) {
@@ -241,26 +243,23 @@ std::string Printable(std::string text) {
     return text;
 }
 
+const char* Label(int row) { return nl3::kRows[static_cast<std::size_t>(row)].name; }
+
 int RunDecode(Args args) {
     const bool json = args.Flag("--json");
     const std::string path = args.Operands(1)[0];
     for (const Bytes& message : ReadPatches(path)) {
-        NL3Patch patch;
-        patch.Decode(message.data(), message.size(), true);
+        // ReadPatches let only sounds through.
+        const Sound sound = Sound::FromMessage(message.data(), message.size()).value();
         if (json) {
-            std::cout << "{\"name\":" << JsonString(patch.GetName()) << ",\"params\":[";
-            for (int i = 0; i < patch.GetParamCount(); ++i) {
-                const PatchParam* p = patch.GetParam(i);
-                std::cout << (i ? "," : "") << "{\"index\":" << i << ",\"label\":" << JsonString(p->name)
-                          << ",\"value\":" << *p->value << '}';
-            }
+            std::cout << "{\"name\":" << JsonString(sound.Name()) << ",\"params\":[";
+            for (int i = 0; i < nl3::kParamCount; ++i)
+                std::cout << (i ? "," : "") << "{\"index\":" << i << ",\"label\":" << JsonString(Label(i))
+                          << ",\"value\":" << sound.Value(i) << '}';
             std::cout << "]}\n";
         } else {
-            std::cout << "name\t" << Printable(patch.GetName()) << '\n';
-            for (int i = 0; i < patch.GetParamCount(); ++i) {
-                const PatchParam* p = patch.GetParam(i);
-                std::cout << i << '\t' << p->name << '\t' << *p->value << '\n';
-            }
+            std::cout << "name\t" << Printable(sound.Name()) << '\n';
+            for (int i = 0; i < nl3::kParamCount; ++i) std::cout << i << '\t' << Label(i) << '\t' << sound.Value(i) << '\n';
         }
     }
     return 0;
