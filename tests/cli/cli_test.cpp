@@ -257,7 +257,7 @@ TEST_F(Cli, HelpAndVersionOnEveryCommand) {
     }
     const Result late = Run("send missing.syx --out nowhere -h");
     EXPECT_EQ(late.status, 0) << late.err;
-    EXPECT_EQ(late.out.rfind("usage: pelorin-cli send FILE --out NAME", 0), 0u) << late.out;
+    EXPECT_EQ(late.out.rfind("usage: pelorin-cli send FILE --out NAME [--gap MS]", 0), 0u) << late.out;
     EXPECT_EQ(Run("--version").out, version);
     const Result all = Run("--help");
     EXPECT_EQ(all.status, 0);

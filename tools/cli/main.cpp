@@ -16,6 +16,7 @@
 #include "NL3Patch.h"
 #include "ParamTable.h"
 #include "Sound.h"
+#include "SynthExchange.h"
 
 namespace {
 
@@ -66,12 +67,17 @@ constexpr Command kCommands[] = {
      "Asks the synth on MIDI Out NAME for its current sound and waits for the answer\n"
      "on MIDI In NAME. NAME picks the one device whose name contains it, ignoring\n"
      "case (see the ports command).\n"},
-    {"send", "FILE --out NAME", "sends every sound in FILE to the synth",
+    {"send", "FILE --out NAME [--gap MS]", "sends every sound in FILE to the synth",
      "\n"
      "Sends every sound in FILE to the synth on MIDI Out NAME, after reading all of\n"
      "FILE: a fault in it sends nothing. NAME picks the one device whose name\n"
-     "contains it, ignoring case (see the ports command).\n"},
+     "contains it, ignoring case (see the ports command).\n"
+     "\n"
+     "  --gap MS  the pause after each sound, for the synth to store it: 0 to 10000\n"
+     "            milliseconds (default 20)\n"},
 };
+
+static_assert(SynthExchange::kDefaultGap == std::chrono::milliseconds(20), "send's help names the default gap");
 
 const Command* FindCommand(const std::string& name) {
     for (const Command& c : kCommands)
