@@ -1,8 +1,7 @@
 #include "PatchMessage.h"
 
-#include <cstdio>
-
 #include "NL3Patch.h"
+#include "SysExText.h"
 
 namespace {
 
@@ -14,12 +13,6 @@ unsigned BodyByte(const unsigned char* packed, std::size_t i) {
     unsigned byte = 0;
     for (std::size_t k = i * 8; k < i * 8 + 8; ++k) byte = (byte << 1) | ((static_cast<unsigned>(packed[k / 7]) >> (6 - k % 7)) & 1u);
     return byte;
-}
-
-std::string Hex(unsigned char b) {
-    char text[8];
-    std::snprintf(text, sizeof text, "0x%02X", b);
-    return text;
 }
 
 }  // namespace
@@ -61,12 +54,12 @@ std::string Describe(const PatchCheckResult& result, std::size_t length) {
         return "wrong length: " + std::to_string(length) + " bytes, a sound is " +
                std::to_string(NL3Patch::kMessageLength);
     case PatchCheck::StatusByte:
-        return "byte " + std::to_string(result.statusByteOffset) + " is " + Hex(result.statusByte) +
+        return "byte " + std::to_string(result.statusByteOffset) + " is " + HexByte(result.statusByte) +
                ", but every byte between F0 and F7 must be below 0x80";
     case PatchCheck::BadHeader:
         return "not a Nord Lead 3 sound (wrong header)";
     case PatchCheck::BadChecksum:
-        return "checksum failed: expected " + Hex(result.expectedChecksum) + ", found " + Hex(result.foundChecksum);
+        return "checksum failed: expected " + HexByte(result.expectedChecksum) + ", found " + HexByte(result.foundChecksum);
     }
     return {};
 }

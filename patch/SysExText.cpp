@@ -77,9 +77,11 @@ std::string Where(TextPosition position) {
     return "line " + std::to_string(position.line) + ", column " + std::to_string(position.column);
 }
 
+std::string HexByte(unsigned char b) { return std::string("0x") + kDigits[b >> 4] + kDigits[b & 0x0F]; }
+
 std::string ByteText(unsigned char c) {
     if (c > 0x20 && c < 0x7F) return std::string("'") + static_cast<char>(c) + "'";
-    return std::string("0x") + kDigits[c >> 4] + kDigits[c & 0x0F];
+    return HexByte(c);
 }
 
 std::optional<HexFault> ParseHex(std::string_view text, Bytes& bytes) {

@@ -35,6 +35,9 @@ std::optional<HexFault> ParseHex(std::string_view text, Bytes& bytes);
 // Where the byte at `index` of what ParseHex read from `text` stands in it.
 TextPosition HexBytePosition(std::string_view text, std::size_t index);
 
+// "0xE2"
+std::string HexByte(unsigned char b);
+
 // A byte as a message shows it: 'G' when printable ASCII, else 0x07.
 std::string ByteText(unsigned char c);
 

@@ -72,8 +72,6 @@ bool ReadInput(const std::string& path, const std::string& source, Bytes& bytes,
     return ReadStream(file.get(), source, bytes, error);
 }
 
-std::string HexByte(unsigned char b) { return "0x" + HexLine(std::span(&b, 1)); }
-
 }  // namespace
 
 bool ParsePatchData(std::span<const unsigned char> content, std::vector<Bytes>& messages, std::string& error) {
