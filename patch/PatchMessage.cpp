@@ -1,8 +1,7 @@
 #include "PatchMessage.h"
 
-#include <cstdio>
-
 #include "NL3Patch.h"
+#include "SysExText.h"
 
 namespace {
 
@@ -16,12 +15,6 @@ unsigned BodyByte(const unsigned char* packed, std::size_t i) {
     return byte;
 }
 
-std::string Hex(unsigned char b) {
-    char text[8];
-    std::snprintf(text, sizeof text, "0x%02X", b);
-    return text;
-}
-
 }  // namespace
 
 PatchCheckResult CheckPatchMessage(const unsigned char* data, std::size_t length) {
@@ -30,6 +23,15 @@ PatchCheckResult CheckPatchMessage(const unsigned char* data, std::size_t length
         result.status = PatchCheck::WrongLength;
         return result;
     }
+    // Judged before the header: a status byte in the header area is a damaged
+    // transfer, and saying where it is helps more than "wrong header".
+    for (std::size_t i = 1; i + 1 < length; ++i)
+        if (data[i] >= 0x80) {
+            result.status = PatchCheck::StatusByte;
+            result.statusByteOffset = i;
+            result.statusByte = data[i];
+            return result;
+        }
     for (std::size_t i = 0; i < sizeof kPatchHeader; ++i)
         if (data[i] != kPatchHeader[i]) result.status = PatchCheck::BadHeader;
     if (data[length - 1] != 0xF7) result.status = PatchCheck::BadHeader;
@@ -51,10 +53,13 @@ std::string Describe(const PatchCheckResult& result, std::size_t length) {
     case PatchCheck::WrongLength:
         return "wrong length: " + std::to_string(length) + " bytes, a sound is " +
                std::to_string(NL3Patch::kMessageLength);
+    case PatchCheck::StatusByte:
+        return "byte " + std::to_string(result.statusByteOffset) + " is " + HexByte(result.statusByte) +
+               ", but every byte between F0 and F7 must be below 0x80";
     case PatchCheck::BadHeader:
         return "not a Nord Lead 3 sound (wrong header)";
     case PatchCheck::BadChecksum:
-        return "checksum failed: expected " + Hex(result.expectedChecksum) + ", found " + Hex(result.foundChecksum);
+        return "checksum failed: expected " + HexByte(result.expectedChecksum) + ", found " + HexByte(result.foundChecksum);
     }
     return {};
 }

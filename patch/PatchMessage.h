@@ -12,6 +12,7 @@ inline constexpr std::array<unsigned char, 8> kDumpRequest{0xF0, 0x33, 0x7F, 0x0
 enum class PatchCheck {
     Ok,
     WrongLength,  // not 261 bytes
+    StatusByte,   // a byte of 0x80 or above between F0 and F7
     BadHeader,    // not F0 33 7F 09 20 04 00 ... F7
     BadChecksum,  // body byte 190 is not the sum of body bytes 0..189
 };
@@ -20,6 +21,8 @@ struct PatchCheckResult {
     PatchCheck status = PatchCheck::Ok;
     unsigned char expectedChecksum = 0;  // the sum of body bytes 0..189
     unsigned char foundChecksum = 0;     // body byte 190 as received
+    std::size_t statusByteOffset = 0;    // StatusByte: the first such byte in the message
+    unsigned char statusByte = 0;        // StatusByte: its value
 };
 
 PatchCheckResult CheckPatchMessage(const unsigned char* data, std::size_t length);

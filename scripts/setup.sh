@@ -11,6 +11,8 @@ PELORIN_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool
   fonts-dejavu-core fonts-liberation2
+  # the fuzz targets (libFuzzer), and reading the CLI's JSON back in the tests
+  clang libclang-rt-14-dev python3
 )
 
 missing=()

@@ -2,8 +2,8 @@
 # Builds Pelorin and runs every test: the engine, the command-line tool, the
 # MIDI transport and device dialog, the window under Qt's offscreen platform,
 # and the integration tests over a real JACK server (dummy driver) against the
-# virtual synthesizer. Then again under AddressSanitizer + UBSan, and the
-# transport under ThreadSanitizer.
+# virtual synthesizer. Then again under AddressSanitizer + UBSan, the
+# transport under ThreadSanitizer, and a short run of the fuzz targets.
 #
 #   scripts/test.sh            everything (what CI runs)
 #   scripts/test.sh --quick    the release build's tests only
@@ -60,5 +60,21 @@ echo "== ThreadSanitizer: the MIDI transport"
 configure build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELORIN_SANITIZE=thread -DPELORIN_GUI=OFF -DPELORIN_BENCH=OFF
 cmake --build build-tsan
 (cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -L tsan)
+
+echo "== Fuzz: the decoder and the file reader (libFuzzer, clang, 200000 runs each)"
+configure build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DPELORIN_FUZZ=ON -DPELORIN_GUI=OFF -DPELORIN_BENCH=OFF
+cmake --build build-fuzz --target fuzz_decode fuzz_read
+for target in decode read; do
+  # New inputs go to a scratch folder, so the committed seeds stay as they are;
+  # a fixed seed makes a failure repeat on the next run.
+  rm -rf "build-fuzz/found-$target" && mkdir "build-fuzz/found-$target"
+  if ! "build-fuzz/fuzz/fuzz_$target" -runs=200000 -seed=1 -artifact_prefix=build-fuzz/ \
+      "build-fuzz/found-$target" "fuzz/corpus/$target" >"build-fuzz/fuzz_$target.log" 2>&1; then
+    tail -n 40 "build-fuzz/fuzz_$target.log"
+    echo "fuzz_$target failed; the input that did it is in build-fuzz/" >&2
+    exit 1
+  fi
+  tail -n 1 "build-fuzz/fuzz_$target.log"
+done
 
 echo "== All tests passed"

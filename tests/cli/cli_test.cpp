@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,6 +22,8 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr std::uintmax_t kMaxInput = std::uintmax_t{64} << 20;
 
 struct Result {
     int status = -1;
@@ -47,18 +52,23 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
 
-    // Runs the tool through the shell with `args` as written; stdin from `input`.
-    Result Run(const std::string& args, const std::string& input = "") const {
+    // Runs `command` through the shell in the test's folder; stdin from `input`.
+    Result Shell(const std::string& command, const std::string& input = "") const {
         const fs::path in = File("stdin"), out = File("stdout"), err = File("stderr");
         std::ofstream(in, std::ios::binary) << input;
-        const std::string command = std::string("cd '") + m_dir.string() + "' && '" + PELORIN_CLI + "' " + args +
-                                    " <'" + in.string() + "' >'" + out.string() + "' 2>'" + err.string() + "'";
-        const int raw = std::system(command.c_str());
+        const std::string line = "cd '" + m_dir.string() + "' && " + command + " <'" + in.string() + "' >'" +
+                                 out.string() + "' 2>'" + err.string() + "'";
+        const int raw = std::system(line.c_str());
         Result r;
         r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
         r.out = Slurp(out);
         r.err = Slurp(err);
         return r;
+    }
+
+    // Runs the tool with `args` as the shell reads them.
+    Result Run(const std::string& args, const std::string& input = "") const {
+        return Shell(std::string("'") + PELORIN_CLI + "' " + args, input);
     }
 
     static std::vector<std::string> Lines(const std::string& text) {
@@ -182,53 +192,208 @@ TEST_F(Cli, DecodeAndPanicReadFilesAndPipes) {
 }
 
 // Bad input: one line on stderr naming what is wrong, exit status 1, nothing on stdout.
-TEST_F(Cli, BadInputGetsOneClearLine) {
-    Bytes good = FromHex(kInitHex);
-    Bytes badChecksum = good;
-    badChecksum[100] ^= 0x01;
-    Bytes badHeader = good;
-    badHeader[3] = 0x0A;
-    Write("good.syx", good);
-    Write("checksum.syx", badChecksum);
-    Write("header.syx", badHeader);
-    Write("short.syx", Bytes(good.begin(), good.begin() + 100) + Bytes{0xF7});
-    Write("noise.syx", Bytes{0x01, 0x02, 0x90, 0x3C});
-    Bytes twoThenBad = good;
-    twoThenBad.insert(twoThenBad.end(), badChecksum.begin(), badChecksum.end());
-    Write("second-bad.syx", twoThenBad);
+void ExpectOneLine(const Result& r, const std::string& what, const std::string& says) {
+    EXPECT_EQ(r.status, 1) << what;
+    EXPECT_EQ(r.out, "") << what;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << what << ": " << r.err;
+    EXPECT_NE(r.err.find(says), std::string::npos) << what << ": " << r.err;
+    EXPECT_EQ(r.err.rfind("pelorin-cli: ", 0), 0u) << what << ": " << r.err;
+}
+
+TEST_F(Cli, BadOptionsGetOneClearLine) {
+    struct Case {
+        const char* args;
+        const char* says;
+    };
+    const std::vector<Case> cases = {
+        {"decode good.syx --bogus", "unknown option '--bogus'"},
+        {"decode", "expected one FILE"},
+        {"frobnicate", "unknown command 'frobnicate'"},
+        {"help frobnicate", "help takes one COMMAND"},
+        {"randomize --seed x", "--seed takes a whole number"},
+        {"randomize --seed 4294967296", "--seed takes a whole number"},
+        {"randomize --count 0", "--count takes a whole number"},
+        {"randomize --morph wheel,pitch", "not 'pitch'"},
+        {"randomize --morph wheel --no-morph", "exclude each other"},
+        {"randomize --date 2024-05-17", "--date takes a calendar date as YY/MM/DD, not '2024-05-17'"},
+        {"randomize --date 23/02/29", "--date takes a calendar date"},
+        {"randomize --date 24/13/45", "--date takes a calendar date"},
+        {"randomize --date 24/04/31", "--date takes a calendar date"},
+        {"randomize --date 24/00/10", "--date takes a calendar date"},
+        {"randomize --seed", "needs a value"},
+        {"randomize --seed 1 --count 2 --seed 1", "option --seed is given more than once"},
+        {"randomize --no-morph --no-morph", "option --no-morph is given more than once"},
+        {"decode --json good.syx --json", "option --json is given more than once"},
+        {"panic good.syx -o a.syx -o b.syx", "option -o is given more than once"},
+        {"receive --in a --out b --in a", "option --in is given more than once"},
+        {"send good.syx --out a --out b", "option --out is given more than once"},
+        {"randomize -o /nonexistent-dir/x.syx", "cannot create /nonexistent-dir/x.syx"},
+    };
+    Write("good.syx", FromHex(kInitHex));
+    for (const Case& c : cases) ExpectOneLine(Run(c.args), c.args, c.says);
+}
+
+// YY is 20YY: 2000 and 2024 had a 29 February.
+TEST_F(Cli, DateTakesEveryCalendarDay) {
+    for (const std::string date : {"24/02/29", "00/02/29", "99/12/31", "01/01/01"}) {
+        const Result r = Run("randomize --seed 1 -o r.syx --date " + date);
+        ASSERT_EQ(r.status, 0) << date << ": " << r.err;
+        EXPECT_EQ(Lines(Run("decode r.syx").out).at(0).substr(0, 14), "name\t" + date + "-") << date;
+    }
+}
+
+// Asking never runs the command, wherever --help or --version stands.
+TEST_F(Cli, HelpAndVersionOnEveryCommand) {
+    const std::string version = std::string("pelorin-cli ") + PELORIN_VERSION + "\n";
+    for (const std::string command : {"init", "randomize", "panic", "decode", "ports", "receive", "send"}) {
+        const Result help = Run(command + " --help");
+        EXPECT_EQ(help.status, 0) << command;
+        EXPECT_EQ(help.out.rfind("usage: pelorin-cli " + command, 0), 0u) << command << ": " << help.out;
+        EXPECT_EQ(help.err, "") << command;
+        EXPECT_EQ(Run("help " + command).out, help.out) << command;
+        const Result v = Run(command + " --version");
+        EXPECT_EQ(v.status, 0) << command;
+        EXPECT_EQ(v.out, version) << command;
+    }
+    const Result late = Run("send missing.syx --out nowhere -h");
+    EXPECT_EQ(late.status, 0) << late.err;
+    EXPECT_EQ(late.out.rfind("usage: pelorin-cli send FILE --out NAME [--gap MS]", 0), 0u) << late.out;
+    EXPECT_EQ(Run("--version").out, version);
+    const Result all = Run("--help");
+    EXPECT_EQ(all.status, 0);
+    for (const char* command : {"  init", "  randomize", "  panic", "  decode", "  ports", "  receive", "  send"})
+        EXPECT_NE(all.out.find(command), std::string::npos) << command;
+    const Result none = Run("");
+    EXPECT_EQ(none.status, 1);
+    EXPECT_EQ(none.err, all.out);
+}
+
+// pelorin-vsynth's options are read before any MIDI port is opened.
+TEST_F(Cli, VirtualSynthOptions) {
+    const std::string vsynth = std::string("'") + PELORIN_VSYNTH + "' ";
+    const Result help = Shell(vsynth + "--delay 5 --help");
+    EXPECT_EQ(help.status, 0) << help.err;
+    EXPECT_EQ(help.out.rfind("usage: pelorin-vsynth", 0), 0u) << help.out;
+    const Result v = Shell(vsynth + "--version");
+    EXPECT_EQ(v.status, 0);
+    EXPECT_EQ(v.out, std::string("pelorin-vsynth ") + PELORIN_VERSION + "\n");
 
     struct Case {
         const char* args;
         const char* says;
     };
     const std::vector<Case> cases = {
-        {"decode missing.syx", "cannot open missing.syx"},
-        {"decode noise.syx", "no complete SysEx message"},
-        {"decode short.syx", "wrong length: 101 bytes"},
-        {"decode header.syx", "wrong header"},
-        {"decode checksum.syx", "checksum failed: expected 0x"},
-        {"panic second-bad.syx", "message 2 of 2: checksum failed"},
-        {"decode good.syx --bogus", "unknown option '--bogus'"},
-        {"decode", "expected one FILE"},
-        {"frobnicate", "unknown command 'frobnicate'"},
-        {"randomize --seed x", "--seed takes a whole number"},
-        {"randomize --seed 4294967296", "--seed takes a whole number"},
-        {"randomize --count 0", "--count takes a whole number"},
-        {"randomize --morph wheel,pitch", "not 'pitch'"},
-        {"randomize --morph wheel --no-morph", "exclude each other"},
-        {"randomize --date 2024-05-17", "--date takes YY/MM/DD"},
-        {"randomize --seed", "needs a value"},
-        {"randomize -o /nonexistent-dir/x.syx", "cannot create /nonexistent-dir/x.syx"},
+        {"--delay 5 --delay 6", "option --delay is given more than once"},
+        {"--short --short", "option --short is given more than once"},
+        {"--delay soon", "--delay takes milliseconds, a whole number from 0, not 'soon'"},
+        {"--delay -1", "not '-1'"},
+        {"--delay 99999999999", "not '99999999999'"},
+        {"--name", "option --name needs a value"},
+        {"--name ''", "--name must not be empty"},
+        {"--short --no-answer", "--short and --no-answer exclude each other"},
     };
     for (const Case& c : cases) {
-        const Result r = Run(c.args);
-        EXPECT_EQ(r.status, 1) << c.args;
+        const Result r = Shell(vsynth + c.args);
+        EXPECT_EQ(r.status, 2) << c.args;
         EXPECT_EQ(r.out, "") << c.args;
-        EXPECT_EQ(Lines(r.err).size(), 1u) << c.args << ": " << r.err;
+        EXPECT_EQ(r.err.rfind("pelorin-vsynth: ", 0), 0u) << c.args << ": " << r.err;
         EXPECT_NE(r.err.find(c.says), std::string::npos) << c.args << ": " << r.err;
-        EXPECT_EQ(r.err.rfind("pelorin-cli: ", 0), 0u) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.args << ": " << r.err;
     }
-    // The checksum line names both bytes.
-    const Result r = Run("decode checksum.syx");
-    EXPECT_NE(r.err.find("found 0x"), std::string::npos) << r.err;
+}
+
+// Every kind of file that is not all sounds, read by each command that reads
+// one. send must give up before it looks for a MIDI port, so the missing port
+// never shows.
+TEST_F(Cli, BadInputFilesAreRefusedWhole) {
+    const Bytes good = FromHex(kInitHex);
+    const auto with = [&](std::size_t at, unsigned char value) {
+        Bytes b = good;
+        b.at(at) = value;
+        return b;
+    };
+    const Bytes cut(good.begin(), good.begin() + 100);
+    const Bytes dumpRequest = FromHex("F0 33 7F 09 30 04 00 F7");
+    Bytes badChecksum = good;
+    badChecksum[100] ^= 0x01;
+    const std::string goodHex = std::string(kInitHex) + "\n";
+
+    fs::create_directory(File("folder"));
+    Write("sparse-over.syx", {});
+    fs::resize_file(File("sparse-over.syx"), kMaxInput + 1);
+    Write("sparse-limit.syx", {});
+    fs::resize_file(File("sparse-limit.syx"), kMaxInput);
+    const auto text = [](const std::string& t) { return Bytes(t.begin(), t.end()); };
+
+    struct Case {
+        const char* file;
+        std::optional<Bytes> content;  // written to the file first
+        const char* says;
+        std::string stdinText = "";
+    };
+    const std::vector<Case> cases = {
+        {"missing.syx", std::nullopt, "cannot open missing.syx: No such file or directory"},
+        {"folder", std::nullopt, "folder is a directory, not a file of sounds"},
+        // Open works, read fails: unreadable even for root.
+        {"/proc/self/mem", std::nullopt, "cannot read /proc/self/mem: Input/output error"},
+        {"sparse-over.syx", std::nullopt, "sparse-over.syx holds more than 64 MiB"},
+        {"/dev/zero", std::nullopt, "/dev/zero holds more than 64 MiB"},
+        // At the limit it is read, and judged.
+        {"sparse-limit.syx", std::nullopt, "sparse-limit.syx: line 1, column 1: 0x00 is not a hex digit"},
+        {"empty.syx", Bytes{}, "empty.syx: no SysEx message (F0 ... F7) in it"},
+        {"truncated.syx", good + cut, "truncated.syx: message 2 at byte 261 has no F7: the input ends after 100"},
+        {"unterminated.syx", cut + good, "message 1 at byte 0 has no F7: a new message starts at byte 100"},
+        {"short.syx", good + cut + Bytes{0xF7}, "message 2 at byte 261: wrong length: 101 bytes"},
+        {"dump-request.syx", good + dumpRequest + good,
+         "message 2 at byte 261: wrong length: 8 bytes, a sound is 261; it begins F0 33 7F 09 30 04 00 F7"},
+        {"other-maker.syx", with(1, 0x43),
+         "message 1 at byte 0: not a Nord Lead 3 sound (wrong header); it begins F0 43 7F 09 20 04 00 49 ..."},
+        {"zero-between.syx", good + Bytes{0x00} + good, "byte 261: 0x00 outside any SysEx message"},
+        {"newline-after.syx", good + Bytes{'\n'}, "byte 261: 0x0A outside any SysEx message"},
+        {"status-in-header.syx", good + with(4, 0xA0),
+         "message 2 at byte 261: byte 4 is 0xA0, but every byte between F0 and F7 must be below 0x80 (at byte 265)"},
+        {"status-in-name.syx", with(9, 0xE9), "message 1 at byte 0: byte 9 is 0xE9"},
+        {"status-in-data.syx", with(100, 0x90), "message 1 at byte 0: byte 100 is 0x90"},
+        {"checksum.syx", badChecksum, "message 1 at byte 0: checksum failed: expected 0x"},
+        {"bad-digit.txt", text(goodHex + std::string(kInitHex).replace(40, 1, "G")),
+         "bad-digit.txt: line 2, column 41: 'G' is not a hex digit"},
+        {"odd-digits.txt", text("F0 3 7F"), "line 1, column 4: odd number of hex digits in '3'"},
+        {"cut.txt", text(goodHex + std::string(kInitHex).substr(0, 299)),
+         "cut.txt: message 2 at line 2, column 1 has no F7: the input ends after 100 of its bytes"},
+        {"note.txt", text("90 3C 7F\n" + goodHex), "note.txt: line 1, column 1: 0x90 outside any SysEx message"},
+        {"status.txt", text(goodHex + "\n" + std::string(kInitHex).replace(24, 2, "EE")),
+         "message 2 at line 3, column 1: byte 8 is 0xEE, but every byte between F0 and F7 must be below 0x80 "
+         "(at line 3, column 25)"},
+        {"-", std::nullopt, "standard input: line 1, column 1: 'h' is not a hex digit", "hello\n"},
+    };
+    for (const Case& c : cases) {
+        if (c.content) Write(c.file, *c.content);
+        const std::string file = std::string("'") + c.file + "'";
+        for (const std::string& command :
+             {"decode " + file, "panic " + file, "send " + file + " --out pelorin-test-no-such-port"})
+            ExpectOneLine(Run(command, c.stdinText), command, c.says);
+    }
+}
+
+TEST_F(Cli, NamesNeverReachTheTerminalRaw) {
+    // The name field is outside the checksum: any 7-bit bytes make a valid sound.
+    Bytes odd = FromHex(kInitHex);
+    const std::string name = std::string("A\x07\"\\\x1B[31m\x7FZ\t\x01") + "\r\nB";
+    ASSERT_EQ(name.size(), 16u);
+    std::copy(name.begin(), name.end(), odd.begin() + 7);
+    Write("odd.syx", odd);
+
+    const Result text = Run("decode odd.syx");
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_EQ(Lines(text.out).at(0), "name\tA?\"\\?[31m?Z????B");
+
+    const Result json = Run("decode --json odd.syx");
+    ASSERT_EQ(json.status, 0) << json.err;
+    Write("odd.json", Bytes(json.out.begin(), json.out.end()));
+    const Result parsed = Shell(
+        "python3 -c 'import json; d = json.load(open(\"odd.json\")); print(*map(ord, d[\"name\"]), len(d[\"params\"]))'");
+    ASSERT_EQ(parsed.status, 0) << parsed.err;
+    std::string codes;
+    for (const char c : name) codes += std::to_string(static_cast<unsigned char>(c)) + " ";
+    EXPECT_EQ(parsed.out, codes + "234\n");
 }

@@ -32,17 +32,6 @@ const std::string kCli = PELORIN_CLI;
 const std::string kVsynth = PELORIN_VSYNTH;
 const std::string kDumpHex = "F0 33 7F 09 30 04 00 F7";
 
-std::string HexOf(const Bytes& bytes) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    std::string text;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (i != 0) text += ' ';
-        text += kDigits[bytes[i] >> 4];
-        text += kDigits[bytes[i] & 0x0F];
-    }
-    return text;
-}
-
 Bytes InitPatchMessage() {
     NL3Patch patch;
     const unsigned char* m = patch.BuildMessage();
@@ -215,7 +204,7 @@ TEST_P(CliReceive, AsksOnceAndJudgesTheAnswer) {
 
     const Result r = RunCommand({kCli, "receive", "--in", synth.Name(), "--out", synth.Name()}, dir);
     EXPECT_EQ(r.code, c.code) << r.err;
-    EXPECT_EQ(r.out, c.answered ? HexOf(InitPatchMessage()) + "\n" : "");
+    EXPECT_EQ(r.out, c.answered ? HexLine(InitPatchMessage()) + "\n" : "");
     if (c.message.empty())
         EXPECT_EQ(r.err, "");
     else
@@ -387,7 +376,7 @@ TEST(Transport, ManySoundsArriveWholeAndInOrder) {
         patch.Randomize(true, true, true, true, "24/05/17");
         const unsigned char* m = patch.BuildMessage();
         ASSERT_TRUE(t.midi->SendSysEx(m, patch.GetMessageLength()).Ok()) << i;
-        expected.push_back(HexOf(Bytes(m, m + patch.GetMessageLength())));
+        expected.push_back(HexLine(Bytes(m, m + patch.GetMessageLength())));
     }
     t.midi.reset();
     ASSERT_TRUE(synth.WaitForMessages(expected.size()));

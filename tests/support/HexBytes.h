@@ -1,29 +1,15 @@
 #pragma once
 
-#include <cctype>
 #include <stdexcept>
-#include <string>
 #include <string_view>
-#include <vector>
 
-using Bytes = std::vector<unsigned char>;
+#include "SysExText.h"
 
-// "F0 33 7F" -> {0xF0, 0x33, 0x7F}; blanks anywhere are ignored.
+// "F0 33 7F" -> {0xF0, 0x33, 0x7F}, read as the tools read hex text; a test
+// literal that does not read is a mistake in the test.
 inline Bytes FromHex(std::string_view text) {
     Bytes bytes;
-    int high = -1;
-    for (const char c : text) {
-        if (std::isspace(static_cast<unsigned char>(c))) continue;
-        const int digit = std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : std::toupper(c) - 'A' + 10;
-        if (digit < 0 || digit > 15) throw std::invalid_argument("not hex");
-        if (high < 0) {
-            high = digit;
-        } else {
-            bytes.push_back(static_cast<unsigned char>(high * 16 + digit));
-            high = -1;
-        }
-    }
-    if (high >= 0) throw std::invalid_argument("odd number of hex digits");
+    if (const auto fault = ParseHex(text, bytes)) throw std::invalid_argument(Where(fault->position) + ": " + fault->problem);
     return bytes;
 }
 

@@ -28,21 +28,27 @@ public:
     explicit Args(std::vector<std::string> args) : m_args(std::move(args)) {}
 
     bool Flag(const std::string& name) {
-        for (std::size_t i = 0; i < m_args.size(); ++i)
-            if (m_args[i] == name) {
-                m_args.erase(m_args.begin() + static_cast<std::ptrdiff_t>(i));
-                return true;
-            }
-        return false;
-    }
-
-    std::optional<std::string> Value(const std::string& name) {
-        std::optional<std::string> value;
+        bool found = false;
         for (std::size_t i = 0; i < m_args.size();) {
             if (m_args[i] != name) {
                 ++i;
                 continue;
             }
+            Once(name, found);
+            m_args.erase(m_args.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+        return found;
+    }
+
+    std::optional<std::string> Value(const std::string& name) {
+        std::optional<std::string> value;
+        bool found = false;
+        for (std::size_t i = 0; i < m_args.size();) {
+            if (m_args[i] != name) {
+                ++i;
+                continue;
+            }
+            Once(name, found);
             if (i + 1 >= m_args.size()) Fail("option " + name + " needs a value");
             value = m_args[i + 1];
             m_args.erase(m_args.begin() + static_cast<std::ptrdiff_t>(i),
@@ -67,5 +73,12 @@ public:
     }
 
 private:
+    // A second copy of an option is a mistake to point out, not one to settle
+    // silently by taking the first or the last.
+    static void Once(const std::string& name, bool& found) {
+        if (found) Fail("option " + name + " is given more than once");
+        found = true;
+    }
+
     std::vector<std::string> m_args;
 };

@@ -2,6 +2,7 @@
 // work and checking what the window would send.
 
 #include <charconv>
+#include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <iostream>
@@ -13,25 +14,97 @@
 #include "CliIo.h"
 #include "MidiCommands.h"
 #include "NL3Patch.h"
+#include "ParamTable.h"
+#include "Sound.h"
+#include "SynthExchange.h"
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: pelorin-cli COMMAND [options]\n"
+struct Command {
+    const char* name;
+    const char* synopsis;  // what follows the name
+    const char* summary;   // one line for the overview
+    const char* details;   // the rest of its --help
+};
+
+constexpr const char* kFileNote =
     "\n"
-    "  init                         the message of a freshly built patch\n"
-    "  randomize [--seed N] [--morph LIST | --no-morph] [--date YY/MM/DD] [--count K]\n"
-    "                               new random sounds; LIST is a comma list of\n"
-    "                               wheel,aftertouch,velocity,keyboard (default: all)\n"
-    "  panic FILE                   the quiet \"!Panic!\" version of the sound in FILE\n"
-    "  decode FILE [--json]         the name and all 234 parameters of the sound in FILE\n"
-    "  ports                        the MIDI input and output devices\n"
-    "  receive --in NAME --out NAME [-o FILE]\n"
-    "                               asks the synth for its current sound\n"
-    "  send FILE --out NAME         sends every sound in FILE to the synth\n"
+    "FILE is raw SysEx (.syx) or the hex lines this tool prints; - reads standard\n"
+    "input. Every byte must belong to a sound: a stray byte, a message cut short or\n"
+    "one that is not a sound is an error that names its place, and nothing is done.\n";
+
+constexpr const char* kOutputNote =
     "\n"
-    "FILE may be - for standard input. With -o FILE the messages are written as\n"
-    "raw SysEx (.syx); otherwise each goes to standard output as one line of hex.\n";
+    "With -o FILE the messages are written as raw SysEx (.syx); otherwise each goes\n"
+    "to standard output as one line of hex bytes.\n";
+
+constexpr Command kCommands[] = {
+    {"init", "[-o FILE]", "the message of a freshly built patch",
+     "\nThe message of a freshly built patch (\"Init Patch\").\n"},
+    {"randomize", "[--seed N] [--morph LIST | --no-morph] [--date YY/MM/DD] [--count K] [-o FILE]",
+     "new random sounds",
+     "\n"
+     "New random sounds, drawn as the window's Randomize draws them.\n"
+     "\n"
+     "  --seed N         the calendar time (seconds since 1970) at which the window\n"
+     "                   would have built its patch: the same N, the same sounds\n"
+     "  --morph LIST     draw only these morph groups, a comma list of\n"
+     "                   wheel,aftertouch,velocity,keyboard (default: all four)\n"
+     "  --no-morph       hold every morph amount at 0\n"
+     "  --date YY/MM/DD  the date in the names (default: today); YY stands for 20YY\n"
+     "  --count K        K sounds in a row, 1 to 100000 (default 1)\n"},
+    {"panic", "FILE [-o FILE]", "the quiet \"!Panic!\" version of each sound in FILE",
+     "\nThe quiet \"!Panic!\" version of each sound in FILE.\n"},
+    {"decode", "FILE [--json]", "the name and all 234 parameters of each sound in FILE",
+     "\n"
+     "The name and all 234 parameters of each sound in FILE: a line \"name<TAB>NAME\"\n"
+     "(characters that do not print show as ?), then one line \"INDEX<TAB>LABEL<TAB>VALUE\"\n"
+     "a parameter. With --json, one JSON object a sound, one a line.\n"},
+    {"ports", "", "the MIDI input and output devices",
+     "\nOne line a MIDI device: in or out, its MIDI system, its name.\n"},
+    {"receive", "--in NAME --out NAME [-o FILE]", "asks the synth for its current sound",
+     "\n"
+     "Asks the synth on MIDI Out NAME for its current sound and waits for the answer\n"
+     "on MIDI In NAME. NAME picks the one device whose name contains it, ignoring\n"
+     "case (see the ports command).\n"},
+    {"send", "FILE --out NAME [--gap MS]", "sends every sound in FILE to the synth",
+     "\n"
+     "Sends every sound in FILE to the synth on MIDI Out NAME, after reading all of\n"
+     "FILE: a fault in it sends nothing. NAME picks the one device whose name\n"
+     "contains it, ignoring case (see the ports command).\n"
+     "\n"
+     "  --gap MS  the pause after each sound, for the synth to store it: 0 to 10000\n"
+     "            milliseconds (default 20)\n"},
+};
+
+static_assert(SynthExchange::kDefaultGap == std::chrono::milliseconds(20), "send's help names the default gap");
+
+const Command* FindCommand(const std::string& name) {
+    for (const Command& c : kCommands)
+        if (name == c.name) return &c;
+    return nullptr;
+}
+
+std::string Usage() {
+    std::string text = "usage: pelorin-cli COMMAND [options]\n\n";
+    for (const Command& c : kCommands)
+        text += std::string("  ") + c.name + (*c.synopsis ? " " : "") + c.synopsis + "\n      " + c.summary + "\n";
+    return text + kFileNote + kOutputNote +
+           "\n"
+           "pelorin-cli COMMAND --help tells more about one command; --version prints the\n"
+           "version. A mistake in the options or the input gets one line on standard\n"
+           "error and exit status 1.\n";
+}
+
+std::string Usage(const Command& c) {
+    const std::string name = c.name;
+    const bool readsFile = name == "panic" || name == "decode" || name == "send";
+    const bool writes = name == "init" || name == "randomize" || name == "panic" || name == "receive";
+    return "usage: pelorin-cli " + name + (*c.synopsis ? " " : "") + c.synopsis + "\n" + c.details +
+           (readsFile ? kFileNote : "") + (writes ? kOutputNote : "");
+}
+
+constexpr const char* kVersion = "pelorin-cli " PELORIN_VERSION "\n";
 
 std::uint64_t ParseNumber(const std::string& text, const std::string& option, std::uint64_t min, std::uint64_t max) {
     std::uint64_t value = 0;
@@ -71,11 +144,15 @@ Morph ParseMorph(const std::string& list) {
     return m;
 }
 
-bool IsDateText(const std::string& text) {
+// YY/MM/DD of a day that exists; YY stands for 20YY, as the names read.
+bool IsCalendarDate(const std::string& text) {
     if (text.size() != 8 || text[2] != '/' || text[5] != '/') return false;
     for (const std::size_t i : {0u, 1u, 3u, 4u, 6u, 7u})
         if (text[i] < '0' || text[i] > '9') return false;
-    return true;
+    const auto two = [&](std::size_t at) { return static_cast<unsigned>((text[at] - '0') * 10 + (text[at + 1] - '0')); };
+    const std::chrono::year_month_day date{std::chrono::year{2000 + static_cast<int>(two(0))},
+                                           std::chrono::month{two(3)}, std::chrono::day{two(6)}};
+    return date.ok();
 }
 
 Bytes MessageOf(NL3Patch& patch) {
@@ -91,8 +168,8 @@ int Output(const std::vector<Bytes>& messages, const std::optional<std::string>&
 int RunInit(Args args) {
     const auto out = args.Value("-o");
     args.Operands(0);
-    NL3Patch patch;
-    return Output({MessageOf(patch)}, out);
+    const Sound::Message message = Sound().ToMessage();
+    return Output({Bytes(message.begin(), message.end())}, out);
 }
 
 int RunRandomize(Args args) {
@@ -107,7 +184,7 @@ int RunRandomize(Args args) {
     if (morphList && noMorph) Fail("--morph and --no-morph exclude each other");
     Morph morph = morphList ? ParseMorph(*morphList) : Morph{};
     if (noMorph) morph = Morph{false, false, false, false};
-    if (date && !IsDateText(*date)) Fail("--date takes YY/MM/DD, not '" + *date + "'");
+    if (date && !IsCalendarDate(*date)) Fail("--date takes a calendar date as YY/MM/DD, not '" + *date + "'");
     const std::uint64_t times = count ? ParseNumber(*count, "--count", 1, 100000) : 1;
 
     // The seed stands for the calendar time that building the patch sees.
@@ -165,29 +242,44 @@ std::string JsonString(const std::string& text) {
     return s + "\"";
 }
 
+// A received name may hold control characters, which must not reach a terminal.
+std::string Printable(std::string text) {
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) c = '?';
+    return text;
+}
+
+const char* Label(int row) { return nl3::kRows[static_cast<std::size_t>(row)].name; }
+
 int RunDecode(Args args) {
     const bool json = args.Flag("--json");
     const std::string path = args.Operands(1)[0];
     for (const Bytes& message : ReadPatches(path)) {
-        NL3Patch patch;
-        patch.Decode(message.data(), message.size(), true);
+        // ReadPatches let only sounds through.
+        const Sound sound = Sound::FromMessage(message.data(), message.size()).value();
         if (json) {
-            std::cout << "{\"name\":" << JsonString(patch.GetName()) << ",\"params\":[";
-            for (int i = 0; i < patch.GetParamCount(); ++i) {
-                const PatchParam* p = patch.GetParam(i);
-                std::cout << (i ? "," : "") << "{\"index\":" << i << ",\"label\":" << JsonString(p->name)
-                          << ",\"value\":" << *p->value << '}';
-            }
+            std::cout << "{\"name\":" << JsonString(sound.Name()) << ",\"params\":[";
+            for (int i = 0; i < nl3::kParamCount; ++i)
+                std::cout << (i ? "," : "") << "{\"index\":" << i << ",\"label\":" << JsonString(Label(i))
+                          << ",\"value\":" << sound.Value(i) << '}';
             std::cout << "]}\n";
         } else {
-            std::cout << "name\t" << patch.GetName() << '\n';
-            for (int i = 0; i < patch.GetParamCount(); ++i) {
-                const PatchParam* p = patch.GetParam(i);
-                std::cout << i << '\t' << p->name << '\t' << *p->value << '\n';
-            }
+            std::cout << "name\t" << Printable(sound.Name()) << '\n';
+            for (int i = 0; i < nl3::kParamCount; ++i) std::cout << i << '\t' << Label(i) << '\t' << sound.Value(i) << '\n';
         }
     }
     return 0;
+}
+
+int Run(const Command& command, const std::vector<std::string>& args) {
+    const std::string name = command.name;
+    if (name == "init") return RunInit(Args(args));
+    if (name == "randomize") return RunRandomize(Args(args));
+    if (name == "panic") return RunPanic(Args(args));
+    if (name == "decode") return RunDecode(Args(args));
+    if (name == "ports") return RunPorts(args);
+    if (name == "receive") return RunReceive(args);
+    return RunSend(args);
 }
 
 }  // namespace
@@ -195,24 +287,40 @@ int RunDecode(Args args) {
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty()) {
-        std::cerr << kUsage;
+        std::cerr << Usage();
         return 1;
     }
-    const std::string command = args.front();
+    const std::string word = args.front();
     args.erase(args.begin());
     try {
-        if (command == "-h" || command == "--help" || command == "help") {
-            std::cout << kUsage;
+        if (word == "-h" || word == "--help" || word == "help") {
+            if (args.empty()) {
+                std::cout << Usage();
+                return 0;
+            }
+            const Command* command = FindCommand(args.front());
+            if (command == nullptr || args.size() > 1) Fail("help takes one COMMAND, not '" + args.back() + "'");
+            std::cout << Usage(*command);
             return 0;
         }
-        if (command == "init") return RunInit(Args(args));
-        if (command == "randomize") return RunRandomize(Args(args));
-        if (command == "panic") return RunPanic(Args(args));
-        if (command == "decode") return RunDecode(Args(args));
-        if (command == "ports") return RunPorts(args);
-        if (command == "receive") return RunReceive(args);
-        if (command == "send") return RunSend(args);
-        Fail("unknown command '" + command + "' (see pelorin-cli --help)");
+        if (word == "--version") {
+            std::cout << kVersion;
+            return 0;
+        }
+        const Command* command = FindCommand(word);
+        if (command == nullptr) Fail("unknown command '" + word + "' (see pelorin-cli --help)");
+        // Asking about a command never runs it, wherever the question stands.
+        for (const std::string& a : args) {
+            if (a == "-h" || a == "--help") {
+                std::cout << Usage(*command);
+                return 0;
+            }
+            if (a == "--version") {
+                std::cout << kVersion;
+                return 0;
+            }
+        }
+        return Run(*command, args);
     } catch (const UsageError& e) {
         std::cerr << "pelorin-cli: " << e.message << '\n';
         return 1;

@@ -22,9 +22,9 @@
 #include <thread>
 #include <vector>
 
-#include "CliIo.h"
 #include "NL3Patch.h"
 #include "PatchMessage.h"
+#include "SysExText.h"
 
 #if defined(PELORIN_HAVE_JACK)
 #include "JackWatch.h"
@@ -36,6 +36,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr const char* kUsage =
     "usage: pelorin-vsynth [--name NAME] [--log FILE] [--no-answer | --bad-checksum | --short] [--delay MS] [--leave]\n"
+    "       pelorin-vsynth --help | --version\n"
     "\n"
     "Opens a virtual MIDI input and output port named NAME (default \"Pelorin Virtual NL3\")\n"
     "on the first MIDI system that works (ALSA sequencer, else JACK) and acts as the\n"
@@ -87,50 +88,57 @@ struct Options {
     int delayMs = 0;
 };
 
-bool ParseOptions(int argc, char** argv, Options& options) {
+enum class Parsed { Run, Answered, Bad };
+
+// --help and --version answer and end; a mistake gets one line and exit status 2.
+Parsed ParseOptions(int argc, char** argv, Options& options) {
+    std::vector<std::string> seen;
+    std::string faultMode;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        const auto value = [&](std::string& target) {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "pelorin-vsynth: option %s needs a value\n", arg.c_str());
-                return false;
-            }
-            target = argv[++i];
-            return true;
+        const auto bad = [&](const std::string& text) {
+            std::fprintf(stderr, "pelorin-vsynth: %s\n", text.c_str());
+            return Parsed::Bad;
         };
         if (arg == "-h" || arg == "--help") {
             std::fputs(kUsage, stdout);
-            std::exit(0);
-        } else if (arg == "--name") {
-            if (!value(options.name)) return false;
+            return Parsed::Answered;
+        }
+        if (arg == "--version") {
+            std::fputs("pelorin-vsynth " PELORIN_VERSION "\n", stdout);
+            return Parsed::Answered;
+        }
+        if (std::find(seen.begin(), seen.end(), arg) != seen.end())
+            return bad("option " + arg + " is given more than once");
+        seen.push_back(arg);
+        std::string value;
+        if (arg == "--name" || arg == "--log" || arg == "--delay") {
+            if (i + 1 >= argc) return bad("option " + arg + " needs a value");
+            value = argv[++i];
+        }
+        if (arg == "--name") {
+            if (value.empty()) return bad("--name must not be empty");
+            options.name = value;
         } else if (arg == "--log") {
-            if (!value(options.logPath)) return false;
-        } else if (arg == "--no-answer") {
-            options.noAnswer = true;
-        } else if (arg == "--bad-checksum") {
-            options.badChecksum = true;
-        } else if (arg == "--short") {
-            options.shortAnswer = true;
+            options.logPath = value;
         } else if (arg == "--leave") {
             options.leave = true;
         } else if (arg == "--delay") {
-            std::string text;
-            if (!value(text)) return false;
-            const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), options.delayMs);
-            if (ec != std::errc() || end != text.data() + text.size() || options.delayMs < 0) {
-                std::fprintf(stderr, "pelorin-vsynth: --delay takes milliseconds, not '%s'\n", text.c_str());
-                return false;
-            }
+            const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), options.delayMs);
+            if (ec != std::errc() || end != value.data() + value.size() || options.delayMs < 0)
+                return bad("--delay takes milliseconds, a whole number from 0, not '" + value + "'");
+        } else if (arg == "--no-answer" || arg == "--bad-checksum" || arg == "--short") {
+            if (!faultMode.empty()) return bad(faultMode + " and " + arg + " exclude each other");
+            faultMode = arg;
+            options.noAnswer = arg == "--no-answer";
+            options.badChecksum = arg == "--bad-checksum";
+            options.shortAnswer = arg == "--short";
         } else {
             std::fprintf(stderr, "pelorin-vsynth: unknown option '%s'\n%s", arg.c_str(), kUsage);
-            return false;
+            return Parsed::Bad;
         }
     }
-    if (options.name.empty()) {
-        std::fputs("pelorin-vsynth: --name must not be empty\n", stderr);
-        return false;
-    }
-    return true;
+    return Parsed::Run;
 }
 
 struct Arrival {
@@ -298,7 +306,14 @@ Bytes Answer(const Bytes& sound, const Options& options) {
 
 int main(int argc, char** argv) {
     Options options;
-    if (!ParseOptions(argc, argv, options)) return 2;
+    switch (ParseOptions(argc, argv, options)) {
+    case Parsed::Run:
+        break;
+    case Parsed::Answered:
+        return 0;
+    case Parsed::Bad:
+        return 2;
+    }
 
     std::FILE* log = stdout;
     if (!options.logPath.empty()) {
@@ -355,7 +370,7 @@ int main(int argc, char** argv) {
 #endif
         Arrival arrival;
         if (!inbox.Pop(arrival, std::chrono::milliseconds(20))) continue;
-        std::fprintf(log, "%.6f %s\n", Seconds(arrival.when - start), HexLine(arrival.bytes.data(), arrival.bytes.size()).c_str());
+        std::fprintf(log, "%.6f %s\n", Seconds(arrival.when - start), HexLine(arrival.bytes).c_str());
         std::fflush(log);
 
         const Bytes& m = arrival.bytes;
