@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "CliIo.h"
+#include "SoundFile.h"
 #include "PatchMessage.h"
 #include "SysExText.h"
 

@@ -214,8 +214,9 @@ int RunPanic(Args args) {
     const auto out = args.Value("-o");
     const std::string path = args.Operands(1)[0];
     std::vector<Bytes> result;
+    // One working patch for every sound: each decode replaces all of it.
+    NL3Patch patch;
     for (const Bytes& message : ReadPatches(path)) {
-        NL3Patch patch;
         patch.Decode(message.data(), message.size(), true);
         patch.ApplyPanic();
         result.push_back(MessageOf(patch));

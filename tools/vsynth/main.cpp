@@ -22,7 +22,7 @@
 #include <thread>
 #include <vector>
 
-#include "NL3Patch.h"
+#include "Sound.h"
 #include "PatchMessage.h"
 #include "SysExText.h"
 
@@ -279,8 +279,7 @@ double Seconds(Clock::duration d) {
 }
 
 std::string NameOf(const Bytes& message) {
-    return std::string(message.begin() + NL3Patch::kNameOffset,
-                       message.begin() + NL3Patch::kNameOffset + NL3Patch::kNameLength);
+    return std::string(message.begin() + nl3::kNameOffset, message.begin() + nl3::kNameOffset + nl3::kNameLength);
 }
 
 // Waits, but not past a stop request.
@@ -327,12 +326,8 @@ int main(int argc, char** argv) {
     BlockStopSignals();  // before any thread is made
 
     const Clock::time_point start = Clock::now();
-    Bytes sound;
-    {
-        NL3Patch patch;
-        const unsigned char* message = patch.BuildMessage();
-        sound.assign(message, message + patch.GetMessageLength());
-    }
+    const Sound::Message init = Sound().ToMessage();
+    Bytes sound(init.begin(), init.end());
 
     Inbox inbox;
     Ports ports;
