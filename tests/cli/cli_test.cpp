@@ -228,9 +228,42 @@ TEST_F(Cli, BadOptionsGetOneClearLine) {
         {"receive --in a --out b --in a", "option --in is given more than once"},
         {"send good.syx --out a --out b", "option --out is given more than once"},
         {"randomize -o /nonexistent-dir/x.syx", "cannot create /nonexistent-dir/x.syx"},
+        {"randomize --lock 3", "--lock needs --from FILE"},
+        {"randomize --amount 25", "--amount needs --from FILE"},
+        {"randomize --from good.syx --amount 101", "--amount takes a whole number from 0 to 100"},
+        {"randomize --from good.syx --lock 3,osc,lfo9", "--lock: item 3 (\"lfo9\")"},
+        {"randomize --from two.syx", "--from takes a file with one sound; two.syx holds 2"},
+        {"randomize --from missing.syx", "cannot open missing.syx"},
     };
     Write("good.syx", FromHex(kInitHex));
+    Write("two.syx", FromHex(std::string(kInitHex) + " " + kInitHex));
     for (const Case& c : cases) ExpectOneLine(Run(c.args), c.args, c.says);
+}
+
+// From a sound of the user's: locked rows keep its values (the rest is what
+// the same seed draws without locks), and --amount moves part of the way.
+TEST_F(Cli, RandomizeFromASoundKeepsLockedRowsAndVaries) {
+    ASSERT_EQ(Run("randomize --seed 1 --date 24/05/17 -o from.syx").status, 0);
+    const auto values = [&](const std::string& args) {
+        std::vector<std::string> rows = Lines(Run(args).out);
+        EXPECT_EQ(rows.size(), 235u) << args;
+        return rows;
+    };
+    const std::vector<std::string> from = values("decode from.syx");
+    ASSERT_EQ(Run("randomize --seed 2 --date 24/05/17 --from from.syx -o r.syx").status, 0);
+    const std::vector<std::string> free = values("decode r.syx");
+    ASSERT_EQ(Run("randomize --seed 2 --date 24/05/17 --from from.syx --lock 0-10,amp-env -o l.syx").status, 0);
+    const std::vector<std::string> locked = values("decode l.syx");
+    // The last row is the checksum, which follows the others.
+    for (std::size_t line = 1; line + 1 < from.size(); ++line) {
+        const int row = static_cast<int>(line) - 1;
+        const bool isLocked = row <= 10 || (row >= 11 && row <= 14);
+        EXPECT_EQ(locked[line], isLocked ? from[line] : free[line]) << "row " << row;
+    }
+    ASSERT_EQ(Run("randomize --seed 2 --date 24/05/17 --from from.syx --amount 0 -o v.syx").status, 0);
+    const std::vector<std::string> none = values("decode v.syx");
+    EXPECT_EQ(none[0].substr(none[0].size() - 3), "VAR");
+    EXPECT_EQ(std::vector(none.begin() + 1, none.end() - 1), std::vector(from.begin() + 1, from.end() - 1));
 }
 
 // YY is 20YY: 2000 and 2024 had a 29 February.

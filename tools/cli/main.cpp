@@ -12,6 +12,7 @@
 
 #include "CliArgs.h"
 #include "CliIo.h"
+#include "Locks.h"
 #include "MidiCommands.h"
 #include "NL3Patch.h"
 #include "ParamTable.h"
@@ -41,8 +42,10 @@ constexpr const char* kOutputNote =
 constexpr Command kCommands[] = {
     {"init", "[-o FILE]", "the message of a freshly built patch",
      "\nThe message of a freshly built patch (\"Init Patch\").\n"},
-    {"randomize", "[--seed N] [--morph LIST | --no-morph] [--date YY/MM/DD] [--count K] [-o FILE]",
-     "new random sounds",
+    {"randomize",
+     "[--seed N] [--morph LIST | --no-morph] [--date YY/MM/DD] [--count K]\n"
+     "                          [--from FILE [--lock LIST] [--amount P]] [-o FILE]",
+     "new random sounds, or variations of one",
      "\n"
      "New random sounds, drawn as the window's Randomize draws them.\n"
      "\n"
@@ -52,7 +55,14 @@ constexpr Command kCommands[] = {
      "                   wheel,aftertouch,velocity,keyboard (default: all four)\n"
      "  --no-morph       hold every morph amount at 0\n"
      "  --date YY/MM/DD  the date in the names (default: today); YY stands for 20YY\n"
-     "  --count K        K sounds in a row, 1 to 100000 (default 1)\n"},
+     "  --count K        K sounds in a row, 1 to 100000 (default 1)\n"
+     "  --from FILE      start from the one sound in FILE: every sound made is\n"
+     "                   drawn from it anew\n"
+     "  --lock LIST      keep these rows of the --from sound: a comma list of row\n"
+     "                   numbers (0-233, as decode numbers them), ranges (11-15) and\n"
+     "                   section names (listed below)\n"
+     "  --amount P       move only P % (0-100) of the way from the --from sound to a\n"
+     "                   random one (Vary); below 100 the names end in VAR\n"},
     {"panic", "FILE [-o FILE]", "the quiet \"!Panic!\" version of each sound in FILE",
      "\nThe quiet \"!Panic!\" version of each sound in FILE.\n"},
     {"decode", "FILE [--json]", "the name and all 234 parameters of each sound in FILE",
@@ -100,7 +110,13 @@ std::string Usage(const Command& c) {
     const std::string name = c.name;
     const bool readsFile = name == "panic" || name == "decode" || name == "send";
     const bool writes = name == "init" || name == "randomize" || name == "panic" || name == "receive";
-    return "usage: pelorin-cli " + name + (*c.synopsis ? " " : "") + c.synopsis + "\n" + c.details +
+    std::string sections;
+    if (name == "randomize") {
+        sections = "\nSections for --lock:";
+        for (const nl3::SectionDef& def : nl3::kSections) sections.append(" ").append(def.name);
+        sections += "\n";
+    }
+    return "usage: pelorin-cli " + name + (*c.synopsis ? " " : "") + c.synopsis + "\n" + c.details + sections +
            (readsFile ? kFileNote : "") + (writes ? kOutputNote : "");
 }
 
@@ -172,16 +188,37 @@ int RunInit(Args args) {
     return Output({Bytes(message.begin(), message.end())}, out);
 }
 
+std::vector<Bytes> ReadPatches(const std::string& path) {
+    std::vector<Bytes> messages;
+    std::string error;
+    if (!ReadPatchFile(path, messages, error)) throw UsageError{error};
+    return messages;
+}
+
 int RunRandomize(Args args) {
     const auto seed = args.Value("--seed");
     const auto morphList = args.Value("--morph");
     const bool noMorph = args.Flag("--no-morph");
     const auto date = args.Value("--date");
     const auto count = args.Value("--count");
+    const auto from = args.Value("--from");
+    const auto lockList = args.Value("--lock");
+    const auto amountText = args.Value("--amount");
     const auto out = args.Value("-o");
     args.Operands(0);
 
     if (morphList && noMorph) Fail("--morph and --no-morph exclude each other");
+    // Locked rows and a variation are about a sound to start from.
+    if (lockList && !from) Fail("--lock needs --from FILE: locked rows keep the values of that sound");
+    if (amountText && !from) Fail("--amount needs --from FILE: it varies that sound");
+    nl3::Locks locks;
+    if (lockList) {
+        const nl3::LockList parsed = nl3::ParseLockList(*lockList);
+        if (!parsed.error.empty()) Fail("--lock: " + parsed.error);
+        locks = parsed.locks;
+    }
+    // -1: no --amount, a plain Randomize.
+    const int amount = amountText ? static_cast<int>(ParseNumber(*amountText, "--amount", 0, 100)) : -1;
     Morph morph = morphList ? ParseMorph(*morphList) : Morph{};
     if (noMorph) morph = Morph{false, false, false, false};
     if (date && !IsCalendarDate(*date)) Fail("--date takes a calendar date as YY/MM/DD, not '" + *date + "'");
@@ -190,25 +227,34 @@ int RunRandomize(Args args) {
     // The seed stands for the calendar time that building the patch sees.
     const std::time_t now = seed ? static_cast<std::time_t>(ParseNumber(*seed, "--seed", 0, UINT32_MAX))
                                  : std::time(nullptr);
+    std::optional<Sound> start;
+    if (from) {
+        const std::vector<Bytes> sounds = ReadPatches(*from);
+        if (sounds.size() != 1)
+            Fail("--from takes a file with one sound; " + *from + " holds " + std::to_string(sounds.size()));
+        start = Sound::FromMessage(sounds.front().data(), sounds.front().size());
+    }
     NL3Patch patch(now);
     std::vector<Bytes> messages;
     messages.reserve(times);
     for (std::uint64_t i = 0; i < times; ++i) {
-        if (date)
-            patch.Randomize(morph.wheel, morph.aftertouch, morph.velocity, morph.keyboard, *date);
-        else
-            patch.Randomize(morph.wheel, morph.aftertouch, morph.velocity, morph.keyboard);
+        if (start) patch.LoadSound(*start);
+        const std::string dateText = date ? *date : std::string();
+        if (amount >= 0) {
+            const bool varied =
+                date ? patch.Vary(amount, morph.wheel, morph.aftertouch, morph.velocity, morph.keyboard, dateText, locks)
+                     : patch.Vary(amount, morph.wheel, morph.aftertouch, morph.velocity, morph.keyboard, locks);
+            if (!varied) Fail("--amount takes 0 to 100");
+        } else if (date) {
+            patch.Randomize(morph.wheel, morph.aftertouch, morph.velocity, morph.keyboard, dateText, locks);
+        } else {
+            patch.Randomize(morph.wheel, morph.aftertouch, morph.velocity, morph.keyboard, locks);
+        }
         messages.push_back(MessageOf(patch));
     }
     return Output(messages, out);
 }
 
-std::vector<Bytes> ReadPatches(const std::string& path) {
-    std::vector<Bytes> messages;
-    std::string error;
-    if (!ReadPatchFile(path, messages, error)) throw UsageError{error};
-    return messages;
-}
 
 int RunPanic(Args args) {
     const auto out = args.Value("-o");
