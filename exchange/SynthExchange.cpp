@@ -35,9 +35,9 @@ MidiResult SynthExchange::Paced(const unsigned char* data, std::size_t length, b
     return result;
 }
 
-MidiResult SynthExchange::PacedNote(bool on, int note) {
+MidiResult SynthExchange::PacedNote(bool on, int note, int velocity, int channel) {
     WaitForCable();
-    MidiResult result = on ? m_midi.SendNoteOn(kPanicVelocity, note) : m_midi.SendNoteOff(note);
+    MidiResult result = on ? m_midi.SendNoteOn(velocity, note, channel) : m_midi.SendNoteOff(note, channel);
     if (result.Ok()) Occupy(3, false);
     return result;
 }
@@ -136,6 +136,14 @@ void SynthExchange::NoteOffs(PanicResult& result) {
     }
 }
 
+ExchangeResult SynthExchange::Play(const TestNote& note) {
+    const MidiResult on = PacedNote(true, note.note, note.velocity, note.channel);
+    if (!on.Ok()) return ExchangeResult::NotSent(on);
+    m_midi.Sleep(note.length);
+    const MidiResult off = PacedNote(false, note.note, 0, note.channel);
+    return off.Ok() ? ExchangeResult{} : ExchangeResult::NotSent(off);
+}
+
 PanicResult SynthExchange::Panic(const std::function<void(PanicStep)>& step) {
     PanicResult result;
     const auto restore = std::make_unique<NL3Patch>();
@@ -161,7 +169,7 @@ PanicResult SynthExchange::Panic(const std::function<void(PanicStep)>& step) {
     m_midi.Sleep(kPanicSettle);
     result.notesOn = true;
     for (int note = 1; note <= kPanicNotes; ++note) {
-        const MidiResult on = PacedNote(true, note);
+        const MidiResult on = PacedNote(true, note, kPanicVelocity);
         if (!on.Ok() && result.notes.Ok()) result.notes = ExchangeResult::NotSent(on);
         m_midi.Sleep(kPanicNotePause);
     }

@@ -79,6 +79,14 @@ struct VerifiedSend {
 // what was sent, at most `most` differences.
 std::string DescribeDifferences(const VerifiedSend& verified, std::size_t most = 3);
 
+// The note that lets the user hear the sound without a keyboard.
+struct TestNote {
+    int note = 60;
+    int velocity = 100;
+    std::chrono::milliseconds length{500};
+    int channel = 1;  // 1..16
+};
+
 class SynthExchange {
 public:
     // A MIDI cable carries a byte in 320 µs: 83.5 ms for a sound.
@@ -117,6 +125,10 @@ public:
     // sent then would replace the synth's sound, and Note Ons would play it
     // loud.
     PanicResult Panic(const std::function<void(PanicStep)>& step = {});
+    // Note On, the note's length, Note Off; after anything sent before it
+    // has crossed the cable. No Note Off follows a Note On that did not go
+    // out; a failed Note Off is reported all the same.
+    ExchangeResult Play(const TestNote& note);
 
     static constexpr std::chrono::milliseconds kCheckPoll{5};
 
@@ -124,7 +136,7 @@ private:
     ReceivedSound Request(std::chrono::milliseconds poll);
     // Sends one message once the cable is free again.
     MidiResult Paced(const unsigned char* data, std::size_t length, bool sound);
-    MidiResult PacedNote(bool on, int note);
+    MidiResult PacedNote(bool on, int note, int velocity = 1, int channel = 1);
     void WaitForCable();
     void Occupy(std::size_t bytes, bool sound);
     void NoteOffs(PanicResult& result);

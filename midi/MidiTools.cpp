@@ -7,11 +7,15 @@
 namespace {
 
 constexpr unsigned char kSysExStart = 0xF0;
-constexpr unsigned char kNoteOn = 0x90;   // channel 1
-constexpr unsigned char kNoteOff = 0x80;  // channel 1
+constexpr unsigned char kNoteOn = 0x90;   // on channel 1; the low four bits pick the channel
+constexpr unsigned char kNoteOff = 0x80;
 
 unsigned char DataByte(int value) {
     return static_cast<unsigned char>(value & 0xFF);
+}
+
+unsigned char Status(unsigned char kind, int channel) {
+    return static_cast<unsigned char>(kind | ((channel - 1) & 0x0F));
 }
 
 }  // namespace
@@ -185,15 +189,15 @@ void MidiTools::MidiInProc(const unsigned char* data, std::size_t length) {
     }
 }
 
-MidiResult MidiTools::SendNoteOn(int velocity, int note) {
+MidiResult MidiTools::SendNoteOn(int velocity, int note, int channel) {
     if (!m_hMidiOut) return MidiResult::Failed(MidiFault::NotOpen);
-    const unsigned char msg[3] = {kNoteOn, DataByte(note), DataByte(velocity)};
+    const unsigned char msg[3] = {Status(kNoteOn, channel), DataByte(note), DataByte(velocity)};
     return SendShort(msg);
 }
 
-MidiResult MidiTools::SendNoteOff(int note) {
+MidiResult MidiTools::SendNoteOff(int note, int channel) {
     if (!m_hMidiOut) return MidiResult::Failed(MidiFault::NotOpen);
-    const unsigned char msg[3] = {kNoteOff, DataByte(note), 0};
+    const unsigned char msg[3] = {Status(kNoteOff, channel), DataByte(note), 0};
     return SendShort(msg);
 }
 

@@ -67,10 +67,11 @@ public:
                              std::chrono::milliseconds poll = kReceivePoll);
     // Why the input can deliver nothing (port gone, server stopped), or None.
     MidiFault InputState() const;
-    // Note On / Note Off on channel 1. Failures are not reported through the
-    // Reporter: a run of notes would raise a message box per note.
-    MidiResult SendNoteOn(int velocity, int note);
-    MidiResult SendNoteOff(int note);
+    // Note On / Note Off, on channel 1 unless another (1..16) is given.
+    // Failures are not reported through the Reporter: a run of notes would
+    // raise a message box per note.
+    MidiResult SendNoteOn(int velocity, int note, int channel = 1);
+    MidiResult SendNoteOff(int note, int channel = 1);
 
     // What went out and came in, when enabled.
     MidiMonitor& Monitor() { return m_monitor; }

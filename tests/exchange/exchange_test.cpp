@@ -212,6 +212,29 @@ TEST(SendVerified, ComparesWhatTheSynthHoldsValueByValue) {
     EXPECT_TRUE(refused.synth.Pauses().empty());
 }
 
+TEST(Play, ANoteAfterTheSoundHasCrossedTheCable) {
+    Rig rig;
+    const Bytes sound = SomeSound();
+    ASSERT_TRUE(rig.exchange.SendSound(sound).Ok());
+    const TestNote note{64, 90, 750ms, 10};
+    EXPECT_TRUE(rig.exchange.Play(note).Ok());
+    EXPECT_EQ(rig.synth.Sent(), (std::vector<Bytes>{sound, FromHex("99 40 5A"), FromHex("89 40 00")}));
+    const auto& at = rig.synth.SentAt();
+    EXPECT_GE(at[1] - at[0], 83520us + 20ms);
+    EXPECT_GE(at[2] - at[1], 750ms);
+    EXPECT_LT(at[2] - at[1], 752ms);
+
+    // No Note Off after a Note On that did not go out; a failed Note Off is told.
+    Rig gone;
+    gone.synth.FailSends(MidiFault::PortGone);
+    EXPECT_EQ(gone.exchange.Play(TestNote{}).fault, MidiFault::PortGone);
+    EXPECT_TRUE(gone.synth.Pauses().empty());
+    Rig late;
+    late.synth.FailFrom(1, MidiFault::ServerStopped);
+    EXPECT_EQ(late.exchange.Play(TestNote{}).fault, MidiFault::ServerStopped);
+    EXPECT_EQ(late.synth.Sent(), std::vector<Bytes>{FromHex("90 3C 64")});
+}
+
 TEST(Panic, PlaysThroughAQuietCopyAndSendsTheSoundBack) {
     Rig rig;
     const Bytes sound = SomeSound();

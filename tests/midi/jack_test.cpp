@@ -75,6 +75,13 @@ public:
         return WaitUntil([&] { return Received().size() >= count; });
     }
 
+    // When each message arrived, in seconds since the synth started.
+    std::vector<double> Times() const {
+        std::vector<double> times;
+        for (const std::string& line : Lines(ReadFile(m_log))) times.push_back(std::stod(line));
+        return times;
+    }
+
 private:
     std::string m_name;
     std::filesystem::path m_log;
@@ -264,6 +271,50 @@ TEST(Cli, SendsEverySoundOfAFileInOrder) {
     const Result back = RunCommand({kCli, "receive", "--in", synth.Name(), "--out", synth.Name()}, dir);
     EXPECT_EQ(back.code, 0) << back.err;
     EXPECT_EQ(back.out, expected[1] + "\n");
+}
+
+TEST(Cli, SendVerifyAsksAfterEverySoundAndSaysWhatIsWrong) {
+    TempDir dir;
+    const auto file = dir / "two.syx";
+    ASSERT_EQ(RunCommand({kCli, "randomize", "--seed", "7", "--count", "2", "-o", file.string()}, dir).code, 0);
+    const std::vector<std::string> sounds = Lines(RunCommand({kCli, "randomize", "--seed", "7", "--count", "2"}, dir).out);
+    {
+        VSynth synth(dir, UniqueName());
+        ASSERT_TRUE(synth.Ready()) << synth.Proc().Err();
+        const Result r = RunCommand({kCli, "send", file.string(), "--out", synth.Name(), "--in", synth.Name(), "--verify"}, dir);
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(synth.Received(), (std::vector<std::string>{sounds[0], kDumpHex, sounds[1], kDumpHex}));
+    }
+    {
+        // A synth that keeps its own sound (it answers with a spoiled copy).
+        VSynth synth(dir, UniqueName("-bad"), {"--bad-checksum"});
+        ASSERT_TRUE(synth.Ready()) << synth.Proc().Err();
+        const Result r = RunCommand({kCli, "send", file.string(), "--out", synth.Name(), "--in", synth.Name(), "--verify"}, dir);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.err.rfind("pelorin-cli: sound 1 of 2 went out, but the check failed: the synth's answer is not a usable "
+                              "sound: checksum failed", 0),
+                  0u)
+            << r.err;
+    }
+}
+
+TEST(Cli, PlaySoundsTheNoteForItsLength) {
+    TempDir dir;
+    VSynth synth(dir, UniqueName());
+    ASSERT_TRUE(synth.Ready()) << synth.Proc().Err();
+    const Result r = RunCommand({kCli, "play", "--out", synth.Name(), "--note", "64", "--velocity", "90", "--ms", "300",
+                                 "--channel", "2", "--trace"},
+                                dir);
+    EXPECT_EQ(r.code, 0) << r.err;
+    ASSERT_TRUE(synth.WaitForMessages(2));
+    EXPECT_EQ(synth.Received(), (std::vector<std::string>{"91 40 5A", "81 40 00"}));
+    // Held for its length; a JACK period of jitter either way.
+    const std::vector<double> t = synth.Times();
+    EXPECT_GE(t[1] - t[0], 0.300 - 0.011);
+    // The trace shows both notes going out.
+    EXPECT_EQ(Lines(r.err).size(), 2u) << r.err;
+    EXPECT_NE(r.err.find("out     3  91 40 5A"), std::string::npos) << r.err;
 }
 
 TEST(Cli, PortsListsBothSidesOfTheSynthWithTheirSystem) {

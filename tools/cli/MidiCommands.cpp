@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
+#include <iomanip>
 #include <charconv>
 #include <chrono>
 #include <functional>
@@ -82,6 +84,43 @@ public:
     void SetHandler(Handler) override {}
 };
 
+// --trace: every message that went out or came in, on stderr, one a line:
+// the time since the ports opened, out or in, the length, the first bytes.
+class Trace {
+public:
+    Trace(MidiTools& midi, bool on) : m_midi(midi), m_start(MidiMonitor::Clock::now()) { midi.Monitor().Enable(on); }
+    ~Trace() { Print(); }
+    Trace(const Trace&) = delete;
+    Trace& operator=(const Trace&) = delete;
+
+    void Print() {
+        const std::size_t dropped = m_midi.Monitor().Drain([this](const MidiMonitor::Message& m) {
+            constexpr std::size_t kShown = 8;
+            char time[32];
+            std::snprintf(time, sizeof time, "%+10.3f ms",
+                          std::chrono::duration<double, std::milli>(m.time - m_start).count());
+            std::cerr << "pelorin-cli: trace " << time << (m.sent ? "  out " : "  in  ") << std::setw(5) << m.length
+                      << "  " << HexLine(std::span(m.bytes).first(std::min(kShown, m.bytes.size())))
+                      << (m.length > kShown ? " ..." : "") << '\n';
+        });
+        if (dropped != 0) std::cerr << "pelorin-cli: trace: " << dropped << " messages not shown (too many at once)\n";
+    }
+
+private:
+    MidiTools& m_midi;
+    MidiMonitor::Clock::time_point m_start;
+};
+
+int ParseBounded(const std::optional<std::string>& text, const char* option, int min, int max, int fallback) {
+    if (!text) return fallback;
+    int value = min - 1;
+    const auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), value);
+    if (ec != std::errc() || end != text->data() + text->size() || value < min || value > max)
+        Fail(std::string(option) + " takes a whole number from " + std::to_string(min) + " to " + std::to_string(max) +
+             ", not '" + *text + "'");
+    return value;
+}
+
 }  // namespace
 
 int RunPorts(const std::vector<std::string>& args) {
@@ -125,12 +164,8 @@ std::string DumpProblem(const ExchangeResult& result) {
 }
 
 std::chrono::milliseconds ParseGap(const std::optional<std::string>& text) {
-    if (!text) return SynthExchange::kDefaultGap;
-    int ms = -1;
-    const auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), ms);
-    if (ec != std::errc() || end != text->data() + text->size() || ms < 0 || ms > 10000)
-        Fail("--gap takes milliseconds from 0 to 10000, not '" + *text + "'");
-    return std::chrono::milliseconds(ms);
+    return std::chrono::milliseconds(
+        ParseBounded(text, "--gap", 0, 10000, static_cast<int>(SynthExchange::kDefaultGap.count())));
 }
 
 }  // namespace
@@ -140,6 +175,7 @@ int RunReceive(const std::vector<std::string>& args) {
     const auto inName = a.Value("--in");
     const auto outName = a.Value("--out");
     const auto file = a.Value("-o");
+    const bool trace = a.Flag("--trace");
     const std::vector<std::string> operands = a.Rest();
     if (!operands.empty()) Fail("unexpected argument '" + operands.front() + "'");
     if (!inName || !outName) Fail("receive needs --in NAME and --out NAME");
@@ -148,6 +184,7 @@ int RunReceive(const std::vector<std::string>& args) {
     auto out = OpenOutput(ports, *outName);
     auto in = OpenInput(ports, *inName);
     MidiTools midi(std::move(out), std::move(in));
+    Trace tracing(midi, trace);
     SynthExchange exchange(midi);
 
     const ReceivedSound received = exchange.RequestSound();
@@ -163,8 +200,11 @@ int RunSend(const std::vector<std::string>& args) {
     const auto outName = a.Value("--out");
     const auto file = a.Value("-o");
     const auto gapText = a.Value("--gap");
+    const bool verify = a.Flag("--verify");
+    const bool trace = a.Flag("--trace");
     const std::vector<std::string> operands = a.Rest();
-    if (inName) Fail("send takes no --in");
+    if (inName && !verify) Fail("send takes --in only with --verify");
+    if (verify && !inName) Fail("--verify needs --in NAME: the synth's answer comes in there");
     if (file) Fail("send takes no -o");
     if (operands.size() != 1) Fail("send needs exactly one FILE");
     if (!outName) Fail("send needs --out NAME");
@@ -175,14 +215,37 @@ int RunSend(const std::vector<std::string>& args) {
     if (!ReadPatchFile(operands.front(), messages, error)) return Complain(error);
 
     RtMidiPorts ports(kClientName);
-    MidiTools midi(OpenOutput(ports, *outName), std::make_unique<NoInput>());
+    std::unique_ptr<MidiOutDevice> out = OpenOutput(ports, *outName);
+    std::unique_ptr<MidiInDevice> in = verify ? OpenInput(ports, *inName) : std::make_unique<NoInput>();
+    MidiTools midi(std::move(out), std::move(in));
+    Trace tracing(midi, trace);
     SynthExchange exchange(midi, gap);
+
+    if (verify) {
+        // Each sound is checked before the next goes: the synth holds only
+        // the last one it took.
+        for (std::size_t i = 0; i < messages.size(); ++i) {
+            const VerifiedSend verified = exchange.SendVerified(messages[i]);
+            const std::string which = "sound " + std::to_string(i + 1) + " of " + std::to_string(messages.size());
+            if (!verified.sent.Ok())
+                return Complain("sent " + std::to_string(i) + " of " + std::to_string(messages.size()) + ": " +
+                                DescribeFault(verified.sent.fault, verified.sent.detail));
+            if (!verified.check.Ok()) return Complain(which + " went out, but the check failed: " + DumpProblem(verified.check));
+            if (!verified.Verified())
+                return Complain(which + " went out, but the synth holds a different sound: " +
+                                DescribeDifferences(verified));
+            tracing.Print();
+        }
+        return 0;
+    }
 
     // A terminal watching a long send sees it move; a pipe or a log gets no
     // progress lines.
     const bool showProgress = messages.size() > 1 && isatty(STDERR_FILENO) == 1;
     std::function<void(std::size_t, std::size_t)> progress;
-    if (showProgress)
+    if (trace)
+        progress = [&tracing](std::size_t, std::size_t) { tracing.Print(); };
+    else if (showProgress)
         progress = [](std::size_t sent, std::size_t total) {
             std::cerr << "\rpelorin-cli: sent " << sent << " of " << total << std::flush;
             if (sent == total) std::cerr << '\n';
@@ -192,4 +255,31 @@ int RunSend(const std::vector<std::string>& args) {
     if (showProgress && batch.sent > 0) std::cerr << '\n';
     return Complain("sent " + std::to_string(batch.sent) + " of " + std::to_string(batch.total) + ": " +
                     DescribeFault(batch.result.fault, batch.result.detail));
+}
+
+int RunPlay(const std::vector<std::string>& args) {
+    Args a(args);
+    const auto outName = a.Value("--out");
+    const auto noteText = a.Value("--note");
+    const auto velocityText = a.Value("--velocity");
+    const auto msText = a.Value("--ms");
+    const auto channelText = a.Value("--channel");
+    const bool trace = a.Flag("--trace");
+    const std::vector<std::string> operands = a.Rest();
+    if (!operands.empty()) Fail("unexpected argument '" + operands.front() + "'");
+    if (!outName) Fail("play needs --out NAME");
+    TestNote note;
+    note.note = ParseBounded(noteText, "--note", 0, 127, note.note);
+    note.velocity = ParseBounded(velocityText, "--velocity", 1, 127, note.velocity);
+    note.length = std::chrono::milliseconds(
+        ParseBounded(msText, "--ms", 1, 60000, static_cast<int>(note.length.count())));
+    note.channel = ParseBounded(channelText, "--channel", 1, 16, note.channel);
+
+    RtMidiPorts ports(kClientName);
+    MidiTools midi(OpenOutput(ports, *outName), std::make_unique<NoInput>());
+    Trace tracing(midi, trace);
+    SynthExchange exchange(midi);
+    const ExchangeResult played = exchange.Play(note);
+    if (played.Ok()) return 0;
+    return Complain("the note did not go out: " + DescribeFault(played.fault, played.detail));
 }

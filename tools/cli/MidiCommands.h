@@ -9,3 +9,4 @@
 int RunPorts(const std::vector<std::string>& args);
 int RunReceive(const std::vector<std::string>& args);
 int RunSend(const std::vector<std::string>& args);
+int RunPlay(const std::vector<std::string>& args);

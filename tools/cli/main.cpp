@@ -72,19 +72,37 @@ constexpr Command kCommands[] = {
      "a parameter. With --json, one JSON object a sound, one a line.\n"},
     {"ports", "", "the MIDI input and output devices",
      "\nOne line a MIDI device: in or out, its MIDI system, its name.\n"},
-    {"receive", "--in NAME --out NAME [-o FILE]", "asks the synth for its current sound",
+    {"receive", "--in NAME --out NAME [-o FILE] [--trace]", "asks the synth for its current sound",
      "\n"
      "Asks the synth on MIDI Out NAME for its current sound and waits for the answer\n"
      "on MIDI In NAME. NAME picks the one device whose name contains it, ignoring\n"
-     "case (see the ports command).\n"},
-    {"send", "FILE --out NAME [--gap MS]", "sends every sound in FILE to the synth",
+     "case (see the ports command).\n"
+     "\n"
+     "  --trace   every MIDI message out and in on standard error: time, direction,\n"
+     "            length, first bytes\n"},
+    {"send", "FILE --out NAME [--gap MS] [--verify --in NAME] [--trace]", "sends every sound in FILE to the synth",
      "\n"
      "Sends every sound in FILE to the synth on MIDI Out NAME, after reading all of\n"
      "FILE: a fault in it sends nothing. NAME picks the one device whose name\n"
-     "contains it, ignoring case (see the ports command).\n"
+     "contains it, ignoring case (see the ports command). Sounds go no faster than\n"
+     "a MIDI cable carries them; if one does not go out, the send stops and says\n"
+     "how many did.\n"
      "\n"
      "  --gap MS  the pause after each sound, for the synth to store it: 0 to 10000\n"
-     "            milliseconds (default 20)\n"},
+     "            milliseconds (default 20)\n"
+     "  --verify  after each sound, ask the synth (answering on MIDI In NAME) for\n"
+     "            the sound it holds and compare it value by value\n"
+     "  --trace   every MIDI message out and in on standard error\n"},
+    {"play", "--out NAME [--note N] [--velocity V] [--ms T] [--channel C] [--trace]",
+     "plays a test note, to hear the synth's sound",
+     "\n"
+     "Plays one note on the synth on MIDI Out NAME: Note On, T milliseconds, Note Off.\n"
+     "\n"
+     "  --note N      0 to 127 (default 60, middle C)\n"
+     "  --velocity V  1 to 127 (default 100)\n"
+     "  --ms T        1 to 60000 (default 500)\n"
+     "  --channel C   MIDI channel 1 to 16 (default 1)\n"
+     "  --trace       every MIDI message out on standard error\n"},
 };
 
 static_assert(SynthExchange::kDefaultGap == std::chrono::milliseconds(20), "send's help names the default gap");
@@ -326,6 +344,7 @@ int Run(const Command& command, const std::vector<std::string>& args) {
     if (name == "decode") return RunDecode(Args(args));
     if (name == "ports") return RunPorts(args);
     if (name == "receive") return RunReceive(args);
+    if (name == "play") return RunPlay(args);
     return RunSend(args);
 }
 
