@@ -8,6 +8,8 @@
 #include <QMoveEvent>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QSettings>
+#include <QSpinBox>
 #include <QSignalBlocker>
 #include <QStatusBar>
 #include <QWheelEvent>
@@ -23,6 +25,7 @@
 #include "NameEdit.h"
 #include "PanicButton.h"
 #include "PatchMessage.h"
+#include "RowNameLabel.h"
 #include "RowSlider.h"
 #include "ScrollPane.h"
 #include "SoundCommand.h"
@@ -91,8 +94,24 @@ QLabel* MakeRowLabel(const QString& text, int left, int top, int width, QWidget*
 
 }  // namespace
 
+namespace {
+
+TestNote KeptNote() {
+    const QSettings settings;
+    TestNote note;
+    note.note = std::clamp(settings.value(QStringLiteral("note/number"), note.note).toInt(), 0, 127);
+    note.velocity = std::clamp(settings.value(QStringLiteral("note/velocity"), note.velocity).toInt(), 1, 127);
+    note.length = std::chrono::milliseconds(
+        std::clamp(settings.value(QStringLiteral("note/ms"), static_cast<int>(note.length.count())).toInt(), 1, 60000));
+    note.channel = std::clamp(settings.value(QStringLiteral("note/channel"), note.channel).toInt(), 1, 16);
+    return note;
+}
+
+}  // namespace
+
 PelorinDlg::PelorinDlg(NL3Patch* patch, MidiTools* midi, QWidget* parent)
     : QDialog(parent), m_patch(patch), m_midi(midi), m_exchange(*midi), m_sound(patch->ToSound()) {
+    m_note = KeptNote();
     InitPelorinResources();
     setWindowTitle(QStringLiteral("Pelorin"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -168,6 +187,55 @@ void PelorinDlg::CreateTemplateControls() {
     m_panicButton->setAccessibleName(QStringLiteral("Panic"));
     place(m_panicButton, kPanic);
     connect(m_panicButton, &QPushButton::clicked, this, &PelorinDlg::OnBnClickedPanic);
+
+    // After the template in the tab order: the list (entered at its first
+    // visible row), then the Vary group.
+    setTabOrder(m_panicButton, m_pane);
+    CreateVaryGroup();
+}
+
+void PelorinDlg::CreateVaryGroup() {
+    m_varyGroup = new QWidget(m_area);
+    auto* label = new QLabel(QStringLiteral("&Vary by"), m_varyGroup);
+    m_varyAmount = new QSpinBox(m_varyGroup);
+    m_varyAmount->setObjectName(QStringLiteral("varyAmount"));
+    m_varyAmount->setRange(1, 100);
+    m_varyAmount->setSuffix(QStringLiteral(" %"));
+    m_varyAmount->setValue(QSettings().value(QStringLiteral("vary/amount"), 25).toInt());
+    connect(m_varyAmount, &QSpinBox::valueChanged, this,
+            [](int value) { QSettings().setValue(QStringLiteral("vary/amount"), value); });
+    label->setBuddy(m_varyAmount);
+    auto* vary = new QPushButton(QStringLiteral("Vary"), m_varyGroup);
+    vary->setObjectName(QStringLiteral("varyButton"));
+    auto* varySend = new QPushButton(QStringLiteral("Vary && Send"), m_varyGroup);
+    varySend->setObjectName(QStringLiteral("varySendButton"));
+    for (QPushButton* b : {vary, varySend}) b->setAutoDefault(true);
+    connect(vary, &QPushButton::clicked, this, &PelorinDlg::OnVary);
+    connect(varySend, &QPushButton::clicked, this, &PelorinDlg::OnVarySend);
+    setTabOrder(m_pane, m_varyAmount);
+    setTabOrder(m_varyAmount, vary);
+    setTabOrder(vary, varySend);
+}
+
+// In the free part of the button column, between the Panic button and Quit:
+// a row for the amount and one for each button. Where the window is too
+// short for that, the group is hidden (the Sound menu still has Vary).
+void PelorinDlg::LayOutVaryGroup() {
+    constexpr int kRow = 24;
+    constexpr int kGap = 4;
+    const QWidget* column = GetDlgItem(IDC_RANDOMIZE_SEND);
+    const int top = m_panicButton->geometry().bottom() + 1 + 2 * kGap;
+    const int room = GetDlgItem(IDC_QUIT)->y() - kGap - top;
+    const int height = 3 * kRow + 2 * kGap;
+    m_varyGroup->setVisible(room >= height);
+    m_varyGroup->setGeometry(column->x(), top, column->width(), height);
+    const int width = column->width();
+    const QList<QWidget*> parts = m_varyGroup->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    // label, amount, Vary, Vary & Send
+    parts[0]->setGeometry(0, 0, width / 2 - kGap, kRow);
+    parts[1]->setGeometry(width / 2, 0, width - width / 2, kRow);
+    parts[2]->setGeometry(0, kRow + kGap, width, kRow);
+    parts[3]->setGeometry(0, 2 * (kRow + kGap), width, kRow);
 }
 
 QWidget* PelorinDlg::GetDlgItem(int id) const {
@@ -206,12 +274,17 @@ void PelorinDlg::OnInitDialog() {
     m_statusPane = new QLabel(m_statusBar);
     m_statusPane->setTextFormat(Qt::PlainText);
     m_statusBar->addWidget(m_statusPane, 1);
+    m_lockCount = new QLabel(m_statusBar);
+    m_statusBar->addPermanentWidget(m_lockCount);
     m_statusBar->show();
 
     m_rowFont = QFont(QStringLiteral("Arial"));
     m_rowFont.setPixelSize(12);
 
     BuildParameterRows();
+    const nl3::LockList kept =
+        nl3::ParseLockList(QSettings().value(QStringLiteral("parameters/locks")).toString().toStdString());
+    SetLocks(kept.error.empty() ? kept.locks : nl3::Locks{});
 
     for (const int id : {IDC_VELOCITY_MORPH, IDC_KEYBOARD_MORPH, IDC_ATOUCH_MORPH, IDC_WHEEL_MORPH})
         qobject_cast<QCheckBox*>(GetDlgItem(id))->setChecked(true);
@@ -263,6 +336,7 @@ void PelorinDlg::BuildParameterRows() {
     const int count = m_patch->GetParamCount();
     m_rowControls.reserve(static_cast<std::size_t>(count) * 4);
     m_sliders.reserve(static_cast<std::size_t>(count));
+    m_nameLabels.reserve(static_cast<std::size_t>(count));
 
     // Built hidden: the rows appear with the pane in one go instead of one
     // show per control. Children take the row font from the pane.
@@ -272,7 +346,8 @@ void PelorinDlg::BuildParameterRows() {
     for (int i = 0; i < count; ++i) {
         const PatchParam* p = m_patch->GetParam(i);
         const int top = y + kRowInset;
-        QLabel* name = MakeRowLabel(QString::fromLatin1(p->name), m_rowLeft + kNameLeft, top, kNameWidth, m_pane);
+        auto* name = new RowNameLabel(QString::fromLatin1(p->name), m_pane);
+        name->setGeometry(m_rowLeft + kNameLeft, top, kNameWidth, kLabelHeight);
 
         auto* slider = new RowSlider(p->minValue, p->maxValue, p->centre, m_pane);
         slider->setValue(*p->value);
@@ -284,6 +359,10 @@ void PelorinDlg::BuildParameterRows() {
 
         m_rowControls.insert(m_rowControls.end(), {name, slider, value, description});
         m_sliders.push_back(slider);
+        m_nameLabels.push_back(name);
+        connect(slider, &RowSlider::StepRow, this, [this, i](int delta) { FocusRow(i + delta); });
+        connect(slider, &RowSlider::FocusChanged, name, &RowNameLabel::SetCurrent);
+        connect(slider, &RowSlider::LeaveList, this, &PelorinDlg::LeaveList);
         m_valueLabels[slider] = value;
         // The user's move is the shown sound's value at once (loading blocks
         // this, as the label shows the loaded value itself); a drag becomes
@@ -349,6 +428,7 @@ void PelorinDlg::LayOutTemplate() {
 
     QWidget* quit = GetDlgItem(IDC_QUIT);
     quit->move(right - 5 - quit->width(), bottom - 5 - quit->height());
+    LayOutVaryGroup();
 }
 
 void PelorinDlg::UpdateScrollBar() {
@@ -594,12 +674,15 @@ void PelorinDlg::OnBnClickedSend() {
         else
             ShowFailure(QStringLiteral("Sent; the synth holds a different sound: ") +
                         QString::fromStdString(DescribeDifferences(verified)));
+        if (verified.sent.Ok()) AfterSend();
     } else {
         const ExchangeResult sent = m_exchange.SendSound(message);
-        if (sent.Ok())
+        if (sent.Ok()) {
             SetStatusText(kSentText, Paint::Later);
-        else
+            AfterSend();
+        } else {
             ShowFailure(NotSentText(sent));
+        }
     }
     ArmStatusTimer();
 }
@@ -611,10 +694,63 @@ void PelorinDlg::OnBnClickedRandomize() {
     const bool aftertouch = IsDlgButtonChecked(IDC_ATOUCH_MORPH);
     const bool wheel = IsDlgButtonChecked(IDC_WHEEL_MORPH);
     const Sound before = m_sound;
-    m_patch->Randomize(wheel, aftertouch, velocity, keyboard);
+    // From the shown sound, so that locked rows keep what the user sees.
+    m_patch->LoadSound(m_sound);
+    m_patch->Randomize(wheel, aftertouch, velocity, keyboard, m_locks);
     LoadControlsFromPatch();
     RecordChange(before, QStringLiteral("Randomize"));
     ArmStatusTimer();
+}
+
+void PelorinDlg::OnVary() {
+    SetStatusText(kRandomizingText, Paint::Later);
+    const bool velocity = IsDlgButtonChecked(IDC_VELOCITY_MORPH);
+    const bool keyboard = IsDlgButtonChecked(IDC_KEYBOARD_MORPH);
+    const bool aftertouch = IsDlgButtonChecked(IDC_ATOUCH_MORPH);
+    const bool wheel = IsDlgButtonChecked(IDC_WHEEL_MORPH);
+    const Sound before = m_sound;
+    m_patch->LoadSound(m_sound);
+    // The spin box keeps the amount within 1..100, which Vary takes.
+    const bool varied = m_patch->Vary(m_varyAmount->value(), wheel, aftertouch, velocity, keyboard, m_locks);
+    Q_ASSERT(varied);
+    LoadControlsFromPatch();
+    RecordChange(before, QStringLiteral("Vary"));
+    ArmStatusTimer();
+}
+
+void PelorinDlg::OnVarySend() {
+    OnVary();
+    OnBnClickedSend();
+    ArmStatusTimer();
+}
+
+void PelorinDlg::SetNote(const TestNote& note) {
+    m_note = note;
+    QSettings settings;
+    settings.setValue(QStringLiteral("note/number"), note.note);
+    settings.setValue(QStringLiteral("note/velocity"), note.velocity);
+    settings.setValue(QStringLiteral("note/ms"), static_cast<int>(note.length.count()));
+    settings.setValue(QStringLiteral("note/channel"), note.channel);
+}
+
+void PelorinDlg::OnPlay() {
+    SetStatusText(QStringLiteral("Playing..."));
+    const ExchangeResult played = m_exchange.Play(m_note);
+    if (played.Ok())
+        SetStatusText(QStringLiteral("Played"), Paint::Later);
+    else
+        ShowFailure(QStringLiteral("The test note did not go out: ") +
+                    QString::fromStdString(DescribeFault(played.fault, played.detail)));
+    ArmStatusTimer();
+}
+
+// After a send that went out: the test note, when Play After Send is on.
+void PelorinDlg::AfterSend() {
+    if (!m_playAfterSend->isChecked()) return;
+    const ExchangeResult played = m_exchange.Play(m_note);
+    if (!played.Ok())
+        ShowFailure(StatusText() + QStringLiteral("; the test note did not go out: ") +
+                    QString::fromStdString(DescribeFault(played.fault, played.detail)));
 }
 
 void PelorinDlg::OnBnClickedRandomizeSend() {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "DeviceChoice.h"
+#include "Locks.h"
 #include "Sound.h"
 #include "SynthExchange.h"
 
@@ -28,6 +29,8 @@ class QPushButton;
 class QScrollBar;
 class QSlider;
 class QStatusBar;
+class QSpinBox;
+class RowNameLabel;
 class RowSlider;
 class ScrollPane;
 
@@ -88,6 +91,30 @@ public:
     const Sound& CurrentSound() const { return m_sound; }
     void ShowSound(const Sound& sound);
 
+    // Locked rows keep their values through Randomize and Vary. The locks
+    // are kept in the settings.
+    const nl3::Locks& Locks() const { return m_locks; }
+    void SetLocks(const nl3::Locks& locks);
+    void ToggleLock(int row);
+    // The row whose slider has the keyboard focus, or -1.
+    int FocusedRow() const;
+
+    // Vary and Vary & Send, with the amount of the Vary group.
+    void OnVary();
+    void OnVarySend();
+    QSpinBox* VaryAmount() const { return m_varyAmount; }
+    // The test note, and whether it plays after every send that went out.
+    void OnPlay();
+    const TestNote& Note() const { return m_note; }
+    void SetNote(const TestNote& note);
+    QAction* PlayAfterSend() const { return m_playAfterSend; }
+
+    // From the parameter pane.
+    void OnPaneClicked(QPoint at);
+    void OnPaneContextMenu(QPoint at, QPoint global);
+    void EnterList();
+    void LeaveList(bool forward);
+
     // The parameter list.
     void LoadControlsFromPatch();
     void StoreControlsIntoPatch();
@@ -134,6 +161,17 @@ private:
     // After a command changed the shown sound: makes the change undoable.
     void RecordChange(const Sound& before, const QString& text, int mergeId = -1);
     QString SliderName(int row) const;
+    int RowAt(QPoint at) const;
+    void FocusRow(int row);
+    void ShowRowInView(int row);
+    void ShowLocks();
+    void CreateVaryGroup();
+    void LayOutVaryGroup();
+    // Randomize or Vary (percent below 0: Randomize) into the patch from the
+    // shown sound, so that locked rows keep what the user sees.
+    void Draw(int percent);
+    void AfterSend();
+    void EditNote();
     void OnInitDialog();
     void BuildParameterRows();
     void UpdateScrollBar();
@@ -159,6 +197,7 @@ private:
 
     std::vector<QWidget*> m_rowControls;  // every row control; the pane owns them as their parent
     std::vector<RowSlider*> m_sliders;
+    std::vector<RowNameLabel*> m_nameLabels;
     std::unordered_map<const QSlider*, QLabel*> m_valueLabels;
     int m_scrollPos = 0;
     int m_contentHeight = 0;
@@ -170,6 +209,12 @@ private:
     QMenuBar* m_menuBar = nullptr;
     QAction* m_chooseDevices = nullptr;
     QAction* m_verifyAfterSend = nullptr;
+    QAction* m_playAfterSend = nullptr;
+    nl3::Locks m_locks;
+    QLabel* m_lockCount = nullptr;
+    QWidget* m_varyGroup = nullptr;
+    QSpinBox* m_varyAmount = nullptr;
+    TestNote m_note;
     QWidget* m_area = nullptr;  // the template's controls, under the menu bar
     SynthExchange m_exchange;
     Sound m_sound;

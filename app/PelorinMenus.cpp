@@ -3,11 +3,13 @@
 #include <QAction>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFormLayout>
 #include <QHeaderView>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSettings>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QUndoStack>
 #include <QVBoxLayout>
@@ -56,6 +58,21 @@ void PelorinDlg::CreateMenus() {
               [this] { OnBnClickedReceive(); });
     AddAction(sound, QStringLiteral("&Panic"), QKeySequence(Qt::CTRL | Qt::Key_Period), this,
               [this] { OnBnClickedPanic(); });
+    sound->addSeparator();
+    AddAction(sound, QStringLiteral("&Vary"), QKeySequence(Qt::CTRL | Qt::Key_M), this, [this] { OnVary(); });
+    AddAction(sound, QStringLiteral("Vary && Se&nd"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M), this,
+              [this] { OnVarySend(); });
+    AddAction(sound, QStringLiteral("Toggle &Lock of the Focused Row"), QKeySequence(Qt::CTRL | Qt::Key_K), this,
+              [this] { ToggleLock(FocusedRow()); });
+    AddAction(sound, QStringLiteral("&Unlock All"), QKeySequence(), this, [this] { SetLocks({}); });
+    sound->addSeparator();
+    AddAction(sound, QStringLiteral("Pla&y Test Note"), QKeySequence(Qt::CTRL | Qt::Key_P), this, [this] { OnPlay(); });
+    m_playAfterSend = sound->addAction(QStringLiteral("Play &After Send"));
+    m_playAfterSend->setCheckable(true);
+    m_playAfterSend->setChecked(QSettings().value(QStringLiteral("note/afterSend"), false).toBool());
+    connect(m_playAfterSend, &QAction::toggled, this,
+            [](bool on) { QSettings().setValue(QStringLiteral("note/afterSend"), on); });
+    AddAction(sound, QStringLiteral("Test &Note Settings\u2026"), QKeySequence(), this, [this] { EditNote(); });
 
     QMenu* midi = m_menuBar->addMenu(QStringLiteral("&MIDI"));
     m_chooseDevices = AddAction(midi, QStringLiteral("&Choose Devices\u2026"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D),
@@ -113,4 +130,31 @@ void PelorinDlg::ShowShortcuts() {
     layout->addWidget(buttons);
     dialog.resize(480, 420);
     dialog.exec();
+}
+
+// The four values of the test note, in a small dialog.
+void PelorinDlg::EditNote() {
+    QDialog dialog(this);
+    dialog.setWindowTitle(QStringLiteral("Test Note"));
+    auto* form = new QFormLayout;
+    const auto spin = [&](const QString& label, int min, int max, int value, const QString& suffix = {}) {
+        auto* box = new QSpinBox(&dialog);
+        box->setRange(min, max);
+        box->setValue(value);
+        box->setSuffix(suffix);
+        form->addRow(label, box);
+        return box;
+    };
+    QSpinBox* note = spin(QStringLiteral("&Note (60 is middle C)"), 0, 127, m_note.note);
+    QSpinBox* velocity = spin(QStringLiteral("&Velocity"), 1, 127, m_note.velocity);
+    QSpinBox* length = spin(QStringLiteral("&Length"), 1, 60000, static_cast<int>(m_note.length.count()), QStringLiteral(" ms"));
+    QSpinBox* channel = spin(QStringLiteral("MIDI &channel"), 1, 16, m_note.channel);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addLayout(form);
+    layout->addWidget(buttons);
+    if (dialog.exec() != QDialog::Accepted) return;
+    SetNote({note->value(), velocity->value(), std::chrono::milliseconds(length->value()), channel->value()});
 }

@@ -1,5 +1,6 @@
 #include "RowSlider.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionSlider>
@@ -46,4 +47,27 @@ void RowSlider::wheelEvent(QWheelEvent* event) {
         return;
     }
     QSlider::wheelEvent(event);
+}
+
+void RowSlider::keyPressEvent(QKeyEvent* event) {
+    if (event->modifiers() == Qt::NoModifier && (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down)) {
+        emit StepRow(event->key() == Qt::Key_Up ? -1 : +1);
+        return;
+    }
+    QSlider::keyPressEvent(event);
+}
+
+void RowSlider::focusInEvent(QFocusEvent* event) {
+    QSlider::focusInEvent(event);
+    emit FocusChanged(true);
+}
+
+void RowSlider::focusOutEvent(QFocusEvent* event) {
+    QSlider::focusOutEvent(event);
+    emit FocusChanged(false);
+}
+
+bool RowSlider::focusNextPrevChild(bool next) {
+    emit LeaveList(next);
+    return true;
 }

@@ -17,8 +17,11 @@ public:
 protected:
     // Labels take no clicks, so a click on a label or the background lands
     // here: the pane takes the focus, away from a slider that would otherwise
-    // keep eating the wheel.
+    // keep eating the wheel. A click on a row's name toggles its lock.
     void mousePressEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    // Tab into the pane lands on a row's slider.
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
     PelorinDlg* m_owner = nullptr;

@@ -73,4 +73,21 @@ LockList ParseLockList(std::string_view text) {
     return {locks, {}};
 }
 
+std::string FormatLockList(const Locks& locks) {
+    std::string text;
+    for (int row = 0; row < kParamCount;) {
+        if (!locks.test(static_cast<std::size_t>(row))) {
+            ++row;
+            continue;
+        }
+        int last = row;
+        while (last + 1 < kParamCount && locks.test(static_cast<std::size_t>(last + 1))) ++last;
+        if (!text.empty()) text += ',';
+        text += std::to_string(row);
+        if (last > row) text += '-' + std::to_string(last);
+        row = last + 1;
+    }
+    return text;
+}
+
 }  // namespace nl3

@@ -25,4 +25,8 @@ struct LockList {
 // place and text and says what is wrong, and `locks` is empty.
 LockList ParseLockList(std::string_view text);
 
+// The locks in that syntax, runs written as ranges ("0-10,14,20-22"); empty
+// when nothing is locked. ParseLockList reads it back.
+std::string FormatLockList(const Locks& locks);
+
 }  // namespace nl3

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QStatusBar>
 #include <QTest>
 #include <QWheelEvent>
@@ -156,14 +157,24 @@ TEST_F(WindowTest, StartsReadyForUse) {
     QTRY_COMPARE_WITH_TIMEOUT(dlg->StatusText(), QString("Ready"), 3000);
 }
 
-TEST_F(WindowTest, TabFollowsTheTemplateOrder) {
+// The template's controls in the template's order; after them the list
+// (entered at its first visible row) and the Vary group, then round again.
+TEST_F(WindowTest, TabFollowsTheTemplateOrderThenTheList) {
     const int order[] = {PelorinDlg::IDC_QUIT,           PelorinDlg::IDC_SEND,           PelorinDlg::IDC_RECEIVE,
                          PelorinDlg::IDC_RANDOMIZE,      PelorinDlg::IDC_RANDOMIZE_SEND, PelorinDlg::IDC_NAME,
                          PelorinDlg::IDC_VELOCITY_MORPH, PelorinDlg::IDC_KEYBOARD_MORPH, PelorinDlg::IDC_ATOUCH_MORPH,
-                         PelorinDlg::IDC_WHEEL_MORPH,    PelorinDlg::IDC_PANIC,          PelorinDlg::IDC_QUIT};
+                         PelorinDlg::IDC_WHEEL_MORPH,    PelorinDlg::IDC_PANIC};
     for (const int id : order) {
         EXPECT_EQ(QApplication::focusWidget(), dlg->GetDlgItem(id)) << "expected " << id;
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    EXPECT_EQ(QApplication::focusWidget(), Slider(0));
+    const std::vector<QWidget*> after{dlg->VaryAmount(), dlg->findChild<QPushButton*>("varyButton"),
+                                      dlg->findChild<QPushButton*>("varySendButton"),
+                                      dlg->GetDlgItem(PelorinDlg::IDC_QUIT)};
+    for (QWidget* next : after) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), next) << QApplication::focusWidget()->metaObject()->className();
     }
 }
 

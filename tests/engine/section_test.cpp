@@ -129,3 +129,16 @@ TEST(LockList, ReadsRowsRangesAndSectionsAndNamesTheWrongItem) {
         }
     }
 }
+
+TEST(LockList, WritesWhatItReadsBack) {
+    for (const char* text : {"0", "233", "0-233", "0-10,14,20-22,233", "amp-env,kbd-morph"}) {
+        const nl3::LockList list = nl3::ParseLockList(text);
+        ASSERT_TRUE(list.error.empty()) << text;
+        const std::string written = nl3::FormatLockList(list.locks);
+        const nl3::LockList back = nl3::ParseLockList(written);
+        EXPECT_TRUE(back.error.empty()) << written;
+        EXPECT_EQ(back.locks, list.locks) << text << " -> " << written;
+    }
+    EXPECT_EQ(nl3::FormatLockList(nl3::ParseLockList("3,1,2,7,9-10").locks), "1-3,7,9-10");
+    EXPECT_EQ(nl3::FormatLockList({}), "");
+}
