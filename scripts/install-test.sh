@@ -30,8 +30,8 @@ die() {
     exit 1
 }
 
-# Runs a command in a root with /proc, /dev, a private /dev/shm and /tmp,
-# and the host's name resolution. Only inside a mount namespace of its own.
+# Gives a root /proc, /dev, a private /dev/shm and /tmp, and the host's name
+# resolution. Call it only inside a mount namespace of its own.
 mount_root_filesystems() {
     local dir=$1
     mount -t proc proc "$dir/proc"
@@ -153,11 +153,11 @@ run_inside() {
     done
     say "man -w pelorin-cli: $(in_root "$merged" man -w pelorin-cli)"
 
-    # The window as the menu starts it: the desktop entry's command, its icon
-    # in the theme.
+    # The window as the menu starts it: the desktop entry's command (without
+    # the field codes a launcher fills in), its icon in the theme.
     local entry=$merged/usr/share/applications/io.github.pelorin.Pelorin.desktop
     local command icon
-    command=$(sed -n 's/^Exec=//p' "$entry")
+    command=$(sed -n 's/^Exec=//p' "$entry" | sed 's/ %[fFuUick]//g')
     icon=$(sed -n 's/^Icon=//p' "$entry")
     [ -f "$merged/usr/share/icons/hicolor/48x48/apps/$icon.png" ] || die "the desktop entry's icon '$icon' is not in the hicolor theme"
 
