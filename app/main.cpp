@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "AppIdentity.h"
 #include "CPelorinApp.h"
 #include "PelorinVersion.h"
 #include "RtMidiPorts.h"
@@ -64,11 +65,7 @@ int main(int argc, char** argv) {
     }
 
     QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Pelorin"));
-    QApplication::setApplicationVersion(QStringLiteral(PELORIN_VERSION));
-    // Ties the windows to the installed desktop entry, whose icon the desktop
-    // then shows (Wayland's app id, X11's startup notification).
-    QApplication::setDesktopFileName(QStringLiteral("io.github.pelorin.Pelorin"));
+    SetAppIdentity();
     QIcon icon;
     for (const int size : {16, 32, 48, 64, 128, 256})
         icon.addFile(QStringLiteral(":/pelorin/pelorin-%1.png").arg(size), QSize(size, size));

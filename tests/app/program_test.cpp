@@ -1,15 +1,21 @@
-// pelorin's own options as a user meets them: --help and --version answer
-// without a display (they are read before Qt looks for one), and a wrong
-// argument is refused with a message instead of opening the window.
+// What pelorin's main() sets up. Its own options as a user meets them:
+// --help and --version answer without a display (they are read before Qt
+// looks for one), and a wrong argument is refused with a message instead of
+// opening the window. And the folders Qt then gives for settings and data.
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QSettings>
+#include <QStandardPaths>
+#include <QString>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "AppIdentity.h"
 #include "PelorinVersion.h"
 
 namespace {
@@ -70,6 +76,18 @@ TEST(PelorinCommandLine, AnswersOrRefusesWithoutOpeningTheWindow) {
             EXPECT_EQ(r.out, c.output);
     }
     rmdir(runtime.c_str());
+}
+
+// The README and the sound library count on these two places.
+TEST(PelorinIdentity, SettingsAndDataGoToPelorinFolders) {
+    setenv("XDG_CONFIG_HOME", "/nonexistent/config", 1);
+    setenv("XDG_DATA_HOME", "/nonexistent/data", 1);
+    SetAppIdentity();
+    const QSettings settings;
+    EXPECT_EQ(settings.status(), QSettings::NoError);
+    EXPECT_EQ(settings.fileName().toStdString(), "/nonexistent/config/Pelorin/Pelorin.conf");
+    EXPECT_EQ(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation).toStdString(),
+              "/nonexistent/data/Pelorin");
 }
 
 }  // namespace
