@@ -80,26 +80,27 @@ page_source() {
     zcat "$stage/usr/share/man/man1/$1.1.gz"
 }
 
-# pelorin-cli --help: a command starts a line after two spaces; its options
-# are on that line and the lines under it that are indented further.
+# Options as usage texts write them: -o, --seed, after a blank, "[" or "|".
+options_in() {
+    grep -oE '(^|[][ |])-{1,2}[a-z][a-z-]*' | tr -d '[]| ' | sort -u
+}
+
+# pelorin-cli --help names the commands, each at the start of a line after two
+# spaces; pelorin-cli COMMAND --help names that command's options.
 usage=$("$cli" --help)
-declare -A command_options=()
 commands=()
-current=
 while IFS= read -r line; do
-    if [[ $line =~ ^\ \ ([a-z][a-z-]*)(\ |$) ]]; then
-        current=${BASH_REMATCH[1]}
-        commands+=("$current")
-        command_options[$current]=
-    elif [[ -z $line || ! $line =~ ^\ \ \  ]]; then
-        current=
-        continue
-    fi
-    [ -n "$current" ] || continue
-    command_options[$current]+=" $(grep -oE '(^|[][ |])-{1,2}[a-z][a-z-]*' <<<"$line" | tr -d '[]| ' | tr '\n' ' ')"
+    [[ $line =~ ^\ \ ([a-z][a-z-]*)(\ |$) ]] && commands+=("${BASH_REMATCH[1]}")
 done <<<"$usage"
 [ ${#commands[@]} -ge 7 ] || fail "found only ${#commands[@]} commands in pelorin-cli --help"
-all_options=$(grep -oE '(^|[][ |])-{1,2}[a-z][a-z-]*' <<<"$usage" | tr -d '[]| ' | sort -u)
+declare -A command_options=()
+all_options=$(options_in <<<"$usage")
+for command in "${commands[@]}"; do
+    help=$("$cli" "$command" --help) || fail "pelorin-cli $command --help failed"
+    command_options[$command]=$(options_in <<<"$help" | tr '\n' ' ')
+    all_options+=$'\n'$(options_in <<<"$help")
+done
+all_options=$(sort -u <<<"$all_options")
 
 echo "== the manual pages name every command and option"
 cli_page=$(page_source pelorin-cli)
@@ -164,7 +165,7 @@ expect_completion() {
     [ "$got" = "$expected" ] || fail "completing '$line': expected [$(echo $expected)], got [$(echo $got)]"
 }
 
-# The commands of --help, each with the options its usage line names.
+# The commands of --help, each with the options its own --help names.
 for command in "${commands[@]}"; do
     offered=$(cd "$work/files" && complete_line "pelorin-cli $command -")
     for option in ${command_options[$command]} --help --version; do
