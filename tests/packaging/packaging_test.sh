@@ -123,6 +123,10 @@ echo "== bash completion"
 fake=$work/fake-cli
 cat >"$fake" <<'EOF'
 #!/bin/sh
+if [ "$1 $2" = "randomize --help" ]; then
+    printf 'usage: pelorin-cli randomize\n\nSections for --lock: osc lfo1 lfo2 amp-env\n'
+    exit 0
+fi
 [ "$1" = ports ] || exit 1
 printf 'in\tJACK\tpelorin-vsynth:Pelorin Virtual NL3\n'
 printf 'out\tJACK\tpelorin-vsynth-in:Pelorin Virtual NL3\n'
@@ -165,6 +169,10 @@ expect_completion() {
     [ "$got" = "$expected" ] || fail "completing '$line': expected [$(echo $expected)], got [$(echo $got)]"
 }
 
+# The section names for --lock come from the line the completion reads.
+grep -qE '^Sections for --lock: [a-z]' <<<"$("$cli" randomize --help)" ||
+    fail "pelorin-cli randomize --help has no line 'Sections for --lock: ...', which the completion reads"
+
 # The commands of --help, each with the options its own --help names.
 for command in "${commands[@]}"; do
     offered=$(cd "$work/files" && complete_line "pelorin-cli $command -")
@@ -177,11 +185,17 @@ for command in "${commands[@]}"; do
     grep -qx "$command" <<<"$offered" || fail "completion of 'pelorin-cli ' does not offer the command $command"
 done
 
+# A repeated option is an error, so one already given is not offered again.
+offered=$(complete_line "pelorin-cli randomize --seed 1 --count 2 --")
+grep -qx -- --date <<<"$offered" && ! grep -qxE -- '--seed|--count' <<<"$offered" ||
+    fail "completing 'pelorin-cli randomize --seed 1 --count 2 --' offers [$(echo $offered)]"
+
 expect_completion "pelorin-cli ra" randomize
 expect_completion "pelorin-cli --v" --version
-expect_completion "pelorin-cli randomize --seed 1 --" --count --date --help --morph --no-morph --version
 expect_completion "pelorin-cli randomize --morph wheel,ve" wheel,velocity
 expect_completion "pelorin-cli randomize --count " ""
+expect_completion "pelorin-cli randomize --from sound.syx --lock 11-15,lf" 11-15,lfo1 11-15,lfo2
+expect_completion "pelorin-cli randomize --from sound.syx --lock " amp-env lfo1 lfo2 osc
 expect_completion "pelorin-cli decode " sound.syx
 expect_completion "pelorin-cli decode --" --help --json --version
 expect_completion "pelorin-cli randomize -o so" sound.syx
