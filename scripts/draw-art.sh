@@ -1,8 +1,8 @@
 #!/bin/sh
-# Draws the window's pictures into res/: the two faces of the Panic button
-# (50 x 49, a screaming face with a raised and a pressed edge) and the
-# program icon (16 x 16 and 32 x 32). Needs ImageMagick's convert. The PNGs
-# are kept in the tree; run this only to draw them anew.
+# Draws the two faces of the Panic button into res/ (50 x 49, a screaming
+# face with a raised and a pressed edge). Needs ImageMagick's convert. The
+# PNGs are kept in the tree; run this only to draw them anew. The program
+# icon is res/pelorin.svg, rendered by scripts/render-icon.sh.
 set -eu
 
 out="$(cd "$(dirname "$0")/.." && pwd)/res"
@@ -52,18 +52,3 @@ draw() {
 
 { face 0 0; edge '#ffffff' '#000000' '#dfdfdf' '#808080'; } | draw "$out/panic-raised.png"
 { face 1 1; edge '#000000' '#ffffff' '#808080' '#dfdfdf'; } | draw "$out/panic-pressed.png"
-
-# The icon: a random wave on a dark blue tile.
-icon() {
-    size=$1
-    m=$((size - 1))
-    s=$((size * 1000 / 32))
-    p() { echo "$(($1 * s / 1000)),$(($2 * s / 1000))"; }
-    convert -size "${size}x${size}" xc:none \
-        -fill '#1c3f8c' -stroke '#0a1a40' -draw "roundrectangle 0,0 $m,$m $((size / 6)),$((size / 6))" \
-        -stroke "#ffd040" -strokewidth "$((size / 16 + 1))" \
-        -draw "fill none stroke-linejoin round stroke-linecap round polyline $(p 5 16) $(p 9 10) $(p 13 21) $(p 17 8) $(p 21 23) $(p 24 12) $(p 27 16)" \
-        -strip -colors 16 "PNG8:$out/pelorin-$size.png"
-}
-icon 16
-icon 32

@@ -13,6 +13,8 @@ PELORIN_PACKAGES=(
   fonts-dejavu-core fonts-liberation2
   # the fuzz targets (libFuzzer), and reading the CLI's JSON back in the tests
   clang libclang-rt-14-dev python3
+  # The package and its checks: scripts/package.sh, scripts/install-test.sh, tests/packaging
+  dpkg-dev lintian desktop-file-utils appstream man-db bash-completion debootstrap
 )
 
 missing=()

@@ -77,4 +77,7 @@ for target in decode read; do
   tail -n 1 "build-fuzz/fuzz_$target.log"
 done
 
+echo "== Install test: the Debian package in a clean Debian 12 root"
+scripts/install-test.sh
+
 echo "== All tests passed"
