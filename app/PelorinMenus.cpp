@@ -8,6 +8,7 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QSettings>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -15,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "PelorinDlg.h"
+#include "PelorinVersion.h"
 
 namespace {
 
@@ -87,6 +89,13 @@ void PelorinDlg::CreateMenus() {
     QMenu* help = m_menuBar->addMenu(QStringLiteral("&Help"));
     AddAction(help, QStringLiteral("&Keyboard Shortcuts"), QKeySequence::HelpContents, this,
               [this] { ShowShortcuts(); });
+    AddAction(help, QStringLiteral("&About Pelorin"), QKeySequence(), this, [this] {
+        QMessageBox::about(this, QStringLiteral("About Pelorin"),
+                           QStringLiteral("<p><b>Pelorin %1</b></p>"
+                                          "<p>Random sounds and a sound editor for the Nord Lead 3 synthesizer.</p>"
+                                          "<p>Every sound it shows is kept in its library; see the Library menu.</p>")
+                               .arg(QStringLiteral(PELORIN_VERSION)));
+    });
 }
 
 // Every shortcut of the menus, read from the actions themselves, so the list

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "PelorinVersion.h"
 #include "GoldenRandomize.h"
 #include "HexBytes.h"
 

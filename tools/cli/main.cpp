@@ -15,6 +15,7 @@
 #include "Locks.h"
 #include "MidiCommands.h"
 #include "NL3Patch.h"
+#include "PelorinVersion.h"
 #include "ParamTable.h"
 #include "Sound.h"
 #include "SynthExchange.h"

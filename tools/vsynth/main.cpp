@@ -24,6 +24,7 @@
 
 #include "Sound.h"
 #include "PatchMessage.h"
+#include "PelorinVersion.h"
 #include "SysExText.h"
 
 #if defined(PELORIN_HAVE_JACK)
