@@ -5,6 +5,7 @@
 #include <jack/midiport.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -30,6 +31,7 @@ protected:
     bool Open(const std::string& clientName, const std::string& portName, const std::string& peer, bool output,
               std::string& error) {
         m_peer = peer;
+        m_output = output;
         m_client = OpenJackClient(clientName);
         if (m_client == nullptr) {
             error = "the JACK server is not running";
@@ -47,21 +49,9 @@ protected:
             error = "the port \"" + peer + "\" is not there";
             return false;
         }
-        const char* ours = jack_port_name(m_port);
-        const int connected = output ? jack_connect(m_client, ours, peer.c_str()) : jack_connect(m_client, peer.c_str(), ours);
-        if (connected != 0) {
+        if (!Connect()) {
             error = "JACK did not connect to \"" + peer + "\"";
             return false;
-        }
-        // A connection joins the graph that JACK runs some cycles after it
-        // was made, and what is sent before that is lost.
-        const auto end = Clock::now() + std::chrono::seconds(5);
-        while (!jack_port_connected_to(m_port, peer.c_str())) {
-            if (ServerGone() || Clock::now() >= end) {
-                error = "JACK did not connect to \"" + peer + "\"";
-                return false;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return true;
     }
@@ -76,13 +66,29 @@ protected:
 
     bool ServerGone() const { return m_serverGone.load(std::memory_order_acquire); }
 
-    // Whether the peer is still there and connected to us.
+    // Whether the peer is there and connected to us. A peer that went away
+    // and came back under its name (the synth's interface replugged, the
+    // synth program restarted) is connected again.
     MidiFault Link() const {
         if (ServerGone()) return MidiFault::ServerStopped;
-        if (jack_port_by_name(m_client, m_peer.c_str()) == nullptr ||
-            !jack_port_connected_to(m_port, m_peer.c_str()))
-            return MidiFault::PortGone;
-        return MidiFault::None;
+        if (jack_port_by_name(m_client, m_peer.c_str()) == nullptr) return MidiFault::PortGone;
+        if (jack_port_connected_to(m_port, m_peer.c_str())) return MidiFault::None;
+        return Connect() ? MidiFault::None : MidiFault::PortGone;
+    }
+
+    bool Connect() const {
+        const char* ours = jack_port_name(m_port);
+        const int connected = m_output ? jack_connect(m_client, ours, m_peer.c_str())
+                                       : jack_connect(m_client, m_peer.c_str(), ours);
+        if (connected != 0 && connected != EEXIST) return false;
+        // A connection joins the graph that JACK runs some cycles after it
+        // was made, and what is sent before that is lost.
+        const auto end = Clock::now() + std::chrono::seconds(2);
+        while (!jack_port_connected_to(m_port, m_peer.c_str())) {
+            if (ServerGone() || Clock::now() >= end) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
     }
 
     // On JACK's process thread: no locks, no allocation, no waiting.
@@ -104,6 +110,7 @@ private:
     }
 
     std::string m_peer;
+    bool m_output = true;
     std::atomic<bool> m_serverGone{false};
 };
 

@@ -49,3 +49,16 @@ std::vector<std::string> JackWatch::MidiPorts(bool outputs) const {
     jack_free(static_cast<void*>(ports));
     return names;
 }
+
+std::vector<std::string> JackWatch::Aliases(const std::string& fullName) const {
+    std::vector<std::string> aliases;
+    if (!ServerRunning()) return aliases;
+    const jack_port_t* port = jack_port_by_name(m_client, fullName.c_str());
+    if (port == nullptr) return aliases;
+    const int size = jack_port_name_size();
+    std::vector<char> first(static_cast<std::size_t>(size)), second(static_cast<std::size_t>(size));
+    char* both[2] = {first.data(), second.data()};
+    const int count = jack_port_get_aliases(port, both);
+    for (int i = 0; i < count && i < 2; ++i) aliases.emplace_back(both[i]);
+    return aliases;
+}

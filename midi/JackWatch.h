@@ -27,6 +27,9 @@ public:
     // The full names of the MIDI output (or input) ports in the graph that
     // JACK runs now; a new port shows here some cycles after it was made.
     std::vector<std::string> MidiPorts(bool outputs) const;
+    // The port's aliases (JACK keeps up to two), which name the device behind
+    // a bridge port such as "system:midi_capture_1".
+    std::vector<std::string> Aliases(const std::string& fullName) const;
 
 private:
     explicit JackWatch(_jack_client* client);

@@ -51,3 +51,22 @@ std::string DescribeFound(const MidiSystemsFound& found, std::size_t inputs, std
     if (outputs == 0) line += " The synth's MIDI IN must be reachable through an output port here.";
     return line;
 }
+
+std::string JackPortLabel(const std::string& name, const std::vector<std::string>& aliases) {
+    static const std::string kPipeWireBridge = "Midi-Bridge:";
+    if (name.rfind(kPipeWireBridge, 0) == 0) {
+        const std::string rest = name.substr(kPipeWireBridge.size());
+        const std::size_t open = rest.find(":(");
+        const std::size_t close = open == std::string::npos ? open : rest.find(") ", open);
+        if (close != std::string::npos) return rest.substr(0, open) + ": " + rest.substr(close + 2);
+        return name;
+    }
+    if (name.rfind("system:", 0) != 0) return name;
+    for (const std::string& alias : aliases) {
+        const std::size_t colon = alias.find(':');
+        if (colon == std::string::npos || alias.rfind("system:", 0) == 0) continue;
+        const std::string device = alias.substr(colon + 1);
+        if (!device.empty()) return device;
+    }
+    return name;
+}

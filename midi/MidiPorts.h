@@ -29,6 +29,15 @@ std::string DescribeNoPorts(const MidiSystemsFound& found);
 // are none.
 std::string DescribeFound(const MidiSystemsFound& found, std::size_t inputs, std::size_t outputs);
 
+// What a JACK port is called in the lists. Ports of jackd2's ALSA bridge
+// ("system:midi_capture_1") are called by the alias that names their device
+// ("alsa_pcm:Scarlett-2i4-USB/midi_capture_1" shows as
+// "Scarlett-2i4-USB/midi_capture_1"); PipeWire's bridge ports
+// ("Midi-Bridge:Scarlett 2i4 USB:(capture_0) Scarlett 2i4 USB MIDI 1") by
+// device and port ("Scarlett 2i4 USB: Scarlett 2i4 USB MIDI 1"). Any other
+// port is called by its name.
+std::string JackPortLabel(const std::string& name, const std::vector<std::string>& aliases);
+
 // Lists and opens MIDI ports. The window's device dialog and the command-line
 // tool use RtMidiPorts; tests use fakes.
 class MidiPortOpener {

@@ -101,6 +101,9 @@ std::vector<MidiPortInfo> ListPorts(const std::string& clientName, bool outputs,
             if (names[i].empty() || IsOwnPort(names[i], clientName)) continue;
             MidiPortInfo info;
             info.label = names[i];
+#if defined(PELORIN_HAVE_JACK)
+            if (api == RtMidi::UNIX_JACK) info.label = JackPortLabel(names[i], jack->Aliases(names[i]));
+#endif
             info.name = names[i];
             info.api = static_cast<int>(api);
             info.index = static_cast<unsigned>(i);

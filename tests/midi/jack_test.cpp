@@ -510,6 +510,32 @@ TEST(Vanished, SynthGoneGivesWarningsAndNoWait) {
     t.midi.reset();
 }
 
+// The synth's program restarted (or its interface replugged): a port of the
+// same name comes back, and the next command reaches it without reopening.
+TEST(Vanished, ASynthThatComesBackIsReachedAgain) {
+    TempDir dir;
+    const std::string name = UniqueName();
+    auto synth = std::make_unique<VSynth>(dir, name);
+    ASSERT_TRUE(synth->Ready()) << synth->Proc().Err();
+    Transport t(name);
+    ASSERT_TRUE(t.Open()) << t.error;
+    synth->Proc().Signal(SIGTERM);
+    ASSERT_TRUE(synth->Proc().Wait().has_value());
+    synth.reset();
+    ASSERT_TRUE(WaitUntil([&] { return FindPort(RtMidiPorts("pelorin-test").Outputs(), name) == nullptr; }));
+    const Bytes dump = FromHex(kDumpHex);
+    EXPECT_EQ(t.midi->SendSysEx(dump.data(), dump.size()).fault, MidiFault::PortGone);
+
+    TempDir again;
+    VSynth back(again, name);
+    ASSERT_TRUE(back.Ready()) << back.Proc().Err();
+    ASSERT_TRUE(t.midi->SendSysEx(dump.data(), dump.size()).Ok());
+    Bytes buffer(261);
+    EXPECT_EQ(t.midi->ReceiveSysEx(buffer.data(), buffer.size()), 261u);
+    EXPECT_EQ(buffer, InitPatchMessage());
+    EXPECT_EQ(back.Received(), std::vector<std::string>{kDumpHex});
+}
+
 // A JACK server of this test's own, stopped under open ports.
 TEST(Vanished, JackServerGoneGivesWarningsAndNoHang) {
     TempDir dir;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "FakeMidi.h"
+#include "MidiPorts.h"
 #include "MidiTools.h"
 
 using namespace std::chrono_literals;
@@ -378,6 +379,29 @@ TEST(MidiMonitor, RecordsFromTheMidiThreadWhileTheWindowDrains) {
     dropped += monitor.Drain(take);
     EXPECT_EQ(received + static_cast<int>(dropped), kMessages);
     EXPECT_GT(received, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PortNames, BridgePortsAreCalledByTheirDevice) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> aliases;
+        const char* label;
+    };
+    const Case cases[] = {
+        {"pelorin-vsynth:Pelorin Virtual NL3", {}, "pelorin-vsynth:Pelorin Virtual NL3"},
+        {"system:midi_capture_1", {"alsa_pcm:Scarlett-2i4-USB/midi_capture_1"}, "Scarlett-2i4-USB/midi_capture_1"},
+        {"system:midi_playback_2", {"system:midi_playback_2", "alsa_pcm:UM-ONE/midi_playback_1"}, "UM-ONE/midi_playback_1"},
+        {"system:midi_capture_3", {}, "system:midi_capture_3"},
+        {"Midi-Bridge:Scarlett 2i4 USB:(capture_0) Scarlett 2i4 USB MIDI 1", {},
+         "Scarlett 2i4 USB: Scarlett 2i4 USB MIDI 1"},
+        {"Midi-Bridge:Midi Through:(playback_0) Midi Through Port-0", {}, "Midi Through: Midi Through Port-0"},
+        {"Midi-Bridge:odd name without a port", {}, "Midi-Bridge:odd name without a port"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(JackPortLabel(c.name, c.aliases), c.label) << c.name;
 }
 
 }  // namespace
