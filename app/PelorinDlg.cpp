@@ -20,6 +20,7 @@
 
 #include "DialogUnits.h"
 #include "MidiDeviceDlg.h"
+#include "MidiMonitorWindow.h"
 #include "MidiTools.h"
 #include "NL3Patch.h"
 #include "NameEdit.h"
@@ -127,6 +128,13 @@ PelorinDlg::PelorinDlg(NL3Patch* patch, MidiTools* midi, QWidget* parent)
 }
 
 PelorinDlg::~PelorinDlg() = default;
+
+void PelorinDlg::ShowMonitor() {
+    if (m_monitor == nullptr) m_monitor = new MidiMonitorWindow(m_midi->Monitor(), this);
+    m_monitor->show();
+    m_monitor->raise();
+    m_monitor->activateWindow();
+}
 
 void PelorinDlg::CreateTemplateControls() {
     const DialogUnits units(font());

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <map>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "Sound.h"
 #include "SynthExchange.h"
 
+class MidiMonitorWindow;
 class MidiPortOpener;
 class MidiTools;
 class NL3Patch;
@@ -142,6 +144,9 @@ public:
 
     // Where MIDI → Choose Devices… lists ports, and what is open now.
     void SetDevices(MidiPortOpener* ports, const DeviceChoice::Ports& chosen);
+    // MIDI > Monitor: every message out and in, live, in a window of its own.
+    void ShowMonitor();
+    MidiMonitorWindow* Monitor() const { return m_monitor; }
     // MIDI > Verify After Send: Send then asks the synth what it holds.
     QAction* VerifyAfterSend() const { return m_verifyAfterSend; }
     // Lets the user pick other ports; the open ones are closed only once
@@ -215,6 +220,7 @@ private:
     QWidget* m_varyGroup = nullptr;
     QSpinBox* m_varyAmount = nullptr;
     TestNote m_note;
+    MidiMonitorWindow* m_monitor = nullptr;  // the window is its parent
     QWidget* m_area = nullptr;  // the template's controls, under the menu bar
     SynthExchange m_exchange;
     Sound m_sound;

@@ -80,6 +80,7 @@ void PelorinDlg::CreateMenus() {
     m_chooseDevices = AddAction(midi, QStringLiteral("&Choose Devices\u2026"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D),
                                 this, [this] { OnChooseDevices(); });
     m_chooseDevices->setEnabled(false);
+    AddAction(midi, QStringLiteral("&Monitor"), QKeySequence(), this, [this] { ShowMonitor(); });
     m_verifyAfterSend = midi->addAction(QStringLiteral("&Verify After Send"));
     m_verifyAfterSend->setCheckable(true);
     m_verifyAfterSend->setChecked(QSettings().value(QStringLiteral("midi/verifyAfterSend"), false).toBool());

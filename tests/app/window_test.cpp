@@ -4,7 +4,9 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QTableWidget>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTest>
@@ -15,6 +17,8 @@
 #include <string>
 
 #include "FakeSynth.h"
+#include "MidiMonitorWindow.h"
+#include "SysExText.h"
 #include "PanicSequence.h"
 #include "NL3Patch.h"
 #include "NameEdit.h"
@@ -609,6 +613,28 @@ TEST_F(WindowTest, VerifyAfterSendSaysWhatTheSynthHolds) {
     Click(PelorinDlg::IDC_SEND);
     EXPECT_EQ(synth.Sent().size(), 1u);
     EXPECT_EQ(dlg->StatusText(), "Sent");
+}
+
+TEST_F(WindowTest, MonitorShowsEveryMessageOutAndIn) {
+    dlg->ShowMonitor();
+    MidiMonitorWindow* monitor = dlg->Monitor();
+    ASSERT_NE(monitor, nullptr);
+    const Bytes sound = SynthSound();
+    synth.Answer(sound);
+    Click(PelorinDlg::IDC_RECEIVE);
+    monitor->Update();
+    QTableWidget* table = monitor->Table();
+    ASSERT_EQ(table->rowCount(), 2);
+    const auto cell = [&](int row, int column) { return table->item(row, column)->text(); };
+    EXPECT_EQ(cell(0, 1), "out");
+    EXPECT_EQ(cell(0, 2), "8");
+    EXPECT_EQ(cell(0, 3), "F0 33 7F 09 30 04 00 F7");
+    EXPECT_EQ(cell(1, 1), "in");
+    EXPECT_EQ(cell(1, 2), "261");
+    EXPECT_EQ(cell(1, 3), "F0 33 7F 09 20 04 00 53 \u2026");
+    table->selectRow(1);
+    EXPECT_EQ(monitor->findChild<QPlainTextEdit*>("monitorWhole")->toPlainText().toStdString(), HexLine(sound));
+    monitor->close();
 }
 
 TEST_F(WindowTest, PanicWhoseQuietCopyIsRefusedPlaysNoNote) {
