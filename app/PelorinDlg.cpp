@@ -695,7 +695,11 @@ void PelorinDlg::OnBnClickedSend() {
     ArmStatusTimer();
 }
 
-void PelorinDlg::OnBnClickedRandomize() {
+void PelorinDlg::OnBnClickedRandomize() { Draw(-1); }
+
+void PelorinDlg::OnVary() { Draw(m_varyAmount->value()); }
+
+void PelorinDlg::Draw(int percent) {
     SetStatusText(kRandomizingText, Paint::Later);
     const bool velocity = IsDlgButtonChecked(IDC_VELOCITY_MORPH);
     const bool keyboard = IsDlgButtonChecked(IDC_KEYBOARD_MORPH);
@@ -704,25 +708,15 @@ void PelorinDlg::OnBnClickedRandomize() {
     const Sound before = m_sound;
     // From the shown sound, so that locked rows keep what the user sees.
     m_patch->LoadSound(m_sound);
-    m_patch->Randomize(wheel, aftertouch, velocity, keyboard, m_locks);
+    if (percent < 0) {
+        m_patch->Randomize(wheel, aftertouch, velocity, keyboard, m_locks);
+    } else {
+        // The spin box keeps the amount within 1..100, which Vary takes.
+        const bool varied = m_patch->Vary(percent, wheel, aftertouch, velocity, keyboard, m_locks);
+        Q_ASSERT(varied);
+    }
     LoadControlsFromPatch();
-    RecordChange(before, QStringLiteral("Randomize"));
-    ArmStatusTimer();
-}
-
-void PelorinDlg::OnVary() {
-    SetStatusText(kRandomizingText, Paint::Later);
-    const bool velocity = IsDlgButtonChecked(IDC_VELOCITY_MORPH);
-    const bool keyboard = IsDlgButtonChecked(IDC_KEYBOARD_MORPH);
-    const bool aftertouch = IsDlgButtonChecked(IDC_ATOUCH_MORPH);
-    const bool wheel = IsDlgButtonChecked(IDC_WHEEL_MORPH);
-    const Sound before = m_sound;
-    m_patch->LoadSound(m_sound);
-    // The spin box keeps the amount within 1..100, which Vary takes.
-    const bool varied = m_patch->Vary(m_varyAmount->value(), wheel, aftertouch, velocity, keyboard, m_locks);
-    Q_ASSERT(varied);
-    LoadControlsFromPatch();
-    RecordChange(before, QStringLiteral("Vary"));
+    RecordChange(before, percent < 0 ? QStringLiteral("Randomize") : QStringLiteral("Vary"));
     ArmStatusTimer();
 }
 
