@@ -91,6 +91,9 @@ void MidiTools::Settle(int state) {
 
 MidiResult MidiTools::SendSysEx(const unsigned char* data, std::size_t length) {
     if (!IsOpen()) return MidiResult::Failed(MidiFault::NotOpen);
+    // Looking at the input connects it again when the synth's port came
+    // back: the answer to this message must find it connected.
+    m_hMidiIn->State();
     // The answer to this message may come before the caller gets to
     // ReceiveSysEx (over JACK within one period): keep it from now on. This
     // also drops an answer that nobody took.
