@@ -37,19 +37,21 @@ constexpr const char* kSteps[] = {
     )sql",
     // 2: the Library window sorts and filters 100,000 sounds as you type.
     // Each sound carries when it was last seen and where it first came from,
-    // so that listing needs no look at its sightings, and each sortable
-    // column has an index in the list's order (the column, then the time).
+    // so that listing needs no look at its sightings. Each sort order has an
+    // index in the list's order (the column, the time, the id) that also
+    // holds the name and the note: a search walks it and stops once a page is
+    // full, and reads no table row for the rows that do not match.
     R"sql(
     ALTER TABLE sound ADD COLUMN last_seen INTEGER NOT NULL DEFAULT 0;
     ALTER TABLE sound ADD COLUMN origin TEXT NOT NULL DEFAULT '';
     UPDATE sound SET
         last_seen = (SELECT max(time) FROM sighting WHERE sighting.sound_id = sound.id),
         origin = (SELECT origin FROM sighting WHERE sighting.sound_id = sound.id ORDER BY id LIMIT 1);
-    CREATE INDEX sound_by_time ON sound (last_seen);
-    CREATE INDEX sound_by_name ON sound (name, last_seen);
-    CREATE INDEX sound_by_origin ON sound (origin, last_seen);
-    CREATE INDEX sound_by_star ON sound (starred, last_seen);
-    CREATE INDEX sound_by_note ON sound (note, last_seen);
+    CREATE INDEX sound_by_time ON sound (last_seen, id, name, note);
+    CREATE INDEX sound_by_name ON sound (name, last_seen, id, note);
+    CREATE INDEX sound_by_note ON sound (note, last_seen, id, name);
+    CREATE INDEX sound_by_origin ON sound (origin, last_seen, id, name, note);
+    CREATE INDEX sound_by_star ON sound (starred, last_seen, id, name, note);
     )sql",
 };
 

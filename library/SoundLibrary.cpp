@@ -129,9 +129,9 @@ constexpr const char* kRowSelect =
     "SELECT s.id, s.last_seen, s.name, s.starred, s.note,"
     " (SELECT count(*) FROM sighting WHERE sound_id = s.id),"
     " g.origin, g.seed, g.draw, g.morph, g.date_text, g.path";
-// CROSS JOIN keeps the sounds as the outer loop, so their indexes give the order.
-constexpr const char* kRowFrom =
-    " FROM sound s CROSS JOIN sighting g ON g.id = (SELECT min(id) FROM sighting WHERE sound_id = s.id)";
+// CROSS JOIN keeps the sounds as the outer loop.
+constexpr const char* kRowJoin =
+    " CROSS JOIN sighting g ON g.id = (SELECT min(id) FROM sighting WHERE sound_id = s.id)";
 constexpr int kRowColumnCount = 12;
 
 SoundRow ReadRow(const Statement& s) {
@@ -147,8 +147,8 @@ SoundRow ReadRow(const Statement& s) {
 }
 
 std::optional<Sound> ReadSound(sqlite3* db, SoundId id) {
-    Statement s(db, std::string(kRowSelect) + ", (SELECT bytes FROM message WHERE sound_id = s.id)" + kRowFrom +
-                        " WHERE s.id = ?1");
+    Statement s(db, std::string(kRowSelect) + ", (SELECT bytes FROM message WHERE sound_id = s.id) FROM sound s" +
+                        kRowJoin + " WHERE s.id = ?1");
     s.Bind(1, id);
     if (!s.Step()) return std::nullopt;
     return Sound{ReadRow(s), s.Blob(kRowColumnCount)};
@@ -291,6 +291,7 @@ LibraryResult<std::unique_ptr<SoundLibrary>> SoundLibrary::Open(const std::strin
     const bool creating = status.type() == fs::file_type::not_found;
     if (creating) {
         const fs::path folder = fs::path(path).parent_path();
+        ec.clear();
         if (!folder.empty()) fs::create_directories(folder, ec);
         if (ec) return Failure(LibraryFailure::CannotOpen, cannot + "its folder cannot be made (" + ec.message() + ")");
     } else if (status.type() == fs::file_type::directory) {
@@ -505,11 +506,13 @@ LibraryResult<std::vector<SoundRow>> SoundLibrary::List(const ListQuery& query, 
             f.values.emplace_back(Millis(after->lastSeen));
             f.values.emplace_back(after->id);
         }
-        std::string order = " ORDER BY ";
-        if (!byTime) order += column + dir + ", ";
-        order += std::string("s.last_seen") + dir + ", s.id" + dir;
+        const std::string order =
+            " ORDER BY " + (byTime ? std::string() : column + dir + ", ") + "s.last_seen" + dir + ", s.id" + dir;
         f.values.emplace_back(static_cast<std::int64_t>(limit));
-        Statement s(m_db.get(), std::string(kRowSelect) + kRowFrom + f.sql + order + " LIMIT ?");
+        // The page's ids come from the sort column's index alone; then only
+        // those rows are read, with their sightings.
+        Statement s(m_db.get(), std::string(kRowSelect) + " FROM (SELECT s.id FROM sound s" + f.sql + order +
+                                    " LIMIT ?) p CROSS JOIN sound s ON s.id = p.id" + kRowJoin + order);
         f.BindTo(s);
         std::vector<SoundRow> rows;
         while (s.Step()) rows.push_back(ReadRow(s));
