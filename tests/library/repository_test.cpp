@@ -16,7 +16,9 @@ namespace {
 
 using std::chrono::milliseconds;
 
-LibraryTime At(std::int64_t ms) { return LibraryTime(milliseconds(ms)); }
+LibraryTime At(std::int64_t ms) {
+    return LibraryTime(milliseconds(ms));
+}
 
 std::unique_ptr<SoundLibrary> OpenOrDie(const std::string& path) {
     auto opened = SoundLibrary::Open(path);
@@ -28,29 +30,6 @@ SoundId StoreOrDie(SoundLibrary& library, const Bytes& message, const Origin& or
     auto stored = library.Store(message, origin, time);
     if (!stored) throw std::runtime_error(stored.error().message);
     return stored->id;
-}
-
-// Runs SQL on the file directly, as another program (or an older Pelorin) would.
-void RawSql(const std::string& path, const std::string& sql) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    char* error = nullptr;
-    const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
-    const std::string message = error ? error : "";
-    sqlite3_free(error);
-    sqlite3_close(db);
-    ASSERT_EQ(rc, SQLITE_OK) << message;
-}
-
-std::int64_t RawNumber(const std::string& path, const std::string& sql) {
-    sqlite3* db = nullptr;
-    sqlite3_open(path.c_str(), &db);
-    sqlite3_stmt* s = nullptr;
-    sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr);
-    const std::int64_t n = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int64(s, 0) : -1;
-    sqlite3_finalize(s);
-    sqlite3_close(db);
-    return n;
 }
 
 std::vector<SoundId> Ids(const std::vector<SoundRow>& rows) {
@@ -223,16 +202,16 @@ TEST_F(Library, ListingSearchesFiltersAndSortsInPages) {
         }
         const auto key = [&](const SoundRow& r) {
             switch (q.sort) {
-            case SortColumn::Name:
-                return lower(r.name);
-            case SortColumn::Origin:
-                return std::string(OriginKindName(r.origin.kind));
-            case SortColumn::Star:
-                return std::string(r.starred ? "1" : "0");
-            case SortColumn::Note:
-                return lower(r.note);
-            case SortColumn::Time:
-                break;
+                case SortColumn::Name:
+                    return lower(r.name);
+                case SortColumn::Origin:
+                    return std::string(OriginKindName(r.origin.kind));
+                case SortColumn::Star:
+                    return std::string(r.starred ? "1" : "0");
+                case SortColumn::Note:
+                    return lower(r.note);
+                case SortColumn::Time:
+                    break;
             }
             return std::string();
         };
@@ -245,11 +224,11 @@ TEST_F(Library, ListingSearchesFiltersAndSortsInPages) {
     };
 
     std::vector<ListQuery> queries;
-    for (const SortColumn sort : {SortColumn::Time, SortColumn::Name, SortColumn::Origin, SortColumn::Star,
-                                  SortColumn::Note})
+    for (const SortColumn sort :
+         {SortColumn::Time, SortColumn::Name, SortColumn::Origin, SortColumn::Star, SortColumn::Note})
         for (const bool descending : {true, false}) queries.push_back({"", false, std::nullopt, sort, descending});
-    queries.push_back({"pad", false, std::nullopt, SortColumn::Time, true});    // name or note, any case
-    queries.push_back({"%", false, std::nullopt, SortColumn::Name, false});     // literal, not a wildcard
+    queries.push_back({"pad", false, std::nullopt, SortColumn::Time, true});  // name or note, any case
+    queries.push_back({"%", false, std::nullopt, SortColumn::Name, false});   // literal, not a wildcard
     queries.push_back({"_", false, std::nullopt, SortColumn::Name, false});
     queries.push_back({"LEAD", false, std::nullopt, SortColumn::Note, true});
     queries.push_back({"nothing like it", false, std::nullopt, SortColumn::Time, true});
@@ -492,8 +471,8 @@ TEST_F(Library, NewerLibraryIsOnlyRead) {
         StoreOrDie(*library, SoundNamed("From the future"), Origin::Received(), At(1));
     }
     // What a later Pelorin might have done: a new column, a higher version.
-    RawSql(m_path, "ALTER TABLE sound ADD COLUMN rating INTEGER; PRAGMA user_version = " +
-                       std::to_string(kLibraryVersion + 1));
+    RawSql(m_path,
+           "ALTER TABLE sound ADD COLUMN rating INTEGER; PRAGMA user_version = " + std::to_string(kLibraryVersion + 1));
     const Bytes before = ReadBytes(m_path);
 
     auto opened = SoundLibrary::Open(m_path);
