@@ -40,6 +40,7 @@ public:
     const T* operator->() const { return &*m_value; }
     T& operator*() { return *m_value; }
     const T& operator*() const { return *m_value; }
+    T value_or(T fallback) const { return m_value.value_or(std::move(fallback)); }
 
     // Only meaningful when !ok().
     const LibraryError& error() const { return m_error; }

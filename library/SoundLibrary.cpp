@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <thread>
 #include <utility>
 #include <variant>
 
@@ -224,6 +225,19 @@ void RefreshFromSightings(sqlite3* db, SoundId id) {
     s.Bind(1, id).Run();
 }
 
+// SQLite's own busy timeout sleeps longer and longer between tries (up to
+// 100 ms), while an import takes the lock again right after each batch: a
+// waiter that looks that seldom may wait out the whole import. This one
+// looks every millisecond, and the import pauses between batches.
+int WaitForLock(void*, int tries) {
+    thread_local std::chrono::steady_clock::time_point start;
+    const auto now = std::chrono::steady_clock::now();
+    if (tries == 0) start = now;
+    if (now - start >= std::chrono::milliseconds(SoundLibrary::kBusyTimeoutMs)) return 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return 1;
+}
+
 // Readers and a writer work at the same time, and a commit is one append.
 std::string JournalMode(sqlite3* db) {
     Statement mode(db, "PRAGMA journal_mode = WAL");
@@ -306,7 +320,7 @@ LibraryResult<std::unique_ptr<SoundLibrary>> SoundLibrary::Open(const std::strin
         db.reset(raw);
         if (rc != SQLITE_OK) ThrowSql(raw, rc);
         sqlite3_extended_result_codes(raw, 1);
-        sqlite3_busy_timeout(raw, kBusyTimeoutMs);
+        sqlite3_busy_handler(raw, WaitForLock, nullptr);
     };
 
     std::unique_ptr<sqlite3, DbCloser> db;
@@ -709,8 +723,9 @@ LibraryResult<ImportReport> SoundLibrary::Import(const std::vector<std::string>&
         const Origin origin = Origin::ImportedFrom(ec ? path : absolute.lexically_normal().string());
         for (const SyxSound& sound : scan.sounds) {
             batch.push_back({sound.message, origin, time});
-            if (batch.size() == kImportBatch)
-                if (const LibraryResult<void> done = flush(); !done) return failed(done.error());
+            if (batch.size() < kImportBatch) continue;
+            if (const LibraryResult<void> done = flush(); !done) return failed(done.error());
+            std::this_thread::sleep_for(kImportPause);
         }
     }
     if (const LibraryResult<void> done = flush(); !done) return failed(done.error());

@@ -94,8 +94,10 @@ public:
     // How long a write waits for another program's write to finish.
     static constexpr int kBusyTimeoutMs = 10000;
     // Imports commit this many sounds at a time: what was committed stays
-    // if the import is cut off, and another writer waits only briefly.
+    // if the import is cut off, and another writer waits only briefly: it
+    // gets its turn in the pause after a batch.
     static constexpr std::size_t kImportBatch = 250;
+    static constexpr std::chrono::milliseconds kImportPause{3};
 
     // Opens the library at `path`, creating the file (and its folder) when
     // there is none. Anything else at the path (another program's file, a
