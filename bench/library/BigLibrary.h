@@ -57,9 +57,10 @@ public:
         std::vector<NewSound> batch;
         for (std::size_t i = 0; i < kBigLibrarySounds; ++i) {
             const int day = static_cast<int>(i * 336 / kBigLibrarySounds);
-            const Origin origin = i % 7 == 0 ? Origin::Received()
-                                             : Origin::Randomized(1700000000 + day * 86400, static_cast<std::int64_t>(i % 300),
-                                                                  MorphSwitches{}, "24/05/17");
+            const Origin origin = i % 7 == 0
+                                      ? Origin::Received()
+                                      : Origin::Randomized(1700000000 + day * 86400, static_cast<std::int64_t>(i % 300),
+                                                           MorphSwitches{}, "24/05/17");
             batch.push_back({NamedSound(bases[i % bases.size()], day, static_cast<int>(i % 1000)), origin,
                              start + std::chrono::minutes(5 * i)});
             if (batch.size() == 10000) {
