@@ -233,7 +233,7 @@ bool LibraryWindow::eventFilter(QObject* watched, QEvent* event) {
 void LibraryWindow::Choose(bool send) {
     const QModelIndex current = m_table->currentIndex();
     if (!current.isValid()) return;
-    const LibraryResult<Sound> sound = m_library.Get(m_model->Row(current.row()).id);
+    const LibraryResult<LibrarySound> sound = m_library.Get(m_model->Row(current.row()).id);
     if (!sound) {
         ShowMessage(Text(sound.error().message));
         return;

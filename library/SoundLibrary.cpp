@@ -10,7 +10,7 @@
 #include <utility>
 #include <variant>
 
-#include "NL3Patch.h"
+#include "PatchCodec.h"
 #include "PatchMessage.h"
 #include "Schema.h"
 #include "Sqlite.h"
@@ -60,14 +60,14 @@ LibraryError FromSql(const SqlFailure& f, const std::string& what, const std::st
     }
 }
 
-// The 16 name characters as people read them: anything unprintable as '?',
-// trailing blanks dropped.
+// The name as people read it: up to its first zero byte, anything
+// unprintable as '?', trailing blanks dropped.
 std::string NameOf(const Bytes& message) {
-    std::string name;
-    for (std::size_t i = 0; i < NL3Patch::kNameLength; ++i) {
-        const unsigned char c = message[NL3Patch::kNameOffset + i];
-        name.push_back(c >= 0x20 && c <= 0x7E ? static_cast<char>(c) : '?');
-    }
+    nl3::NameField field{};
+    nl3::CopyReceivedName(field, message.data() + nl3::kNameOffset);
+    std::string name = nl3::ReadName(field);
+    for (char& c : name)
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) c = '?';
     name.erase(name.find_last_not_of(' ') + 1);
     return name;
 }
@@ -147,12 +147,12 @@ SoundRow ReadRow(const Statement& s) {
     return row;
 }
 
-std::optional<Sound> ReadSound(sqlite3* db, SoundId id) {
+std::optional<LibrarySound> ReadSound(sqlite3* db, SoundId id) {
     Statement s(db, std::string(kRowSelect) + ", (SELECT bytes FROM message WHERE sound_id = s.id) FROM sound s" +
                         kRowJoin + " WHERE s.id = ?1");
     s.Bind(1, id);
     if (!s.Step()) return std::nullopt;
-    return Sound{ReadRow(s), s.Blob(kRowColumnCount)};
+    return LibrarySound{ReadRow(s), s.Blob(kRowColumnCount)};
 }
 
 LibraryError NoSound(SoundId id) {
@@ -405,9 +405,9 @@ LibraryResult<std::vector<Stored>> SoundLibrary::StoreAll(const std::vector<NewS
     });
 }
 
-LibraryResult<Sound> SoundLibrary::Get(SoundId id) {
-    return Guarded("read the sound", [&]() -> LibraryResult<Sound> {
-        std::optional<Sound> sound = ReadSound(m_db.get(), id);
+LibraryResult<LibrarySound> SoundLibrary::Get(SoundId id) {
+    return Guarded("read the sound", [&]() -> LibraryResult<LibrarySound> {
+        std::optional<LibrarySound> sound = ReadSound(m_db.get(), id);
         if (!sound) return NoSound(id);
         return std::move(*sound);
     });
@@ -574,7 +574,7 @@ LibraryResult<std::vector<RemovedSound>> SoundLibrary::Remove(const std::vector<
         WriteTransaction tx(m_db.get());
         std::vector<RemovedSound> removed;
         for (const SoundId id : ids) {
-            std::optional<Sound> sound = ReadSound(m_db.get(), id);
+            std::optional<LibrarySound> sound = ReadSound(m_db.get(), id);
             if (!sound) return NoSound(id);
             RemovedSound r{std::move(*sound), {}};
             Statement sightings(m_db.get(), std::string("SELECT id, time, ") + kOriginColumns +

@@ -37,7 +37,7 @@ struct SoundRow {
     std::int64_t timesSeen = 0;
 };
 
-struct Sound {
+struct LibrarySound {
     SoundRow row;
     Bytes message;  // the 261-byte SysEx message
 };
@@ -65,7 +65,7 @@ struct ListQuery {
 
 // Everything a removal took away, to put back on undo.
 struct RemovedSound {
-    Sound sound;
+    LibrarySound sound;
     struct Kept {
         std::int64_t id;
         Sighting sighting;
@@ -120,7 +120,7 @@ public:
     // Several at once, in one transaction: all or none.
     LibraryResult<std::vector<Stored>> StoreAll(const std::vector<NewSound>& sounds);
 
-    LibraryResult<Sound> Get(SoundId id);
+    LibraryResult<LibrarySound> Get(SoundId id);
     LibraryResult<std::vector<Sighting>> Sightings(SoundId id);
 
     // Up to `limit` rows in the query's order, starting after the row

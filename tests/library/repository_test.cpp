@@ -59,7 +59,7 @@ protected:
 // again are the same sound with one more sighting.
 TEST_F(Library, OriginsAndSightingsRoundTrip) {
     struct Case {
-        const char* name;  // as stored in the message
+        std::string name;  // as stored in the message
         Origin origin;
         const char* shown;  // the name as the list shows it
     };
@@ -70,6 +70,7 @@ TEST_F(Library, OriginsAndSightingsRoundTrip) {
         {"Synth Lead Sound", Origin::Received(), "Synth Lead Sound"},
         {"Opened", Origin::OpenedFrom("/home/me/pads/warm pad é.syx"), "Opened"},
         {"Edited\tby\x01hand", Origin::Edited(), "Edited?by?hand"},
+        {std::string("Zero\0 ends it", 14), Origin::Edited(), "Zero"},
         {"Imported", Origin::ImportedFrom("/tmp/bank.syx"), "Imported"},
     };
     auto library = OpenOrDie(m_path);
@@ -285,8 +286,8 @@ TEST_F(Library, RemovedSoundsComeBackWhole) {
     const SoundId bassId = StoreOrDie(*library, bass, Origin::OpenedFrom("/x/bass.syx"), At(30));
     ASSERT_TRUE(library->SetStarred(padId, true));
     ASSERT_TRUE(library->SetNote(padId, "keep"));
-    const Sound padBefore = library->Get(padId).value();
-    const Sound bassBefore = library->Get(bassId).value();
+    const LibrarySound padBefore = library->Get(padId).value();
+    const LibrarySound bassBefore = library->Get(bassId).value();
 
     auto removed = library->Remove({padId, bassId});
     ASSERT_TRUE(removed) << removed.error().message;
@@ -296,7 +297,7 @@ TEST_F(Library, RemovedSoundsComeBackWhole) {
     auto restored = library->Restore(*removed);
     ASSERT_TRUE(restored) << restored.error().message;
     EXPECT_EQ(*restored, (std::vector<SoundId>{padId, bassId}));
-    const Sound padAfter = library->Get(padId).value();
+    const LibrarySound padAfter = library->Get(padId).value();
     EXPECT_EQ(padAfter.message, padBefore.message);
     EXPECT_EQ(padAfter.row.origin, padBefore.row.origin);
     EXPECT_EQ(padAfter.row.lastSeen, padBefore.row.lastSeen);
@@ -315,7 +316,7 @@ TEST_F(Library, RemovedSoundsComeBackWhole) {
     restored = library->Restore(*removed);
     ASSERT_TRUE(restored) << restored.error().message;
     EXPECT_EQ(*restored, std::vector<SoundId>{newId});
-    const Sound joined = library->Get(newId).value();
+    const LibrarySound joined = library->Get(newId).value();
     EXPECT_EQ(joined.row.timesSeen, 3);
     EXPECT_TRUE(joined.row.starred);
     EXPECT_EQ(joined.row.note, "new note / keep");

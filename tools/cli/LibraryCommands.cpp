@@ -172,7 +172,7 @@ int RunExport(Args args) {
     }
     std::vector<Bytes> messages;
     for (const SoundId id : ids) {
-        LibraryResult<Sound> sound = lib->Get(id);
+        LibraryResult<LibrarySound> sound = lib->Get(id);
         if (!sound) return Complain(sound.error().message);
         messages.push_back(std::move(sound->message));
     }
@@ -202,7 +202,7 @@ int RunShow(Args args) {
     const SoundId id = OneId(args);
     SoundLibrary* lib = library.Open();
     if (lib == nullptr) return 1;
-    const LibraryResult<Sound> sound = lib->Get(id);
+    const LibraryResult<LibrarySound> sound = lib->Get(id);
     if (!sound) return Complain(sound.error().message);
     PrintSound(sound->message, json);
     return 0;
