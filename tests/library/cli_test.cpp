@@ -3,11 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <random>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -47,11 +47,21 @@ protected:
     std::string m_library = (m_dir / "library.sqlite").string();
 };
 
-// The times are now; the rest of each line is fixed.
-std::string WithoutTimes(const std::string& text) {
-    static const std::regex local(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)"),
-        utc(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z)");
-    return std::regex_replace(std::regex_replace(text, utc, "UTC"), local, "TIME");
+// The times are now; the rest of each line is fixed. A time is replaced
+// where its shape ('#' a digit) matches.
+std::string WithoutTimes(std::string text) {
+    const std::pair<std::string, std::string> shapes[] = {{"####-##-##T##:##:##.###Z", "UTC"},
+                                                          {"####-##-## ##:##:##", "TIME"}};
+    for (const auto& [shape, word] : shapes) {
+        for (std::size_t i = 0; i + shape.size() <= text.size(); ++i) {
+            bool match = true;
+            for (std::size_t k = 0; k < shape.size() && match; ++k)
+                match = shape[k] == '#' ? std::isdigit(static_cast<unsigned char>(text[i + k])) != 0
+                                        : shape[k] == text[i + k];
+            if (match) text.replace(i, shape.size(), word);
+        }
+    }
+    return text;
 }
 
 TEST_F(LibraryCli, ImportListStarShowAndExport) {
