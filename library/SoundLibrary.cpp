@@ -256,14 +256,16 @@ bool ReadSyxFile(const std::string& path, Bytes& bytes, std::string& error) {
         error = std::string("cannot be opened: ") + std::strerror(errno);
         return false;
     }
-    // Read at most one byte past the limit: a device or a pipe may never end.
-    bytes.assign(kMaxSyxFile + 1, 0);
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    // Read in pieces and stop one byte past the limit: a device or a pipe
+    // may never end.
+    bytes.clear();
+    char piece[65536];
+    while (bytes.size() <= kMaxSyxFile && in.read(piece, sizeof piece).gcount() > 0)
+        bytes.insert(bytes.end(), piece, piece + in.gcount());
     if (in.bad()) {
         error = "cannot be read";
         return false;
     }
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
     if (bytes.size() > kMaxSyxFile) {
         error = "is larger than 64 MiB, too large for a .syx file of sounds";
         return false;
