@@ -1,6 +1,10 @@
 #include "SyxScan.h"
 
+#include <algorithm>
+#include <span>
+
 #include "PatchMessage.h"
+#include "SysExText.h"
 
 namespace {
 
@@ -10,36 +14,46 @@ std::string Count(std::size_t n, const char* what) {
 
 }  // namespace
 
+// The engine's splitter stops at the first fault; an import notes the fault
+// and goes on after it, so that one bad spot costs no good sound.
 SyxScan ScanSyx(const std::vector<unsigned char>& bytes) {
     SyxScan scan;
     std::size_t number = 0;  // complete messages so far, sounds or not
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        if (bytes[i] != 0xF0) {
-            const std::size_t start = i;
-            while (i < bytes.size() && bytes[i] != 0xF0) ++i;
-            scan.skipped.push_back({start, Count(i - start, "byte") + " outside any SysEx message"});
-            continue;
+    std::size_t at = 0;      // where the part not yet read starts
+    while (at < bytes.size()) {
+        const SysExSplit split = SplitSysEx(std::span(bytes).subspan(at));
+        for (const SysExBlock& block : split.blocks) {
+            ++number;
+            const unsigned char* data = bytes.data() + at + block.offset;
+            const PatchCheckResult check = CheckPatchMessage(data, block.length);
+            if (check.status == PatchCheck::Ok)
+                scan.sounds.push_back({at + block.offset, std::vector<unsigned char>(data, data + block.length)});
+            else
+                scan.skipped.push_back(
+                    {at + block.offset, "message " + std::to_string(number) + ": " + Describe(check, block.length)});
         }
-        const std::size_t start = i++;
-        while (i < bytes.size() && bytes[i] != 0xF0 && bytes[i] != 0xF7) ++i;
-        if (i == bytes.size()) {
-            scan.skipped.push_back({start, "unterminated message: " + Count(i - start, "byte") + " without F7"});
-            break;
+        switch (split.fault) {
+            case SysExFault::None:
+                return scan;
+            case SysExFault::StrayByte: {
+                const std::size_t start = at + split.faultOffset;
+                at = static_cast<std::size_t>(
+                    std::find(bytes.begin() + static_cast<std::ptrdiff_t>(start), bytes.end(), 0xF0) - bytes.begin());
+                scan.skipped.push_back({start, Count(at - start, "byte") + " outside any SysEx message"});
+                break;
+            }
+            case SysExFault::Interrupted:
+                scan.skipped.push_back(
+                    {at + split.blockOffset,
+                     "message cut short by a new F0 after " + Count(split.faultOffset - split.blockOffset, "byte")});
+                at += split.faultOffset;
+                break;
+            case SysExFault::Unterminated:
+                scan.skipped.push_back(
+                    {at + split.blockOffset,
+                     "unterminated message: " + Count(bytes.size() - at - split.blockOffset, "byte") + " without F7"});
+                return scan;
         }
-        if (bytes[i] == 0xF0) {
-            scan.skipped.push_back({start, "message cut short by a new F0 after " + Count(i - start, "byte")});
-            continue;
-        }
-        ++i;  // the F7
-        ++number;
-        const unsigned char* data = bytes.data() + start;
-        const std::size_t length = i - start;
-        const PatchCheckResult check = CheckPatchMessage(data, length);
-        if (check.status == PatchCheck::Ok)
-            scan.sounds.push_back({start, std::vector<unsigned char>(data, data + length)});
-        else
-            scan.skipped.push_back({start, "message " + std::to_string(number) + ": " + Describe(check, length)});
     }
     return scan;
 }

@@ -257,12 +257,14 @@ TEST_F(Window, ReadOnlyLibraryIsShownNotChanged) {
 }
 
 // The command-line tool finds the library where the window's Qt puts its
-// application data.
+// application data (app/main.cpp names the application and no organization).
 TEST(LibraryPath, MatchesQStandardPaths) {
     const QString appName = QCoreApplication::applicationName();
     const QString orgName = QCoreApplication::organizationName();
+    const bool testMode = QStandardPaths::isTestModeEnabled();
     QCoreApplication::setApplicationName(QStringLiteral("Pelorin"));
     QCoreApplication::setOrganizationName(QString());
+    QStandardPaths::setTestModeEnabled(false);  // only paths are asked for; nothing is written
     const QByteArray xdg = qgetenv("XDG_DATA_HOME"), home = qgetenv("HOME"), chosen = qgetenv("PELORIN_LIBRARY");
     qunsetenv("PELORIN_LIBRARY");
     struct Case {
@@ -294,6 +296,7 @@ TEST(LibraryPath, MatchesQStandardPaths) {
     restore("PELORIN_LIBRARY", chosen);
     QCoreApplication::setApplicationName(appName);
     QCoreApplication::setOrganizationName(orgName);
+    QStandardPaths::setTestModeEnabled(testMode);
 }
 
 }  // namespace
