@@ -471,9 +471,12 @@ TEST_F(Library, NewerLibraryIsOnlyRead) {
         auto library = OpenOrDie(m_path);
         StoreOrDie(*library, SoundNamed("From the future"), Origin::Received(), At(1));
     }
-    // What a later Pelorin might have done: a new column, a higher version.
+    // What a later Pelorin might have done: a new column, a new origin, a
+    // higher version.
     RawSql(m_path,
-           "ALTER TABLE sound ADD COLUMN rating INTEGER; PRAGMA user_version = " + std::to_string(kLibraryVersion + 1));
+           "ALTER TABLE sound ADD COLUMN rating INTEGER; UPDATE sighting SET origin = 'sampled';"
+           " UPDATE sound SET origin = 'sampled'; PRAGMA user_version = " +
+               std::to_string(kLibraryVersion + 1));
     const Bytes before = ReadBytes(m_path);
 
     auto opened = SoundLibrary::Open(m_path);
@@ -486,6 +489,7 @@ TEST_F(Library, NewerLibraryIsOnlyRead) {
     const std::vector<SoundRow> rows = library.List({}, nullptr, 10).value();
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].name, "From the future");
+    EXPECT_EQ(rows[0].origin.kind, OriginKind::Other);
 
     const std::vector<LibraryError> refused = {
         library.Store(SoundNamed("new"), Origin::Received()).error(),
