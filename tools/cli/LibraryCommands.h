@@ -9,8 +9,8 @@
 // What `pelorin-cli library --help` says after the usage line.
 inline constexpr const char* kLibraryDetails =
     "\n"
-    "The sounds kept by the window and by randomize/receive --keep, each once with\n"
-    "every time it was seen.\n"
+    "The sounds the window and this tool have kept, each once with every time it\n"
+    "was seen and where it came from.\n"
     "\n"
     "  list [--starred] [--search TEXT] [--json]\n"
     "                     newest first, one line a sound: id, time, star, origin,\n"
