@@ -82,6 +82,16 @@ TEST_F(LibraryCli, ImportListStarShowAndExport) {
                   three + "\"}\n]\n");
     EXPECT_EQ(Lib({"list", "--search", "nothing", "--json"}).out, "[]\n");
     EXPECT_EQ(Lib({"list", "--search", "ND 0"}).out.substr(0, 2), "1\t");
+    // A note as the window takes it: UTF-8 passes as it is, any other byte
+    // is escaped, so the array stays valid JSON.
+    {
+        auto library = SoundLibrary::Open(m_library);
+        ASSERT_TRUE(library);
+        ASSERT_TRUE((*library)->SetNote(2, "F\xC3\xBCr die B\xC3\xBChne \xF0\x9F\x8E\xB9\t\xFF"));
+    }
+    EXPECT_NE(
+        Lib({"list", "--json"}).out.find("\"note\":\"F\xC3\xBCr die B\xC3\xBChne \xF0\x9F\x8E\xB9\\u0009\\u00ff\""),
+        std::string::npos);
     EXPECT_EQ(Lib({"unstar", "2"}).code, 0);
     EXPECT_EQ(Lib({"list", "--starred"}).out, "");
 

@@ -5,7 +5,8 @@
 
 // How pelorin-cli prints a sound: `decode` and `library show` alike.
 
-// A JSON string literal of `text`, quotes included.
+// A JSON string literal of `text`, quotes included: UTF-8 as it is, any
+// other byte escaped, so the result is valid JSON whatever the bytes.
 std::string JsonString(const std::string& text);
 
 // Text for a terminal: a received name may hold control characters.
