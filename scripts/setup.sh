@@ -10,6 +10,7 @@ PELORIN_PACKAGES=(
   librtmidi-dev libjack-jackd2-dev jackd2
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool
+  libsqlite3-dev
   fonts-dejavu-core fonts-liberation2
   # the fuzz targets (libFuzzer), and reading the CLI's JSON back in the tests
   clang libclang-rt-14-dev python3

@@ -12,12 +12,14 @@
 
 #include "CliArgs.h"
 #include "CliIo.h"
+#include "LibraryCommands.h"
 #include "Locks.h"
 #include "MidiCommands.h"
 #include "NL3Patch.h"
 #include "PelorinVersion.h"
 #include "ParamTable.h"
 #include "Sound.h"
+#include "SoundPrint.h"
 #include "SynthExchange.h"
 
 namespace {
@@ -104,6 +106,8 @@ constexpr Command kCommands[] = {
      "  --ms T        1 to 60000 (default 500)\n"
      "  --channel C   MIDI channel 1 to 16 (default 1)\n"
      "  --trace       every MIDI message out on standard error\n"},
+    {"library", "COMMAND [options] [--library FILE]", "the sound library: list, import, export, star, show",
+     kLibraryDetails},
 };
 
 static_assert(SynthExchange::kDefaultGap == std::chrono::milliseconds(20), "send's help names the default gap");
@@ -289,51 +293,10 @@ int RunPanic(Args args) {
     return Output(result, out);
 }
 
-std::string JsonString(const std::string& text) {
-    std::string s = "\"";
-    for (const char c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            s += '\\';
-            s += c;
-        } else if (u < 0x20 || u >= 0x7F) {
-            static constexpr char kDigits[] = "0123456789abcdef";
-            s += "\\u00";
-            s += kDigits[u >> 4];
-            s += kDigits[u & 0x0F];
-        } else {
-            s += c;
-        }
-    }
-    return s + "\"";
-}
-
-// A received name may hold control characters, which must not reach a terminal.
-std::string Printable(std::string text) {
-    for (char& c : text)
-        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) c = '?';
-    return text;
-}
-
-const char* Label(int row) { return nl3::kRows[static_cast<std::size_t>(row)].name; }
-
 int RunDecode(Args args) {
     const bool json = args.Flag("--json");
     const std::string path = args.Operands(1)[0];
-    for (const Bytes& message : ReadPatches(path)) {
-        // ReadPatches let only sounds through.
-        const Sound sound = Sound::FromMessage(message.data(), message.size()).value();
-        if (json) {
-            std::cout << "{\"name\":" << JsonString(sound.Name()) << ",\"params\":[";
-            for (int i = 0; i < nl3::kParamCount; ++i)
-                std::cout << (i ? "," : "") << "{\"index\":" << i << ",\"label\":" << JsonString(Label(i))
-                          << ",\"value\":" << sound.Value(i) << '}';
-            std::cout << "]}\n";
-        } else {
-            std::cout << "name\t" << Printable(sound.Name()) << '\n';
-            for (int i = 0; i < nl3::kParamCount; ++i) std::cout << i << '\t' << Label(i) << '\t' << sound.Value(i) << '\n';
-        }
-    }
+    for (const Bytes& message : ReadPatches(path)) PrintSound(message, json);
     return 0;
 }
 
@@ -346,6 +309,7 @@ int Run(const Command& command, const std::vector<std::string>& args) {
     if (name == "ports") return RunPorts(args);
     if (name == "receive") return RunReceive(args);
     if (name == "play") return RunPlay(args);
+    if (name == "library") return RunLibrary(args);
     return RunSend(args);
 }
 

@@ -1,0 +1,209 @@
+#include "LibraryModel.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <algorithm>
+#include <iterator>
+
+namespace {
+
+QString TimeText(LibraryTime time) {
+    return QDateTime::fromMSecsSinceEpoch(time.time_since_epoch().count())
+        .toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+}
+
+// Short enough for the column; the tooltip has the whole story.
+QString OriginText(const Origin& origin) {
+    const QString file = QFileInfo(QString::fromStdString(origin.path)).fileName();
+    switch (origin.kind) {
+        case OriginKind::Randomized:
+            return QStringLiteral("Randomized");
+        case OriginKind::Received:
+            return QStringLiteral("Received");
+        case OriginKind::File:
+            return file.isEmpty() ? QStringLiteral("Opened") : QStringLiteral("Opened: ") + file;
+        case OriginKind::Edited:
+            return QStringLiteral("Edited");
+        case OriginKind::Imported:
+            return file.isEmpty() ? QStringLiteral("Imported") : QStringLiteral("Imported: ") + file;
+        case OriginKind::Other:
+            break;
+    }
+    return QStringLiteral("Other");
+}
+
+constexpr SortColumn kSortOf[LibraryModel::ColumnCount] = {SortColumn::Time, SortColumn::Name, SortColumn::Origin,
+                                                           SortColumn::Star, SortColumn::Note};
+
+}  // namespace
+
+LibraryModel::LibraryModel(SoundLibrary& library, QObject* parent) : QAbstractTableModel(parent), m_library(library) {
+    m_rows = NextPage();
+}
+
+int LibraryModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+}
+
+int LibraryModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant LibraryModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount()) return {};
+    const SoundRow& row = Row(index.row());
+    const int column = index.column();
+    if (role == Qt::DisplayRole || role == Qt::EditRole) {
+        switch (column) {
+            case TimeColumn:
+                return TimeText(row.lastSeen);
+            case NameColumn:
+                return QString::fromStdString(row.name);
+            case OriginColumn:
+                return OriginText(row.origin);
+            case NoteColumn:
+                return QString::fromStdString(row.note);
+            default:
+                return {};
+        }
+    }
+    if (role == Qt::CheckStateRole && column == StarColumn) return row.starred ? Qt::Checked : Qt::Unchecked;
+    if (role == Qt::ToolTipRole && column == OriginColumn) return QString::fromStdString(DescribeOrigin(row.origin));
+    if (role == Qt::ToolTipRole && column == TimeColumn) {
+        // Every time it was seen, read only when asked.
+        const LibraryResult<std::vector<Sighting>> sightings = m_library.Sightings(row.id);
+        if (!sightings) return QString::fromStdString(sightings.error().message);
+        QString text = sightings->size() == 1 ? QStringLiteral("Seen once:")
+                                              : QStringLiteral("Seen %1 times:").arg(sightings->size());
+        for (const Sighting& s : *sightings)
+            text += QStringLiteral("\n%1  %2").arg(TimeText(s.time), QString::fromStdString(DescribeOrigin(s.origin)));
+        return text;
+    }
+    return {};
+}
+
+QVariant LibraryModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal) return {};
+    // The newest and the starred come first at the first click.
+    if (role == Qt::InitialSortOrderRole)
+        return section == TimeColumn || section == StarColumn ? Qt::DescendingOrder : Qt::AscendingOrder;
+    if (role != Qt::DisplayRole) return {};
+    switch (section) {
+        case TimeColumn:
+            return QStringLiteral("Last seen");
+        case NameColumn:
+            return QStringLiteral("Name");
+        case OriginColumn:
+            return QStringLiteral("Origin");
+        case StarColumn:
+            return QStringLiteral("Star");
+        case NoteColumn:
+            return QStringLiteral("Note");
+        default:
+            return {};
+    }
+}
+
+Qt::ItemFlags LibraryModel::flags(const QModelIndex& index) const {
+    Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    if (!index.isValid() || m_library.IsReadOnly()) return f;
+    if (index.column() == StarColumn) f |= Qt::ItemIsUserCheckable;
+    if (index.column() == NoteColumn) f |= Qt::ItemIsEditable;
+    return f;
+}
+
+bool LibraryModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (!index.isValid() || index.row() >= rowCount()) return false;
+    SoundRow& row = m_rows[static_cast<std::size_t>(index.row())];
+    LibraryResult<void> done;
+    if (index.column() == StarColumn && role == Qt::CheckStateRole) {
+        const bool starred = value.value<Qt::CheckState>() == Qt::Checked;
+        done = m_library.SetStarred(row.id, starred);
+        if (done) row.starred = starred;
+    } else if (index.column() == NoteColumn && role == Qt::EditRole) {
+        const std::string note = value.toString().toStdString();
+        done = m_library.SetNote(row.id, note);
+        if (done) row.note = note;
+    } else {
+        return false;
+    }
+    if (!done) {
+        emit failed(QString::fromStdString(done.error().message));
+        return false;
+    }
+    emit dataChanged(index, index, {role, Qt::DisplayRole});
+    return true;
+}
+
+bool LibraryModel::canFetchMore(const QModelIndex& parent) const {
+    return !parent.isValid() && !m_complete;
+}
+
+void LibraryModel::fetchMore(const QModelIndex& parent) {
+    if (parent.isValid()) return;
+    std::vector<SoundRow> page = NextPage();
+    if (page.empty()) return;
+    const int first = rowCount();
+    beginInsertRows(QModelIndex(), first, first + static_cast<int>(page.size()) - 1);
+    m_rows.insert(m_rows.end(), std::make_move_iterator(page.begin()), std::make_move_iterator(page.end()));
+    endInsertRows();
+}
+
+std::vector<SoundRow> LibraryModel::NextPage() {
+    if (m_complete) return {};
+    LibraryResult<std::vector<SoundRow>> page =
+        m_library.List(m_query, m_rows.empty() ? nullptr : &m_rows.back(), kPageSize);
+    if (!page) {
+        // Nothing more is asked for until the next reload.
+        m_complete = true;
+        emit failed(QString::fromStdString(page.error().message));
+        return {};
+    }
+    m_complete = page->size() < kPageSize;
+    return std::move(*page);
+}
+
+void LibraryModel::Reload() {
+    beginResetModel();
+    m_rows.clear();
+    m_complete = false;
+    m_rows = NextPage();
+    endResetModel();
+}
+
+void LibraryModel::sort(int column, Qt::SortOrder order) {
+    if (column < 0 || column >= ColumnCount) return;
+    m_query.sort = kSortOf[column];
+    m_query.descending = order == Qt::DescendingOrder;
+    Reload();
+}
+
+void LibraryModel::SetSearch(const QString& text) {
+    m_query.search = text.toStdString();
+    Reload();
+}
+
+void LibraryModel::SetStarredOnly(bool starredOnly) {
+    m_query.starredOnly = starredOnly;
+    Reload();
+}
+
+void LibraryModel::SetOrigin(std::optional<OriginKind> origin) {
+    m_query.origin = origin;
+    Reload();
+}
+
+int LibraryModel::RowOf(SoundId id) const {
+    const auto it = std::find_if(m_rows.begin(), m_rows.end(), [id](const SoundRow& r) { return r.id == id; });
+    return it == m_rows.end() ? -1 : static_cast<int>(it - m_rows.begin());
+}
+
+void LibraryModel::Forget(const std::vector<SoundId>& ids) {
+    for (const SoundId id : ids) {
+        const int row = RowOf(id);
+        if (row < 0) continue;
+        beginRemoveRows(QModelIndex(), row, row);
+        m_rows.erase(m_rows.begin() + row);
+        endRemoveRows();
+    }
+}

@@ -1,0 +1,355 @@
+#include "LibraryWindow.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTableView>
+#include <QUndoCommand>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <functional>
+#include <utility>
+
+#include "LibraryModel.h"
+
+namespace {
+
+QString Text(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+// Removing sounds, and putting them back on undo. Undo may give a sound
+// another id (its bytes came back meanwhile), so redo removes what undo
+// restored.
+class RemoveCommand : public QUndoCommand {
+public:
+    RemoveCommand(SoundLibrary& library, LibraryModel& model, std::vector<SoundId> ids,
+                  std::function<void(const QString&)> report)
+        : m_library(library), m_model(model), m_ids(std::move(ids)), m_report(std::move(report)) {
+        setText(m_ids.size() == 1 ? QStringLiteral("Remove Sound")
+                                  : QStringLiteral("Remove %1 Sounds").arg(m_ids.size()));
+    }
+
+    void redo() override {
+        LibraryResult<std::vector<RemovedSound>> removed = m_library.Remove(m_ids);
+        if (!removed) {
+            m_report(Text(removed.error().message));
+            setObsolete(true);
+            return;
+        }
+        m_removed = std::move(*removed);
+        m_model.Forget(m_ids);
+        m_report(m_ids.size() == 1 ? QStringLiteral("Removed 1 sound (Ctrl+Z brings it back)")
+                                   : QStringLiteral("Removed %1 sounds (Ctrl+Z brings them back)").arg(m_ids.size()));
+    }
+
+    void undo() override {
+        LibraryResult<std::vector<SoundId>> restored = m_library.Restore(m_removed);
+        if (!restored) {
+            m_report(Text(restored.error().message));
+            return;
+        }
+        m_ids = std::move(*restored);
+        m_model.Reload();
+        m_report(m_ids.size() == 1 ? QStringLiteral("1 sound is back")
+                                   : QStringLiteral("%1 sounds are back").arg(m_ids.size()));
+    }
+
+private:
+    SoundLibrary& m_library;
+    LibraryModel& m_model;
+    std::vector<SoundId> m_ids;
+    std::vector<RemovedSound> m_removed;
+    std::function<void(const QString&)> m_report;
+};
+
+QString Plural(std::size_t n, const char* one, const char* many) {
+    return n == 1 ? QStringLiteral("1 %1").arg(QLatin1String(one))
+                  : QStringLiteral("%1 %2").arg(n).arg(QLatin1String(many));
+}
+
+}  // namespace
+
+LibraryWindow::LibraryWindow(SoundLibrary& library, QWidget* parent) : QWidget(parent, Qt::Window), m_library(library) {
+    setWindowTitle(QStringLiteral("Pelorin Library - ") + Text(library.Path()));
+    resize(800, 500);
+
+    m_search = new QLineEdit(this);
+    m_search->setPlaceholderText(QStringLiteral("Search name or note"));
+    m_search->setClearButtonEnabled(true);
+    m_starred = new QCheckBox(QStringLiteral("Starred only"), this);
+    m_origin = new QComboBox(this);
+    m_origin->addItem(QStringLiteral("Any origin"), -1);
+    for (const auto& [kind, label] :
+         {std::pair{OriginKind::Randomized, "Randomized"}, std::pair{OriginKind::Received, "Received"},
+          std::pair{OriginKind::File, "Opened from a file"}, std::pair{OriginKind::Edited, "Edited"},
+          std::pair{OriginKind::Imported, "Imported"}})
+        m_origin->addItem(QLatin1String(label), static_cast<int>(kind));
+
+    m_model = new LibraryModel(library, this);
+    m_table = new QTableView(this);
+    m_table->setModel(m_model);
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_table->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+    m_table->verticalHeader()->hide();
+    m_table->setWordWrap(false);
+    m_table->horizontalHeader()->setStretchLastSection(true);
+    m_table->horizontalHeader()->setSortIndicator(LibraryModel::TimeColumn, Qt::DescendingOrder);
+    m_table->horizontalHeader()->setSortIndicatorShown(true);
+    m_table->horizontalHeader()->setSectionsClickable(true);
+    m_table->setColumnWidth(LibraryModel::TimeColumn, 150);
+    m_table->setColumnWidth(LibraryModel::NameColumn, 150);
+    m_table->setColumnWidth(LibraryModel::OriginColumn, 170);
+    m_table->setColumnWidth(LibraryModel::StarColumn, 50);
+    m_table->installEventFilter(this);
+    // The model reads the newest sounds first; clicking a header sorts anew.
+    connect(m_table->horizontalHeader(), &QHeaderView::sortIndicatorChanged, m_model,
+            [this](int section, Qt::SortOrder order) { m_model->sort(section, order); });
+
+    auto* importButton = new QPushButton(QStringLiteral("Import..."), this);
+    m_export = new QPushButton(QStringLiteral("Export..."), this);
+    m_remove = new QPushButton(QStringLiteral("Remove"), this);
+    m_count = new QLabel(this);
+    m_message = new QLabel(this);
+    m_message->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+    auto* filters = new QHBoxLayout;
+    filters->addWidget(m_search, 1);
+    filters->addWidget(m_starred);
+    filters->addWidget(m_origin);
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(m_count);
+    bottom->addWidget(m_message, 1);
+    bottom->addWidget(importButton);
+    bottom->addWidget(m_export);
+    bottom->addWidget(m_remove);
+    auto* layout = new QVBoxLayout(this);
+    if (library.IsReadOnly()) {
+        auto* banner =
+            new QLabel(QStringLiteral("This library is open read-only: ") + Text(library.ReadOnlyReason()), this);
+        banner->setWordWrap(true);
+        layout->addWidget(banner);
+        importButton->setEnabled(false);
+    }
+    layout->addLayout(filters);
+    layout->addWidget(m_table, 1);
+    layout->addLayout(bottom);
+
+    // Actions of the table's context menu, with the window's shortcuts.
+    const auto action = [this](const QString& text, const QKeySequence& key, auto slot) {
+        auto* a = new QAction(text, this);
+        a->setShortcut(key);
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        connect(a, &QAction::triggered, this, slot);
+        m_table->addAction(a);
+        return a;
+    };
+    action(QStringLiteral("Load"), QKeySequence(), [this] { Choose(false); });
+    action(QStringLiteral("Load and Send"), QKeySequence(), [this] { Choose(true); });
+    QAction* remove = action(QStringLiteral("Remove"), QKeySequence(), [this] { RemoveSelected(); });
+    m_table->setContextMenuPolicy(Qt::ActionsContextMenu);
+    QAction* undo = m_undo.createUndoAction(this);
+    undo->setShortcut(QKeySequence::Undo);
+    QAction* redo = m_undo.createRedoAction(this);
+    redo->setShortcut(QKeySequence::Redo);
+    for (QAction* a : {undo, redo}) {
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(a);
+        m_table->addAction(a);
+    }
+
+    connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {
+        m_model->SetSearch(text);
+        CountLater();
+    });
+    connect(m_starred, &QCheckBox::toggled, this, [this](bool on) {
+        m_model->SetStarredOnly(on);
+        Count();
+    });
+    connect(m_origin, &QComboBox::currentIndexChanged, this, [this] {
+        const int kind = m_origin->currentData().toInt();
+        m_model->SetOrigin(kind < 0 ? std::nullopt : std::optional<OriginKind>(static_cast<OriginKind>(kind)));
+        Count();
+    });
+    connect(m_table, &QTableView::activated, this, [this] { Choose(false); });
+    connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &LibraryWindow::OnSelectionChanged);
+    connect(m_model, &LibraryModel::failed, this, &LibraryWindow::ShowMessage);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &LibraryWindow::OnSelectionChanged);
+    connect(importButton, &QPushButton::clicked, this, &LibraryWindow::OnImport);
+    connect(m_export, &QPushButton::clicked, this, &LibraryWindow::OnExport);
+    connect(m_remove, &QPushButton::clicked, remove, &QAction::trigger);
+
+    m_countTimer.setSingleShot(true);
+    m_countTimer.setInterval(250);
+    connect(&m_countTimer, &QTimer::timeout, this, &LibraryWindow::Count);
+    OnSelectionChanged();
+    Count();
+}
+
+LibraryWindow::~LibraryWindow() = default;
+
+QString LibraryWindow::MessageText() const {
+    return m_message->text();
+}
+QString LibraryWindow::CountText() const {
+    return m_count->text();
+}
+
+void LibraryWindow::Refresh() {
+    m_model->Reload();
+    Count();
+}
+
+void LibraryWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!event->spontaneous()) Refresh();
+}
+
+bool LibraryWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_table && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            Choose(key->modifiers().testFlag(Qt::ControlModifier));
+            return true;
+        }
+        if (key->matches(QKeySequence::Delete) || key->key() == Qt::Key_Backspace) {
+            RemoveSelected();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void LibraryWindow::Choose(bool send) {
+    const QModelIndex current = m_table->currentIndex();
+    if (!current.isValid()) return;
+    const LibraryResult<LibrarySound> sound = m_library.Get(m_model->Row(current.row()).id);
+    if (!sound) {
+        ShowMessage(Text(sound.error().message));
+        return;
+    }
+    const QByteArray message(reinterpret_cast<const char*>(sound->message.data()),
+                             static_cast<qsizetype>(sound->message.size()));
+    if (send)
+        emit loadAndSendSound(message);
+    else
+        emit loadSound(message);
+}
+
+std::vector<SoundId> LibraryWindow::SelectedIds() const {
+    QModelIndexList rows = m_table->selectionModel()->selectedRows();
+    std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    std::vector<SoundId> ids;
+    for (const QModelIndex& index : rows) ids.push_back(m_model->Row(index.row()).id);
+    return ids;
+}
+
+void LibraryWindow::RemoveSelected() {
+    if (m_library.IsReadOnly()) return;
+    std::vector<SoundId> ids = SelectedIds();
+    if (ids.empty()) return;
+    m_undo.push(new RemoveCommand(m_library, *m_model, std::move(ids), [this](const QString& text) {
+        ShowMessage(text);
+        Count();
+    }));
+}
+
+void LibraryWindow::ImportFiles(const QStringList& paths) {
+    std::vector<std::string> files;
+    for (const QString& p : paths) files.push_back(p.toStdString());
+    const LibraryResult<ImportReport> report = m_library.Import(files);
+    Refresh();
+    if (!report) {
+        ShowMessage(Text(report.error().message));
+        return;
+    }
+    const std::size_t sounds = report->stored + report->seenAgain;
+    QString summary = QStringLiteral("Imported %1 (%2 new) from %3")
+                          .arg(Plural(sounds, "sound", "sounds"))
+                          .arg(report->stored)
+                          .arg(Plural(report->files, "file", "files"));
+    if (report->skipped.empty()) {
+        ShowMessage(summary);
+        return;
+    }
+    summary += QStringLiteral("; %1 skipped").arg(report->skipped.size());
+    ShowMessage(summary);
+    QString details;
+    for (const ImportSkip& skip : report->skipped) {
+        details += QFileInfo(Text(skip.path)).fileName();
+        if (skip.offset) details += QStringLiteral(", byte %1").arg(*skip.offset);
+        details += QStringLiteral(": ") + Text(skip.reason) + QLatin1Char('\n');
+    }
+    if (m_report) m_report->close();
+    m_report =
+        new QMessageBox(QMessageBox::Warning, QStringLiteral("Import"),
+                        summary + QStringLiteral(". Not everything in the files is a sound:"), QMessageBox::Ok, this);
+    m_report->setInformativeText(details.trimmed());
+    m_report->setAttribute(Qt::WA_DeleteOnClose);
+    m_report->open();
+}
+
+void LibraryWindow::ExportTo(const QString& path) {
+    std::vector<SoundId> ids = SelectedIds();
+    if (ids.empty()) {
+        LibraryResult<std::vector<SoundId>> starred = m_library.StarredIds();
+        if (!starred) {
+            ShowMessage(Text(starred.error().message));
+            return;
+        }
+        if (starred->empty()) {
+            ShowMessage(QStringLiteral("Nothing to export: select sounds, or star some"));
+            return;
+        }
+        ids = std::move(*starred);
+    }
+    const LibraryResult<std::size_t> written = m_library.ExportSyx(ids, path.toStdString());
+    ShowMessage(written ? QStringLiteral("Exported %1 to %2").arg(Plural(*written, "sound", "sounds"), path)
+                        : Text(written.error().message));
+}
+
+void LibraryWindow::OnImport() {
+    const QStringList paths = QFileDialog::getOpenFileNames(this, QStringLiteral("Import .syx Files"), QString(),
+                                                            QStringLiteral("SysEx files (*.syx);;All files (*)"));
+    if (!paths.isEmpty()) ImportFiles(paths);
+}
+
+void LibraryWindow::OnExport() {
+    QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export Sounds"), QString(),
+                                                QStringLiteral("SysEx files (*.syx)"));
+    if (path.isEmpty()) return;
+    if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".syx");
+    ExportTo(path);
+}
+
+void LibraryWindow::OnSelectionChanged() {
+    const bool selected = m_table->selectionModel()->hasSelection();
+    m_export->setText(selected ? QStringLiteral("Export Selected...") : QStringLiteral("Export Starred..."));
+    m_remove->setEnabled(selected && !m_library.IsReadOnly());
+}
+
+void LibraryWindow::ShowMessage(const QString& text) {
+    m_message->setText(text);
+}
+
+void LibraryWindow::CountLater() {
+    m_countTimer.start();
+}
+
+void LibraryWindow::Count() {
+    m_countTimer.stop();
+    const LibraryResult<std::int64_t> n = m_library.Count(m_model->Query());
+    m_count->setText(n ? Plural(static_cast<std::size_t>(*n), "sound", "sounds") : QString());
+    if (!n) ShowMessage(Text(n.error().message));
+}

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QPointer>
+#include <QTimer>
+#include <QUndoStack>
+#include <QWidget>
+#include <vector>
+
+#include "SoundLibrary.h"
+
+class LibraryModel;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMessageBox;
+class QPushButton;
+class QTableView;
+
+// The Library window: every kept sound in a table that reads rows as it
+// scrolls, with search as you type (name or note), filters for starred
+// sounds and for the origin, and sorting by any column. Enter or a double
+// click asks for the sound to be loaded, Ctrl+Enter to be loaded and sent;
+// Delete removes the selected sounds (Ctrl+Z brings them back while the
+// window lives). The star and the note are changed in place. Import and
+// Export read and write .syx files.
+class LibraryWindow : public QWidget {
+    Q_OBJECT
+public:
+    // Borrows the library, which must outlive the window.
+    explicit LibraryWindow(SoundLibrary& library, QWidget* parent = nullptr);
+    ~LibraryWindow() override;
+
+    // Keeps every sound in the files and shows what was skipped and why.
+    void ImportFiles(const QStringList& paths);
+    // Writes the selected sounds, or the starred ones when none is selected,
+    // into one .syx file.
+    void ExportTo(const QString& path);
+    // Removes the selected sounds, as one step that can be undone.
+    void RemoveSelected();
+    // The selected sounds, in the table's order.
+    std::vector<SoundId> SelectedIds() const;
+
+    LibraryModel* Model() const { return m_model; }
+    QTableView* Table() const { return m_table; }
+    QLineEdit* SearchBox() const { return m_search; }
+    QCheckBox* StarredBox() const { return m_starred; }
+    QComboBox* OriginBox() const { return m_origin; }
+    QUndoStack* UndoStack() { return &m_undo; }
+    // The last message (an import's result, a failure), and the count.
+    QString MessageText() const;
+    QString CountText() const;
+
+public slots:
+    // Reads the list anew: the main window keeps sounds while this one is open.
+    void Refresh();
+
+signals:
+    void loadSound(const QByteArray& message);
+    void loadAndSendSound(const QByteArray& message);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void Choose(bool send);
+    void OnImport();
+    void OnExport();
+    void OnSelectionChanged();
+    void ShowMessage(const QString& text);
+    void CountLater();
+    void Count();
+
+    SoundLibrary& m_library;
+    LibraryModel* m_model = nullptr;
+    QTableView* m_table = nullptr;
+    QLineEdit* m_search = nullptr;
+    QCheckBox* m_starred = nullptr;
+    QComboBox* m_origin = nullptr;
+    QLabel* m_count = nullptr;
+    QLabel* m_message = nullptr;
+    QPushButton* m_export = nullptr;
+    QPushButton* m_remove = nullptr;
+    QPointer<QMessageBox> m_report;
+    QUndoStack m_undo;
+    // The count of a search needs a pass over the library: it waits until
+    // the typing pauses, so that each keystroke only reads one page.
+    QTimer m_countTimer;
+};

@@ -1,0 +1,33 @@
+#include "LibraryPath.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace {
+
+std::string Environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? std::string(value) : std::string();
+}
+
+// Qt takes $HOME, cleaned, and the root folder when it is empty.
+std::string HomeFolder() {
+    const std::string home = Environment("HOME");
+    if (home.empty()) return "/";
+    std::string clean = std::filesystem::path(home).lexically_normal().string();
+    if (clean.size() > 1 && clean.back() == '/') clean.pop_back();
+    return clean;
+}
+
+}  // namespace
+
+std::string AppDataFolder() {
+    std::string data = Environment("XDG_DATA_HOME");
+    if (data.empty()) data = HomeFolder() + "/.local/share";
+    return data + "/Pelorin";
+}
+
+std::string DefaultLibraryPath() {
+    const std::string chosen = Environment("PELORIN_LIBRARY");
+    return chosen.empty() ? AppDataFolder() + "/library.sqlite" : chosen;
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+
+// Where the library lives when no file is named.
+
+// The application-data folder of "Pelorin", as Qt's
+// QStandardPaths::AppDataLocation gives it for the window (which sets no
+// organization): $XDG_DATA_HOME/Pelorin, or ~/.local/share/Pelorin.
+std::string AppDataFolder();
+
+// PELORIN_LIBRARY when it is set, else library.sqlite in AppDataFolder().
+std::string DefaultLibraryPath();

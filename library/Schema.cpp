@@ -1,0 +1,66 @@
+#include "Schema.h"
+
+#include <string>
+
+#include "Sqlite.h"
+
+namespace {
+
+// Step i brings a library from version i to version i + 1. A later version
+// appends a step; a step that has shipped is never changed, since libraries
+// out there were made by it.
+constexpr const char* kSteps[] = {
+    // 1: the sounds, their bytes, and every time each was seen.
+    R"sql(
+    CREATE TABLE sound (
+        id INTEGER PRIMARY KEY AUTOINCREMENT,
+        name TEXT NOT NULL COLLATE NOCASE,
+        starred INTEGER NOT NULL DEFAULT 0 CHECK (starred IN (0, 1)),
+        note TEXT NOT NULL DEFAULT '' COLLATE NOCASE
+    );
+    CREATE TABLE message (
+        sound_id INTEGER PRIMARY KEY REFERENCES sound (id),
+        bytes BLOB NOT NULL UNIQUE
+    );
+    CREATE TABLE sighting (
+        id INTEGER PRIMARY KEY AUTOINCREMENT,
+        sound_id INTEGER NOT NULL REFERENCES sound (id),
+        time INTEGER NOT NULL,
+        origin TEXT NOT NULL,
+        seed INTEGER,
+        draw INTEGER,
+        morph TEXT,
+        date_text TEXT,
+        path TEXT
+    );
+    CREATE INDEX sighting_by_sound ON sighting (sound_id, id);
+    )sql",
+    // 2: the Library window sorts and filters 100,000 sounds as you type.
+    // Each sound carries when it was last seen and where it first came from,
+    // so that listing needs no look at its sightings. Each sort order has an
+    // index in the list's order (the column, the time, the id) that also
+    // holds the name and the note: a search walks it and stops once a page is
+    // full, and reads no table row for the rows that do not match.
+    R"sql(
+    ALTER TABLE sound ADD COLUMN last_seen INTEGER NOT NULL DEFAULT 0;
+    ALTER TABLE sound ADD COLUMN origin TEXT NOT NULL DEFAULT '';
+    UPDATE sound SET
+        last_seen = (SELECT max(time) FROM sighting WHERE sighting.sound_id = sound.id),
+        origin = (SELECT origin FROM sighting WHERE sighting.sound_id = sound.id ORDER BY id LIMIT 1);
+    CREATE INDEX sound_by_time ON sound (last_seen, id, name, note);
+    CREATE INDEX sound_by_name ON sound (name, last_seen, id, note);
+    CREATE INDEX sound_by_note ON sound (note, last_seen, id, name);
+    CREATE INDEX sound_by_origin ON sound (origin, last_seen, id, name, note);
+    CREATE INDEX sound_by_star ON sound (starred, last_seen, id, name, note);
+    )sql",
+};
+
+static_assert(std::size(kSteps) == kLibraryVersion, "one step for each version");
+
+}  // namespace
+
+void MigrateSchema(sqlite3* db, int from) {
+    for (int version = from; version < kLibraryVersion; ++version) Exec(db, kSteps[version]);
+    Exec(db, ("PRAGMA user_version = " + std::to_string(kLibraryVersion)).c_str());
+    Exec(db, ("PRAGMA application_id = " + std::to_string(kLibraryApplicationId)).c_str());
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstdint>
+
+// The library file's layout. PRAGMA user_version holds the layout's version,
+// PRAGMA application_id marks the file as Pelorin's.
+
+inline constexpr int kLibraryVersion = 2;
+inline constexpr std::int32_t kLibraryApplicationId = 0x504C524E;  // "PLRN"
+
+// Brings a library from version `from` (0: an empty file) to
+// kLibraryVersion, one step after another. The caller holds the write
+// transaction, so a failed step leaves the file as it was. Throws SqlFailure.
+void MigrateSchema(sqlite3* db, int from);

@@ -1,0 +1,283 @@
+// `pelorin-cli library` as a process: what a script sees, a kill in the
+// middle of an import, and the tool writing while another program does.
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "LibraryTestSupport.h"
+#include "Process.h"
+#include "SoundLibrary.h"
+
+namespace {
+
+class LibraryCli : public ::testing::Test {
+protected:
+    Result Cli(std::vector<std::string> args) {
+        args.insert(args.begin(), PELORIN_CLI);
+        return RunCommand(args, m_dir);
+    }
+    // With the test's library.
+    Result Lib(std::vector<std::string> args) {
+        args.insert(args.begin(), "library");
+        args.insert(args.end(), {"--library", m_library});
+        return Cli(args);
+    }
+
+    // `count` different sounds, one after another, as one .syx file.
+    std::string SyxFile(const std::string& name, int count, const std::string& prefix = "Sound ") {
+        Bytes bytes;
+        for (int i = 0; i < count; ++i) {
+            const Bytes sound = SoundNamed(prefix + std::to_string(i), static_cast<std::size_t>(i));
+            bytes.insert(bytes.end(), sound.begin(), sound.end());
+        }
+        const std::string path = (m_dir / name).string();
+        WriteBytes(path, bytes);
+        return path;
+    }
+
+    TempDir m_dir;
+    std::string m_library = (m_dir / "library.sqlite").string();
+};
+
+// The times are now; the rest of each line is fixed. A time is replaced
+// where its shape ('#' a digit) matches.
+std::string WithoutTimes(std::string text) {
+    const std::pair<std::string, std::string> shapes[] = {{"####-##-##T##:##:##.###Z", "UTC"},
+                                                          {"####-##-## ##:##:##", "TIME"}};
+    for (const auto& [shape, word] : shapes) {
+        for (std::size_t i = 0; i + shape.size() <= text.size(); ++i) {
+            bool match = true;
+            for (std::size_t k = 0; k < shape.size() && match; ++k)
+                match = shape[k] == '#' ? std::isdigit(static_cast<unsigned char>(text[i + k])) != 0
+                                        : shape[k] == text[i + k];
+            if (match) text.replace(i, shape.size(), word);
+        }
+    }
+    return text;
+}
+
+TEST_F(LibraryCli, ImportListStarShowAndExport) {
+    const std::string three = SyxFile("three.syx", 3);
+    const Result imported = Lib({"import", three});
+    EXPECT_EQ(imported.code, 0) << imported.err;
+    EXPECT_EQ(imported.out, "imported 3 sounds from 1 file: 3 new, 0 already in the library\n");
+    EXPECT_EQ(Lib({"star", "2"}).code, 0);
+
+    const Result list = Lib({"list"});
+    EXPECT_EQ(list.code, 0) << list.err;
+    const std::string origin = "imported from " + three;
+    EXPECT_EQ(WithoutTimes(list.out), "3\tTIME\t\t" + origin + "\tSound 2\t\n" + "2\tTIME\t*\t" + origin +
+                                          "\tSound 1\t\n" + "1\tTIME\t\t" + origin + "\tSound 0\t\n");
+    EXPECT_EQ(WithoutTimes(Lib({"list", "--starred", "--json"}).out),
+              "[\n{\"id\":2,\"time\":\"UTC\",\"name\":\"Sound 1\",\"origin\":\"imported\",\"starred\":true,"
+              "\"note\":\"\",\"seen\":1,\"path\":\"" +
+                  three + "\"}\n]\n");
+    EXPECT_EQ(Lib({"list", "--search", "nothing", "--json"}).out, "[]\n");
+    EXPECT_EQ(Lib({"list", "--search", "ND 0"}).out.substr(0, 2), "1\t");
+    // A note as the window takes it: UTF-8 passes as it is, any other byte
+    // is escaped, so the array stays valid JSON.
+    {
+        auto library = SoundLibrary::Open(m_library);
+        ASSERT_TRUE(library);
+        ASSERT_TRUE((*library)->SetNote(2, "F\xC3\xBCr die B\xC3\xBChne \xF0\x9F\x8E\xB9\t\xFF"));
+    }
+    EXPECT_NE(
+        Lib({"list", "--json"}).out.find("\"note\":\"F\xC3\xBCr die B\xC3\xBChne \xF0\x9F\x8E\xB9\\u0009\\u00ff\""),
+        std::string::npos);
+    EXPECT_EQ(Lib({"unstar", "2"}).code, 0);
+    EXPECT_EQ(Lib({"list", "--starred"}).out, "");
+
+    // show prints what decode prints for the same sound.
+    WriteBytes(m_dir / "one.syx", SoundNamed("Sound 1", 1));
+    for (const std::vector<std::string>& json : {std::vector<std::string>{}, std::vector<std::string>{"--json"}}) {
+        std::vector<std::string> show = {"show", "2"}, decode = {"decode", m_dir / "one.syx"};
+        show.insert(show.end(), json.begin(), json.end());
+        decode.insert(decode.end(), json.begin(), json.end());
+        const Result shown = Lib(show);
+        EXPECT_EQ(shown.code, 0) << shown.err;
+        EXPECT_EQ(shown.out, Cli(decode).out);
+    }
+
+    const Result exported = Lib({"export", "3", "1", "-o", m_dir / "out.syx"});
+    EXPECT_EQ(exported.code, 0) << exported.err;
+    EXPECT_EQ(ReadBytes(m_dir / "out.syx"), SoundNamed("Sound 2", 2) + SoundNamed("Sound 0", 0));
+    EXPECT_EQ(Lib({"star", "1"}).code, 0);
+    const Result hex = Lib({"export", "--starred"});
+    EXPECT_EQ(hex.code, 0) << hex.err;
+    EXPECT_EQ(FromHex(hex.out), SoundNamed("Sound 0", 0)) << "without -o: hex lines, as the other commands print";
+
+    // An import that meets something else says what and where, keeps the
+    // sounds, and does not claim success.
+    WriteBytes(m_dir / "mixed.syx", SoundNamed("New") + Bytes{0x00, 0x01} + SoundNamed("Sound 0", 0));
+    const Result mixed = Lib({"import", m_dir / "mixed.syx"});
+    EXPECT_EQ(mixed.code, 1);
+    EXPECT_EQ(mixed.out, "imported 2 sounds from 1 file: 1 new, 1 already in the library; 1 skipped\n");
+    EXPECT_EQ(mixed.err, "pelorin-cli: " + (m_dir / "mixed.syx").string() +
+                             ": byte 261: 2 bytes outside any SysEx message (skipped)\n");
+}
+
+// Mistakes and a library that cannot be used: one line on stderr, exit 1,
+// nothing on stdout, and no file made or changed.
+TEST_F(LibraryCli, BadRequestsGetOneClearLine) {
+    SyxFile("two.syx", 2);
+    ASSERT_EQ(Lib({"import", m_dir / "two.syx"}).code, 0);
+    WriteBytes(m_dir / "notes.txt", Bytes(100, 'x'));
+    std::filesystem::create_directory(m_dir / "folder");
+    struct Case {
+        std::vector<std::string> args;  // after "library"
+        const char* says;
+        bool withLibrary = true;
+    };
+    const std::vector<Case> cases = {
+        {{"frobnicate"}, "unknown library command 'frobnicate'"},
+        {{"star", "x"}, "ID takes a sound's number"},
+        {{"star", "0"}, "ID takes a sound's number"},
+        {{"star", "1", "2"}, "expected one sound ID"},
+        {{"star", "99"}, "there is no sound 99 in the library"},
+        {{"show", "99"}, "there is no sound 99"},
+        {{"export", "-o", m_dir / "x.syx"}, "export takes sound IDs or --starred"},
+        {{"export", "1", "--starred", "-o", m_dir / "x.syx"}, "export takes sound IDs or --starred"},
+        {{"export", "1", "99", "-o", m_dir / "x.syx"}, "there is no sound 99"},
+        {{"export", "--starred", "-o", m_dir / "x.syx"}, "no sound in the library is starred"},
+        {{"import"}, "import takes one or more FILEs"},
+        {{"list", "extra"}, "unexpected argument 'extra'"},
+        {{"list", "--bogus"}, "unknown option '--bogus'"},
+        {{"list", "--library", m_dir / "notes.txt"}, "is not a Pelorin library", false},
+        {{"list", "--library", m_dir / "folder"}, "it is a folder", false},
+        {{"list", "--library"}, "option --library needs a value", false},
+    };
+    const Bytes before = ReadBytes(m_dir / "notes.txt");
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"library"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        if (c.withLibrary) args.insert(args.end(), {"--library", m_library});
+        const Result r = Cli(args);
+        const std::string what = c.args.empty() ? "" : c.args[0] + " " + (c.args.size() > 1 ? c.args[1] : "");
+        EXPECT_EQ(r.code, 1) << what;
+        EXPECT_EQ(r.out, "") << what;
+        EXPECT_EQ(Lines(r.err).size(), 1u) << what << ": " << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << what << ": " << r.err;
+        EXPECT_EQ(r.err.rfind("pelorin-cli: ", 0), 0u) << r.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(m_dir / "x.syx"));
+    EXPECT_EQ(ReadBytes(m_dir / "notes.txt"), before);
+}
+
+// --library names the file; without it PELORIN_LIBRARY does.
+TEST_F(LibraryCli, LibraryOptionOverridesTheEnvironment) {
+    const std::string two = SyxFile("two.syx", 2);
+    const std::string fromEnv = (m_dir / "env" / "library.sqlite").string();
+    setenv("PELORIN_LIBRARY", fromEnv.c_str(), 1);
+    const Result viaEnv = Cli({"library", "import", two});
+    const Result viaOption = Cli({"library", "list", "--library", m_library});
+    const Result listed = Cli({"library", "list"});
+    unsetenv("PELORIN_LIBRARY");
+    EXPECT_EQ(viaEnv.code, 0) << viaEnv.err;
+    EXPECT_TRUE(std::filesystem::exists(fromEnv)) << "its folder is made too";
+    EXPECT_EQ(viaOption.code, 0) << viaOption.err;
+    EXPECT_EQ(viaOption.out, "");
+    EXPECT_EQ(Lines(listed.out).size(), 2u);
+}
+
+// kill -9 at a random moment of an import of 10,000 sounds: the file is
+// sound and holds the first K sounds of the import exactly, each once.
+TEST_F(LibraryCli, KilledImportLeavesACompletePrefix) {
+    constexpr int kSounds = 10000;
+    const std::string bank = SyxFile("bank.syx", kSounds, "Crash ");
+    const Bytes all = ReadBytes(bank);
+    std::mt19937 random(std::random_device{}());
+    for (int round = 0; round < 3; ++round) {
+        const std::string path = (m_dir / ("killed-" + std::to_string(round) + ".sqlite")).string();
+        // Made first, so that the import only writes sounds.
+        ASSERT_TRUE(SoundLibrary::Open(path));
+        const int delayMs = std::uniform_int_distribution<int>(0, 400)(random);
+        SCOPED_TRACE("killed " + std::to_string(delayMs) + " ms after the first commit");
+        {
+            Process import({PELORIN_CLI, "library", "import", bank, "--library", path}, m_dir / "import.out",
+                           m_dir / "import.err");
+            ASSERT_TRUE(WaitUntil([&] { return RawNumber(path, "SELECT count(*) FROM sound") > 0; }));
+            std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+            import.Signal(SIGKILL);
+            import.Wait();
+        }
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        sqlite3_stmt* check = nullptr;
+        sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &check, nullptr);
+        ASSERT_EQ(sqlite3_step(check), SQLITE_ROW);
+        EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(check, 0)), "ok");
+        sqlite3_finalize(check);
+        sqlite3_stmt* rows = nullptr;
+        sqlite3_prepare_v2(db,
+                           "SELECT s.id, m.bytes, (SELECT count(*) FROM sighting WHERE sound_id = s.id) FROM sound s "
+                           "JOIN message m ON m.sound_id = s.id ORDER BY s.id",
+                           -1, &rows, nullptr);
+        int k = 0;
+        while (sqlite3_step(rows) == SQLITE_ROW) {
+            ASSERT_EQ(sqlite3_column_int64(rows, 0), k + 1);
+            const auto* bytes = static_cast<const unsigned char*>(sqlite3_column_blob(rows, 1));
+            ASSERT_EQ(sqlite3_column_bytes(rows, 1), 261);
+            ASSERT_TRUE(std::equal(bytes, bytes + 261, all.begin() + k * 261)) << "sound " << k;
+            ASSERT_EQ(sqlite3_column_int(rows, 2), 1);
+            ++k;
+        }
+        sqlite3_finalize(rows);
+        sqlite3_close(db);
+        EXPECT_GT(k, 0);
+        EXPECT_EQ(RawNumber(path, "SELECT count(*) FROM sighting"), k);
+        std::cout << "round " << round << ": killed after " << delayMs << " ms, " << k << " of " << kSounds
+                  << " sounds kept\n";
+
+        // The library goes on as before: the same import completes it.
+        const Result again = RunCommand({PELORIN_CLI, "library", "import", bank, "--library", path}, m_dir);
+        EXPECT_EQ(again.code, 0) << again.err;
+        EXPECT_EQ(RawNumber(path, "SELECT count(*) FROM sound"), kSounds);
+    }
+}
+
+// The window (here: this process's own connection) and the tool write to
+// one library at the same time: both wait their turn, neither fails.
+TEST_F(LibraryCli, TwoWritersAtOnceNeverSeeALockedLibrary) {
+    constexpr int kImported = 10000;
+    const std::string bank = SyxFile("bank.syx", kImported, "Tool ");
+    auto opened = SoundLibrary::Open(m_library);
+    ASSERT_TRUE(opened) << opened.error().message;
+    SoundLibrary& window = **opened;
+
+    Process import({PELORIN_CLI, "library", "import", bank, "--library", m_library}, m_dir / "import.out",
+                   m_dir / "import.err");
+    ASSERT_TRUE(WaitUntil([&] { return window.Count({}).value_or(0) > 0; }));
+    int stored = 0, whileImporting = 0;
+    std::vector<std::string> failures;
+    std::optional<int> code;
+    std::chrono::steady_clock::duration longest{};
+    while (!code || stored < 100) {
+        code = import.Wait(std::chrono::milliseconds(0));
+        const auto start = std::chrono::steady_clock::now();
+        auto s = window.Store(SoundNamed("Window " + std::to_string(stored), static_cast<std::size_t>(stored)),
+                              Origin::Edited());
+        if (!s) failures.push_back(s.error().message);
+        longest = std::max(longest, std::chrono::steady_clock::now() - start);
+        auto page = window.List({}, nullptr, 100);
+        if (!page) failures.push_back(page.error().message);
+        ++stored;
+        if (!code) ++whileImporting;
+    }
+    EXPECT_EQ(*code, 0) << import.Err();
+    EXPECT_EQ(import.Err().find("locked"), std::string::npos) << import.Err();
+    EXPECT_TRUE(failures.empty()) << failures.front();
+    EXPECT_GT(whileImporting, 0) << "the two wrote at the same time";
+    EXPECT_EQ(window.Count({}).value(), kImported + stored);
+    std::cout << whileImporting << " stores and lists while the tool imported; the longest store took "
+              << std::chrono::duration<double, std::milli>(longest).count() << " ms\n";
+}
+
+}  // namespace
