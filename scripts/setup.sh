@@ -18,24 +18,41 @@ PELORIN_PACKAGES=(
   dpkg-dev lintian desktop-file-utils appstream man-db bash-completion debootstrap
 )
 
-missing=()
-for p in "${PELORIN_PACKAGES[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
+# The other MIDI systems the tests run on: the ALSA sequencer in a virtual
+# machine (scripts/alsa-vm.sh) and PipeWire's JACK (scripts/pipewire.sh).
+# Their recommends (a desktop's worth of firmware, session manager and
+# daemons) are not needed, so they come without them.
+PELORIN_PACKAGES_NO_RECOMMENDS=(
+  qemu-system-x86 busybox-static kmod
+  pipewire pipewire-jack
+)
 
-if [ ${#missing[@]} -eq 0 ]; then
+not_installed() {
+  local p
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || echo "$p"
+  done
+}
+
+mapfile -t missing < <(not_installed "${PELORIN_PACKAGES[@]}")
+mapfile -t missing_lean < <(not_installed "${PELORIN_PACKAGES_NO_RECOMMENDS[@]}")
+
+if [ ${#missing[@]} -eq 0 ] && [ ${#missing_lean[@]} -eq 0 ]; then
   exit 0
 fi
 
 if [ "$(id -u)" -ne 0 ]; then
   echo "Pelorin needs these Debian packages, which are missing:" >&2
-  echo "  sudo apt-get update && sudo apt-get install -y ${missing[*]}" >&2
+  [ ${#missing[@]} -eq 0 ] || echo "  sudo apt-get update && sudo apt-get install -y ${missing[*]}" >&2
+  [ ${#missing_lean[@]} -eq 0 ] ||
+    echo "  sudo apt-get update && sudo apt-get install -y --no-install-recommends ${missing_lean[*]}" >&2
   exit 1
 fi
 
-echo "Installing: ${missing[*]}" >&2
+echo "Installing: ${missing[*]} ${missing_lean[*]}" >&2
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -qq
 # jackd2 asks whether to enable realtime scheduling; the answer does not matter here.
 echo "jackd2 jackd/tweak_rt_limits boolean false" | debconf-set-selections
-apt-get install -y -qq "${missing[@]}"
+[ ${#missing[@]} -eq 0 ] || apt-get install -y -qq "${missing[@]}"
+[ ${#missing_lean[@]} -eq 0 ] || apt-get install -y -qq --no-install-recommends "${missing_lean[@]}"
