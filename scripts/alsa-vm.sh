@@ -23,7 +23,6 @@
 # default 300) bounds a run when --timeout is not given.
 set -euo pipefail
 
-here=$(cd "$(dirname "$0")" && pwd)
 cache="${XDG_CACHE_HOME:-$HOME/.cache}/pelorin/alsa-vm"
 modules=(virtio_pci 9pnet_virtio 9p snd-seq snd-seq-dummy snd-virmidi snd-hrtimer)
 # Only these folders of the kernel package are needed for those modules.
@@ -33,7 +32,7 @@ say() { echo "alsa-vm: $*" >&2; }
 die() { say "$*"; exit 1; }
 
 usage() {
-  sed -n '9,17p' "$0" | sed 's/^# \{0,1\}//' >&2
+  sed -n '8,17p' "$0" | sed 's/^# \{0,1\}//' >&2
   exit 2
 }
 
@@ -124,17 +123,17 @@ export PATH=/bin
 mount -t proc proc /proc
 mount -t sysfs sysfs /sys
 mount -t devtmpfs devtmpfs /dev
-halt() {
+fail() {
     echo "alsa-vm: $*"
     poweroff -f
 }
 for m in $(cat /modules.list); do
-    insmod "$m" || halt "cannot load $m"
+    insmod "$m" || fail "cannot load $m"
 done
-[ -e /dev/snd/seq ] || halt "no /dev/snd/seq after loading the modules"
-mount -t 9p -o trans=virtio,version=9p2000.L,msize=512000 ctl /ctl || halt "cannot mount the control folder"
+[ -e /dev/snd/seq ] || fail "no /dev/snd/seq after loading the modules"
+mount -t 9p -o trans=virtio,version=9p2000.L,msize=512000 ctl /ctl || fail "cannot mount the control folder"
 mount -t 9p -o trans=virtio,version=9p2000.L,ro,msize=512000,cache=loose hostroot /host ||
-    halt "cannot mount the host's root"
+    fail "cannot mount the host's root"
 mount -t proc proc /host/proc
 mount -t sysfs sysfs /host/sys
 mount -o bind /dev /host/dev
@@ -145,7 +144,7 @@ mount -t tmpfs -o mode=1777 tmpfs /host/tmp
 mount -t tmpfs -o mode=755 tmpfs /host/run
 while read -r tag path; do
     mkdir -p "/host$path"
-    mount -t 9p -o trans=virtio,version=9p2000.L,msize=512000 "$tag" "/host$path" || halt "cannot mount $path"
+    mount -t 9p -o trans=virtio,version=9p2000.L,msize=512000 "$tag" "/host$path" || fail "cannot mount $path"
 done </ctl/mounts
 cp /ctl/command /host/run/alsa-vm-command
 # The command's own terminal is the second serial port, so that the
@@ -166,9 +165,10 @@ INIT
   (cd "$dir" && sha256sum vmlinuz initrd.gz >SHA256SUMS)
   rm -rf "$build"
   trap - EXIT
-  # Kernels Debian has replaced are of no further use.
+  # Kernels Debian has replaced are of no further use. (Pairs of the same
+  # kernel made by other versions of this script stay: other worktrees use them.)
   for d in "$cache"/*/; do
-    [ "${d%/}" = "$dir" ] || rm -rf "${d%/}"
+    case "${d%/}" in "$cache/$version"-*) ;; *) rm -rf "${d%/}" ;; esac
   done
   echo "$dir"
 }
@@ -223,16 +223,20 @@ run() {
         GTEST_* | CTEST_* | ASAN_* | UBSAN_* | LSAN_* | PELORIN_*) printf 'export %s=%q\n' "$name" "${!name}" ;;
       esac
     done < <(compgen -e)
+    # The command's output reaches a terminal inside; colours only when it
+    # reaches one here too.
+    [ -t 1 ] || [ -n "${GTEST_COLOR:-}" ] || echo 'export GTEST_COLOR=no'
     printf 'cd %q || exit 125\n' "$PWD"
     printf 'exec'
     printf ' %q' "$@"
     echo
   } >"$ctl/command"
 
-  local cpus=${ALSA_VM_CPUS:-2}
-  local qemu_status=0
+  local qemu_status=0 qemu_pid
+  # In the background, so that a signal to this script is handled at once
+  # (bash holds traps back while a command runs in the foreground).
   timeout --kill-after=10 "$timeout_s" qemu-system-x86_64 \
-    -accel tcg,thread=multi -cpu max -smp "$cpus" -m 2048 \
+    -accel tcg,thread=multi -cpu max -smp 2 -m 2048 \
     -nodefaults -no-user-config -display none -no-reboot -monitor none \
     -chardev "file,id=console,path=$ctl/console.log" -serial chardev:console \
     -chardev stdio,id=output,signal=off -serial chardev:output \
@@ -242,7 +246,10 @@ run() {
     -device virtio-9p-pci,fsdev=hostroot,mount_tag=hostroot \
     -fsdev "local,id=ctl,path=$ctl,security_model=none" \
     -device virtio-9p-pci,fsdev=ctl,mount_tag=ctl \
-    "${fsdevs[@]}" </dev/null || qemu_status=$?
+    "${fsdevs[@]}" </dev/null &
+  qemu_pid=$!
+  trap 'kill "$qemu_pid" 2>/dev/null; wait "$qemu_pid"; exit 130' INT TERM
+  wait "$qemu_pid" || qemu_status=$?
 
   local status
   status=$(cat "$ctl/exit-status" 2>/dev/null || true)

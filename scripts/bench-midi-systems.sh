@@ -28,8 +28,9 @@ if [ -z "$bench" ]; then
 fi
 bench=$(cd "$(dirname "$bench")" && pwd)/$(basename "$bench")
 
-# Servers of our own, apart from any the user runs.
-export JACK_DEFAULT_SERVER=${JACK_DEFAULT_SERVER:-pelorin-bench}
+# Servers of our own, apart from any the user runs. (jackd2 loses its socket
+# when a client takes the server's own name, so the name is none of ours.)
+export JACK_DEFAULT_SERVER=${JACK_DEFAULT_SERVER:-pelorin-bench-server}
 export JACK_NO_START_SERVER=1
 
 status=0
