@@ -37,7 +37,9 @@ protected:
             error = "the JACK server is not running";
             return false;
         }
+        // jackd2 calls the one, PipeWire's libjack only the other.
         jack_on_info_shutdown(m_client, &JackLink::OnShutdown, this);
+        jack_on_shutdown(m_client, &JackLink::OnPlainShutdown, this);
         m_port = jack_port_register(m_client, portName.c_str(), JACK_DEFAULT_MIDI_TYPE,
                                     output ? JackPortIsOutput : JackPortIsInput, 0);
         if (m_port == nullptr || jack_set_process_callback(m_client, &JackLink::OnProcess, this) != 0 ||
@@ -100,12 +102,14 @@ protected:
 private:
     static int OnProcess(jack_nframes_t frames, void* self) {
         auto* link = static_cast<JackLink*>(self);
-        link->Process(jack_port_get_buffer(link->m_port, frames));
+        // PipeWire hands out no buffer while a link is being made or undone.
+        if (void* buffer = jack_port_get_buffer(link->m_port, frames)) link->Process(buffer);
         return 0;
     }
 
     // From libjack's own thread as soon as the server connection breaks.
-    static void OnShutdown(jack_status_t, const char*, void* self) {
+    static void OnShutdown(jack_status_t, const char*, void* self) { OnPlainShutdown(self); }
+    static void OnPlainShutdown(void* self) {
         static_cast<JackLink*>(self)->m_serverGone.store(true, std::memory_order_release);
     }
 

@@ -17,10 +17,13 @@ std::unique_ptr<JackWatch> JackWatch::Open(const std::string& clientName, std::s
     }
     std::unique_ptr<JackWatch> watch(new JackWatch(client));
     // Delivered by libjack's own thread as soon as the server connection
-    // breaks; the client needs no activation for it.
+    // breaks. jackd2 calls the first for any client; PipeWire's libjack
+    // calls only the second, and only for an active client.
     jack_on_info_shutdown(
         client, [](jack_status_t code, const char* reason, void* self) { OnShutdown(static_cast<int>(code), reason, self); },
         watch.get());
+    jack_on_shutdown(client, [](void* self) { OnShutdown(0, nullptr, self); }, watch.get());
+    jack_activate(client);
     return watch;
 }
 

@@ -70,3 +70,15 @@ std::string JackPortLabel(const std::string& name, const std::vector<std::string
     }
     return name;
 }
+
+std::string StablePortName(const std::string& name) {
+    const std::size_t blank = name.rfind(' ');
+    if (blank == std::string::npos) return name;
+    const std::string tail = name.substr(blank + 1);
+    const std::size_t colon = tail.find(':');
+    const auto digits = [](const std::string& text) {
+        return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+    };
+    if (colon == std::string::npos || !digits(tail.substr(0, colon)) || !digits(tail.substr(colon + 1))) return name;
+    return name.substr(0, blank);
+}

@@ -132,11 +132,11 @@ void MidiDeviceDlg::OnInitDialog() {
 namespace {
 
 // The entry that stands for `port`: the same name on the same system, else
-// the same name on another.
+// the same name on another; ALSA's client and port numbers do not count.
 int Find(const std::vector<MidiPortInfo>& ports, const MidiPortInfo& port) {
     int byName = -1;
     for (std::size_t i = 0; i < ports.size(); ++i) {
-        if (ports[i].name != port.name) continue;
+        if (StablePortName(ports[i].name) != StablePortName(port.name)) continue;
         if (ports[i].api == port.api) return static_cast<int>(i);
         if (byName < 0) byName = static_cast<int>(i);
     }

@@ -29,6 +29,11 @@ std::string DescribeNoPorts(const MidiSystemsFound& found);
 // are none.
 std::string DescribeFound(const MidiSystemsFound& found, std::size_t inputs, std::size_t outputs);
 
+// A port's name without the client and port numbers that the ALSA sequencer
+// puts at its end ("Synth:Synth MIDI 1 24:0" -> "Synth:Synth MIDI 1"): they
+// change when a device is plugged in again, its name does not.
+std::string StablePortName(const std::string& name);
+
 // What a JACK port is called in the lists. Ports of jackd2's ALSA bridge
 // ("system:midi_capture_1") are called by the alias that names their device
 // ("alsa_pcm:Scarlett-2i4-USB/midi_capture_1" shows as

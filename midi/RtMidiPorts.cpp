@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -133,24 +134,51 @@ bool Locate(RtMidi& midi, const MidiPortInfo& port, unsigned& index) {
     return false;
 }
 
-// The port at the other end of one of our connections, and whether it is
-// still there: RtMidi keeps sending into a port that has gone without a word.
+// The port at the other end of one of our connections. RtMidi keeps sending
+// into a port that has gone without a word, so every message looks first.
+// When a port of the same name comes back (the synth's interface plugged in
+// again, the synth program restarted), ours is opened to it again; ALSA may
+// give it other client and port numbers, which its name carries.
 class Peer {
 public:
-    explicit Peer(std::string name) : m_name(std::move(name)) {}
+    Peer(std::string name, const char* ownPort) : m_name(std::move(name)), m_ownPort(ownPort) {}
 
-    void Watch(RtMidi* midi) { m_midi = midi; }
+    void Watch(RtMidi* midi, std::string* rtmidiError) {
+        m_midi = midi;
+        m_rtmidiError = rtmidiError;
+    }
 
-    MidiFault Present() const {
+    MidiFault Check() {
         const unsigned count = m_midi->getPortCount();
-        for (unsigned i = 0; i < count; ++i)
-            if (m_midi->getPortName(i) == m_name) return MidiFault::None;
-        return MidiFault::PortGone;
+        std::optional<unsigned> same;
+        std::optional<unsigned> back;
+        for (unsigned i = 0; i < count; ++i) {
+            const std::string name = m_midi->getPortName(i);
+            if (name == m_name) same = i;
+            else if (!back && StablePortName(name) == StablePortName(m_name)) back = i;
+        }
+        if (same && !m_lost) return MidiFault::None;
+        const std::optional<unsigned> index = same ? same : back;
+        if (!index) {
+            m_lost = true;
+            return MidiFault::PortGone;
+        }
+        // Our old connection went with the port: open ours to it anew.
+        m_midi->closePort();
+        m_rtmidiError->clear();
+        m_midi->openPort(*index, m_ownPort);
+        if (!m_midi->isPortOpen() || !m_rtmidiError->empty()) return MidiFault::PortGone;
+        m_name = m_midi->getPortName(*index);
+        m_lost = false;
+        return MidiFault::None;
     }
 
 private:
     std::string m_name;
+    const char* m_ownPort;
     RtMidi* m_midi = nullptr;
+    std::string* m_rtmidiError = nullptr;
+    bool m_lost = false;  // seen gone since our port was opened to it
 };
 
 // RtMidi opens a port by its position in a list that it reads anew, and
@@ -189,7 +217,7 @@ public:
         try {
             device->m_out = std::make_unique<RtMidiOut>(static_cast<RtMidi::Api>(port.api), clientName);
             device->m_out->setErrorCallback(&RtMidiOutDevice::OnError, device.get());
-            device->m_peer.Watch(device->m_out.get());
+            device->m_peer.Watch(device->m_out.get(), &device->m_error);
             if (!OpenPort(*device->m_out, port, kOutPortName, device->m_error, error)) return nullptr;
         } catch (const RtMidiError& e) {
             error = e.getMessage();
@@ -204,7 +232,7 @@ public:
     // The systems behind RtMidi here (the ALSA sequencer, CoreMIDI, Windows'
     // MIDI) have taken the message when sendMessage returns.
     MidiResult Send(const unsigned char* data, std::size_t length) override {
-        if (const MidiFault fault = m_peer.Present(); fault != MidiFault::None) return MidiResult::Failed(fault);
+        if (const MidiFault fault = m_peer.Check(); fault != MidiFault::None) return MidiResult::Failed(fault);
         m_error.clear();
         try {
             m_out->sendMessage(data, length);
@@ -216,7 +244,7 @@ public:
     }
 
 private:
-    explicit RtMidiOutDevice(std::string peer) : m_peer(std::move(peer)) {}
+    explicit RtMidiOutDevice(std::string peer) : m_peer(std::move(peer), kOutPortName) {}
 
     // Output errors arise only inside our own calls, on this thread.
     static void OnError(RtMidiError::Type, const std::string& text, void* self) {
@@ -236,7 +264,7 @@ public:
         try {
             device->m_in = std::make_unique<RtMidiIn>(static_cast<RtMidi::Api>(port.api), clientName);
             device->m_in->setErrorCallback(&RtMidiInDevice::OnError, device.get());
-            device->m_peer.Watch(device->m_in.get());
+            device->m_peer.Watch(device->m_in.get(), &device->m_openError);
             // SysEx is what we are here for; clock and active sensing are not.
             device->m_in->ignoreTypes(false, true, true);
             device->m_in->setCallback(&RtMidiInDevice::OnMessage, device.get());
@@ -268,10 +296,16 @@ public:
         if (m_handler) m_enabled.store(true);
     }
 
-    MidiFault State() const override { return m_peer.Present(); }
+    // Called on the window's thread only, like every other use of the port.
+    MidiFault State() const override {
+        m_opening.store(true);
+        const MidiFault fault = m_peer.Check();
+        m_opening.store(false);
+        return fault;
+    }
 
 private:
-    explicit RtMidiInDevice(std::string peer) : m_peer(std::move(peer)) {}
+    explicit RtMidiInDevice(std::string peer) : m_peer(std::move(peer), kInPortName) {}
 
     // On RtMidi's thread (JACK's process thread for JACK).
     static void OnMessage(double, std::vector<unsigned char>* message, void* self) {
@@ -289,13 +323,13 @@ private:
         if (device->m_opening.load()) device->m_openError = text;
     }
 
-    Peer m_peer;
+    mutable Peer m_peer;
     std::unique_ptr<RtMidiIn> m_in;
     Handler m_handler;
     std::atomic<bool> m_enabled{false};
     std::atomic<int> m_inFlight{0};
-    std::atomic<bool> m_opening{false};
-    std::string m_openError;
+    mutable std::atomic<bool> m_opening{false};
+    mutable std::string m_openError;
 };
 
 }  // namespace

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Builds Pelorin and runs every test: the engine, the command-line tool, the
 # MIDI transport and device dialog, the window under Qt's offscreen platform,
-# and the integration tests over a real JACK server (dummy driver) against the
-# virtual synthesizer. Then again under AddressSanitizer + UBSan, the
-# transport under ThreadSanitizer, and a short run of the fuzz targets.
+# the sound library, and the integration tests over a real JACK server (dummy
+# driver) against the virtual synthesizer. The MIDI and window end-to-end
+# tests run again on a real ALSA sequencer (in a QEMU virtual machine) and on
+# PipeWire's JACK. Then everything under AddressSanitizer + UBSan, the
+# transport under ThreadSanitizer, a short run of the fuzz targets, and the
+# Debian package installed into a clean Debian 12 root.
 #
 #   scripts/test.sh            everything (what CI runs)
 #   scripts/test.sh --quick    the release build's tests only
@@ -50,6 +53,22 @@ cmake --build build
 run_ctest build env
 
 [ "$quick" -eq 1 ] && exit 0
+
+# Tests that start a JACK server of their own test jackd itself, not the
+# MIDI system the run is about: as a gtest filter and as a ctest regex.
+own_jackd='*JackServer*:CliSend.EndsAndCountsWhenTheJackServerStops:Transport.ManySoundsArriveWholeAndInOrder'
+own_jackd_tests='JackServer|CliSend.EndsAndCountsWhenTheJackServerStops|Transport.ManySoundsArriveWholeAndInOrder'
+
+echo "== ALSA sequencer (in a virtual machine): the MIDI and window end-to-end tests"
+# One boot for both programs; everything in it is emulated, so the tests
+# there wait on conditions, never on times.
+scripts/alsa-vm.sh run --timeout 600 -- sh -c "
+  build/tests/midi/midi_jack_tests --gtest_filter=-$own_jackd &&
+  build/tests/app/app_jack_tests"
+
+echo "== PipeWire's JACK (quantum 256): the JACK integration and end-to-end tests"
+JACK_DEFAULT_SERVER=pelorin-test-pipewire scripts/pipewire.sh run -p 256 -- sh -c "
+  cd build && ctest --output-on-failure -L jack --repeat until-pass:2 -E 'jack_start|jack_stop|$own_jackd_tests'"
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer: every test"
 configure build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELORIN_SANITIZE="address;undefined" -DPELORIN_BENCH=OFF

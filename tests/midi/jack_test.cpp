@@ -89,11 +89,13 @@ private:
     bool m_ready = false;
 };
 
+// The synth's port "client:NAME" (on ALSA with its numbers after it).
 const MidiPortInfo* FindPort(const std::vector<MidiPortInfo>& ports, const std::string& name) {
-    for (const MidiPortInfo& p : ports)
-        if (p.name.size() > name.size() && p.name.compare(p.name.size() - name.size(), name.size(), name) == 0 &&
-            p.name[p.name.size() - name.size() - 1] == ':')
-            return &p;
+    const std::string tail = ":" + name;
+    for (const MidiPortInfo& p : ports) {
+        const std::string stable = StablePortName(p.name);
+        if (stable.size() > tail.size() && stable.compare(stable.size() - tail.size(), tail.size(), tail) == 0) return &p;
+    }
     return nullptr;
 }
 
@@ -326,11 +328,16 @@ TEST(Cli, PortsListsBothSidesOfTheSynthWithTheirSystem) {
     int in = 0;
     int out = 0;
     for (const std::string& line : Lines(r.out)) {
-        if (line.size() < synth.Name().size() ||
-            line.compare(line.size() - synth.Name().size(), std::string::npos, synth.Name()) != 0)
+        const std::string port = StablePortName(line);
+        if (port.size() < synth.Name().size() ||
+            port.compare(port.size() - synth.Name().size(), std::string::npos, synth.Name()) != 0)
             continue;
-        if (line.rfind("in\tJACK\t", 0) == 0) ++in;
-        if (line.rfind("out\tJACK\t", 0) == 0) ++out;
+        // The system the synth opened its ports on: the ALSA sequencer where
+        // there is one, else JACK.
+        for (const char* system : {"\tJACK\t", "\tALSA\t"}) {
+            if (line.rfind(std::string("in") + system, 0) == 0) ++in;
+            if (line.rfind(std::string("out") + system, 0) == 0) ++out;
+        }
     }
     EXPECT_EQ(in, 1) << r.out;
     EXPECT_EQ(out, 1) << r.out;
@@ -436,9 +443,8 @@ TEST(Transport, ManySoundsArriveWholeAndInOrder) {
 
 // pelorin-cli send when the synth or the server goes away in the middle: it
 // ends at once, says how many went out, and exits 1.
-TEST(CliSend, EndsAndCountsWhenTheSynthOrTheServerGoes) {
-    for (const bool serverStops : {false, true}) {
-        SCOPED_TRACE(serverStops ? "server stops" : "synth killed");
+void SendCutOff(bool serverStops) {
+    {
         TempDir dir;
         std::optional<OwnServer> server;
         if (serverStops) {
@@ -475,6 +481,11 @@ TEST(CliSend, EndsAndCountsWhenTheSynthOrTheServerGoes) {
         EXPECT_EQ(got, std::vector<std::string>(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(got.size())));
     }
 }
+
+TEST(CliSend, EndsAndCountsWhenTheSynthGoes) { SendCutOff(false); }
+
+// A JACK server of the test's own: not for other MIDI systems.
+TEST(CliSend, EndsAndCountsWhenTheJackServerStops) { SendCutOff(true); }
 
 TEST(VSynth, EndsCleanlyOnSigintAndSigterm) {
     for (const int sig : {SIGINT, SIGTERM}) {

@@ -385,6 +385,18 @@ TEST(MidiMonitor, RecordsFromTheMidiThreadWhileTheWindowDrains) {
 
 namespace {
 
+TEST(PortNames, AlsaNumbersDoNotCountWhenAPortIsFoundAgain) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Synth:Synth MIDI 1 24:0", "Synth:Synth MIDI 1"},
+        {"pelorin-vsynth:Pelorin Virtual NL3 128:0", "pelorin-vsynth:Pelorin Virtual NL3"},
+        {"pelorin-vsynth:Pelorin Virtual NL3", "pelorin-vsynth:Pelorin Virtual NL3"},
+        {"Odd:Port 24:", "Odd:Port 24:"},
+        {"Odd:Port a:0", "Odd:Port a:0"},
+        {"NoBlank", "NoBlank"},
+    };
+    for (const auto& [name, stable] : cases) EXPECT_EQ(StablePortName(name), stable) << name;
+}
+
 TEST(PortNames, BridgePortsAreCalledByTheirDevice) {
     struct Case {
         const char* name;
