@@ -3,6 +3,7 @@
 #include "DeviceChoice.h"
 
 #include <QMessageBox>
+#include <QStandardPaths>
 #include <QString>
 
 #include <string>
@@ -12,8 +13,17 @@
 #include "MidiTools.h"
 #include "NL3Patch.h"
 #include "PelorinDlg.h"
+#include "SoundLibrary.h"
 
 namespace {
+
+// PELORIN_LIBRARY, else library.sqlite in the application-data folder (Qt's
+// own, which tests point elsewhere).
+std::string LibraryFile() {
+    if (const QByteArray named = qgetenv("PELORIN_LIBRARY"); !named.isEmpty()) return named.toStdString();
+    return (QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/library.sqlite"))
+        .toStdString();
+}
 
 void ShowWarning(const std::string& text) {
     QMessageBox::warning(nullptr, QStringLiteral("Pelorin"), QString::fromStdString(text));
@@ -49,6 +59,11 @@ bool CPelorinApp::InitInstance() {
     m_pPatch = std::make_unique<NL3Patch>();
     PelorinDlg window(m_pPatch.get(), m_pMidiTools.get(), nullptr);
     window.SetDevices(&m_ports, chosen);
+    LibraryResult<std::unique_ptr<SoundLibrary>> library = SoundLibrary::Open(LibraryFile());
+    if (library)
+        window.SetLibrary(std::move(*library));
+    else
+        window.SetLibrary(nullptr, QString::fromStdString(library.error().message));
     window.exec();
     return false;
 }

@@ -242,9 +242,9 @@ void LibraryWindow::Choose(bool send) {
     const QByteArray message(reinterpret_cast<const char*>(sound->message.data()),
                              static_cast<qsizetype>(sound->message.size()));
     if (send)
-        emit loadAndSendSound(message);
+        emit loadAndSendSound(message, sound->row.id);
     else
-        emit loadSound(message);
+        emit loadSound(message, sound->row.id);
 }
 
 std::vector<SoundId> LibraryWindow::SelectedIds() const {

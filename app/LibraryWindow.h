@@ -56,8 +56,9 @@ public slots:
     void Refresh();
 
 signals:
-    void loadSound(const QByteArray& message);
-    void loadAndSendSound(const QByteArray& message);
+    // The sound's message and its id in the library.
+    void loadSound(const QByteArray& message, qint64 id);
+    void loadAndSendSound(const QByteArray& message, qint64 id);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

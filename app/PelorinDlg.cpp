@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMoveEvent>
 #include <QResizeEvent>
 #include <QScrollBar>
@@ -113,6 +114,9 @@ TestNote KeptNote() {
 PelorinDlg::PelorinDlg(NL3Patch* patch, MidiTools* midi, QWidget* parent)
     : QDialog(parent), m_patch(patch), m_midi(midi), m_exchange(*midi), m_sound(patch->ToSound()) {
     m_note = KeptNote();
+    m_shownBase = m_sound;
+    m_warn = [this](const QString& text) { QMessageBox::warning(this, QStringLiteral("Pelorin"), text); };
+    setAcceptDrops(true);
     InitPelorinResources();
     setWindowTitle(QStringLiteral("Pelorin"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -260,6 +264,7 @@ void PelorinDlg::showEvent(QShowEvent* event) {
     if (!m_initialised) {
         m_initialised = true;
         OnInitDialog();
+        if (!m_libraryProblem.isEmpty()) QTimer::singleShot(0, this, [this] { TellLibraryProblem(); });
     }
     // Centres the window with the size it has now.
     QDialog::showEvent(event);
@@ -515,7 +520,15 @@ QString PelorinDlg::SliderName(int row) const {
 
 void PelorinDlg::RecordChange(const Sound& before, const QString& text, int mergeId) {
     if (before == m_sound) return;
-    m_undoStack.push(new SoundCommand([this](const Sound& sound) { ShowSound(sound); }, before, m_sound, text, mergeId));
+    m_undoStack.push(new SoundCommand([this](const Sound& sound) { ShowUndone(sound); }, before, m_sound, text, mergeId));
+}
+
+// A sound that undo or redo brings back was reached by editing: it counts as
+// shown, and as edited where it came from.
+void PelorinDlg::ShowUndone(const Sound& sound) {
+    ShowSound(sound);
+    m_shownBase = m_sound;
+    m_shownOrigin = Origin::Edited();
 }
 
 void PelorinDlg::ShowSound(const Sound& sound) {
@@ -657,8 +670,10 @@ void PelorinDlg::OnBnClickedReceive() {
     const Sound before = m_sound;
     const ReceivedSound received = m_exchange.RequestSound();
     if (received.result.Ok() && m_patch->Decode(received.message.data(), received.message.size(), true)) {
+        KeepEdited();
         LoadControlsFromPatch();
         RecordChange(before, QStringLiteral("Receive"));
+        KeepShown(Origin::Received());
     } else if (received.result.outcome == Outcome::Damaged || received.result.Ok())
         ShowFailure(DumpProblem(received.result) + QStringLiteral("; nothing changed"));
     else
@@ -671,6 +686,12 @@ void PelorinDlg::OnBnClickedSend() {
     StoreControlsIntoPatch();
     m_patch->SetName(m_nameEdit->text().toUtf8().toStdString());
     const std::span message(m_patch->BuildMessage(), m_patch->GetMessageLength());
+    // What went out is kept as the shown sound's sighting; a sound edited
+    // by hand first as itself.
+    const auto keepSent = [&] {
+        KeepEdited();
+        Keep(Bytes(message.begin(), message.end()), m_shownOrigin);
+    };
     if (m_verifyAfterSend->isChecked()) {
         const VerifiedSend verified = m_exchange.SendVerified(message);
         if (!verified.sent.Ok())
@@ -682,11 +703,15 @@ void PelorinDlg::OnBnClickedSend() {
         else
             ShowFailure(QStringLiteral("Sent; the synth holds a different sound: ") +
                         QString::fromStdString(DescribeDifferences(verified)));
-        if (verified.sent.Ok()) AfterSend();
+        if (verified.sent.Ok()) {
+            keepSent();
+            AfterSend();
+        }
     } else {
         const ExchangeResult sent = m_exchange.SendSound(message);
         if (sent.Ok()) {
             SetStatusText(kSentText, Paint::Later);
+            keepSent();
             AfterSend();
         } else {
             ShowFailure(NotSentText(sent));
@@ -705,6 +730,7 @@ void PelorinDlg::Draw(int percent) {
     const bool keyboard = IsDlgButtonChecked(IDC_KEYBOARD_MORPH);
     const bool aftertouch = IsDlgButtonChecked(IDC_ATOUCH_MORPH);
     const bool wheel = IsDlgButtonChecked(IDC_WHEEL_MORPH);
+    KeepEdited();
     const Sound before = m_sound;
     // From the shown sound, so that locked rows keep what the user sees.
     m_patch->LoadSound(m_sound);
@@ -717,6 +743,7 @@ void PelorinDlg::Draw(int percent) {
     }
     LoadControlsFromPatch();
     RecordChange(before, percent < 0 ? QStringLiteral("Randomize") : QStringLiteral("Vary"));
+    KeepShown(RandomOrigin());
     ArmStatusTimer();
 }
 

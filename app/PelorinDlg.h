@@ -6,6 +6,8 @@
 #include <QUndoStack>
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -15,8 +17,10 @@
 #include "DeviceChoice.h"
 #include "Locks.h"
 #include "Sound.h"
+#include "SoundLibrary.h"
 #include "SynthExchange.h"
 
+class LibraryWindow;
 class MidiMonitorWindow;
 class MidiPortOpener;
 class MidiTools;
@@ -26,6 +30,7 @@ class PanicButton;
 class QAction;
 class QCheckBox;
 class QLabel;
+class QMenu;
 class QMenuBar;
 class QPushButton;
 class QScrollBar;
@@ -117,6 +122,39 @@ public:
     void EnterList();
     void LeaveList(bool forward);
 
+    // The sound library every shown or sent sound is kept in; null, with the
+    // reason, when none could be opened: the window works without one.
+    void SetLibrary(std::unique_ptr<SoundLibrary> library, const QString& problem = {});
+    SoundLibrary* Library() const { return m_library.get(); }
+    bool OpenLibraryFile(const QString& path);
+    // Library > Show Library and Star Current Sound.
+    void ShowLibrary();
+    LibraryWindow* LibraryView() const { return m_libraryWindow; }
+    void StarCurrentSound();
+
+    // Every sound shown, newest first (earlier runs' from the library), and
+    // which one Back and Forward have reached.
+    const std::vector<Sound>& History() const { return m_history; }
+    std::size_t HistoryPosition() const { return m_historyPos; }
+    void OnBack();
+    void OnForward();
+
+    // Files: a foreign or damaged one gets a message naming the problem and
+    // changes nothing.
+    bool OpenSoundFile(const QString& path);
+    bool SaveSoundFile(const QString& path);
+    // The sounds selected in the Library window, else the starred ones.
+    bool ExportBank(const QString& path);
+
+    // Shows a problem to the user (a message box captioned "Pelorin"); tests
+    // put a function here that records it.
+    using Warner = std::function<void(const QString& text)>;
+    void SetWarner(Warner warn);
+
+    // Ends the window as Quit, Escape and the close box do; a sound edited by
+    // hand is kept first.
+    void done(int result) override;
+
     // The parameter list.
     void LoadControlsFromPatch();
     void StoreControlsIntoPatch();
@@ -155,6 +193,8 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
@@ -177,6 +217,24 @@ private:
     void Draw(int percent);
     void AfterSend();
     void EditNote();
+
+    void TellLibraryProblem();
+    // The shown sound is new: it heads the history.
+    void Remember();
+    void Keep(const Bytes& message, const Origin& origin);
+    void KeepShown(const Origin& origin);
+    void KeepEdited();
+    Origin RandomOrigin();
+    void UpdateHistoryActions();
+    void StepHistory(int delta);
+    void ShowFrom(const Sound& sound, const QString& what);
+    void ShowUndone(const Sound& sound);
+    void AddRecentFile(const QString& path);
+    void FillRecentFiles(QMenu* menu);
+    void OnOpen();
+    void OnSaveAs();
+    void OnExportBank();
+    void OnOpenLibraryFile();
     void OnInitDialog();
     void BuildParameterRows();
     void UpdateScrollBar();
@@ -221,6 +279,19 @@ private:
     QSpinBox* m_varyAmount = nullptr;
     TestNote m_note;
     MidiMonitorWindow* m_monitor = nullptr;  // the window is its parent
+    std::unique_ptr<SoundLibrary> m_library;
+    QString m_libraryProblem;
+    LibraryWindow* m_libraryWindow = nullptr;  // the window is its parent
+    std::vector<Sound> m_history;
+    std::size_t m_historyPos = 0;
+    Sound m_shownBase;                       // the shown sound as a command showed it, before edits
+    Origin m_shownOrigin = Origin::Edited();  // where that came from
+    SoundId m_keptId = 0;                    // the library's id of what was kept last
+    std::uint32_t m_seed = 0;                // the generator's seed and the draws since, for origins
+    std::int64_t m_draws = 0;
+    QAction* m_back = nullptr;
+    QAction* m_forward = nullptr;
+    Warner m_warn;
     QWidget* m_area = nullptr;  // the template's controls, under the menu bar
     SynthExchange m_exchange;
     Sound m_sound;

@@ -34,6 +34,13 @@ void PelorinDlg::CreateMenus() {
     m_menuBar = new QMenuBar(this);
 
     QMenu* file = m_menuBar->addMenu(QStringLiteral("&File"));
+    AddAction(file, QStringLiteral("&Open .syx\u2026"), QKeySequence::Open, this, [this] { OnOpen(); });
+    AddAction(file, QStringLiteral("Save Sound &As\u2026"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), this,
+              [this] { OnSaveAs(); });
+    AddAction(file, QStringLiteral("&Export Bank\u2026"), QKeySequence(), this, [this] { OnExportBank(); });
+    QMenu* recent = file->addMenu(QStringLiteral("&Recent Files"));
+    connect(recent, &QMenu::aboutToShow, this, [this, recent] { FillRecentFiles(recent); });
+    file->addSeparator();
     AddAction(file, QStringLiteral("&Quit"), QKeySequence::Quit, this, [this] { reject(); });
 
     QMenu* edit = m_menuBar->addMenu(QStringLiteral("&Edit"));
@@ -47,6 +54,11 @@ void PelorinDlg::CreateMenus() {
     redo->setShortcuts(redoKeys);
     edit->addAction(undo);
     edit->addAction(redo);
+    edit->addSeparator();
+    m_back = AddAction(edit, QStringLiteral("&Back"), QKeySequence(Qt::ALT | Qt::Key_Left), this, [this] { OnBack(); });
+    m_forward =
+        AddAction(edit, QStringLiteral("&Forward"), QKeySequence(Qt::ALT | Qt::Key_Right), this, [this] { OnForward(); });
+    UpdateHistoryActions();
 
     QMenu* sound = m_menuBar->addMenu(QStringLiteral("&Sound"));
     AddAction(sound, QStringLiteral("&Randomize"), QKeySequence(Qt::CTRL | Qt::Key_R), this,
@@ -75,6 +87,12 @@ void PelorinDlg::CreateMenus() {
     connect(m_playAfterSend, &QAction::toggled, this,
             [](bool on) { QSettings().setValue(QStringLiteral("note/afterSend"), on); });
     AddAction(sound, QStringLiteral("Test &Note Settings\u2026"), QKeySequence(), this, [this] { EditNote(); });
+
+    QMenu* library = m_menuBar->addMenu(QStringLiteral("&Library"));
+    AddAction(library, QStringLiteral("Show &Library"), QKeySequence(Qt::CTRL | Qt::Key_L), this, [this] { ShowLibrary(); });
+    AddAction(library, QStringLiteral("&Star Current Sound"), QKeySequence(Qt::CTRL | Qt::Key_D), this,
+              [this] { StarCurrentSound(); });
+    AddAction(library, QStringLiteral("&Open Library File\u2026"), QKeySequence(), this, [this] { OnOpenLibraryFile(); });
 
     QMenu* midi = m_menuBar->addMenu(QStringLiteral("&MIDI"));
     m_chooseDevices = AddAction(midi, QStringLiteral("&Choose Devices\u2026"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D),

@@ -6,6 +6,7 @@
 namespace {
 
 std::uint32_t g_state = 1;
+std::uint32_t g_seed = 1;
 WalkEngine g_walkEngine = WalkEngine::Lanes;
 
 constexpr std::uint32_t kMul = 214013u;
@@ -80,7 +81,9 @@ int CountHighDraws(std::uint32_t& state, int count) {
 
 }  // namespace
 
-void SeedRandom(std::uint32_t seed) { g_state = seed; }
+void SeedRandom(std::uint32_t seed) { g_state = g_seed = seed; }
+
+std::uint32_t LastSeed() { return g_seed; }
 
 int NextRandom() {
     g_state = kStep(g_state);

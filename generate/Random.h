@@ -8,6 +8,9 @@
 // call consumes, so none of them may take a shortcut that changes it.
 
 void SeedRandom(std::uint32_t seed);
+// The seed given last: with the number of sounds drawn since, it names a
+// random sound for `pelorin-cli randomize --seed SEED --count N`.
+std::uint32_t LastSeed();
 // Advances the state and returns 0..32767.
 int NextRandom();
 // The generator's state, for tests and for the walk's jump-ahead.

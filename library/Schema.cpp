@@ -53,6 +53,11 @@ constexpr const char* kSteps[] = {
     CREATE INDEX sound_by_origin ON sound (origin, last_seen, id, name, note);
     CREATE INDEX sound_by_star ON sound (starred, last_seen, id, name, note);
     )sql",
+    // 3: the window's history steps back through what it showed, newest
+    // first, past any number of imported sounds.
+    R"sql(
+    CREATE INDEX sighting_shown ON sighting (id) WHERE origin <> 'imported';
+    )sql",
 };
 
 static_assert(std::size(kSteps) == kLibraryVersion, "one step for each version");

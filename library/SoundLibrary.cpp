@@ -648,6 +648,24 @@ LibraryResult<std::vector<SoundId>> SoundLibrary::StarredIds() {
     });
 }
 
+LibraryResult<std::vector<Bytes>> SoundLibrary::RecentlySeen(std::size_t limit) {
+    return Guarded("read the sounds seen last", [&]() -> LibraryResult<std::vector<Bytes>> {
+        Statement s(m_db.get(),
+                    "SELECT sighting.sound_id, message.bytes FROM sighting INDEXED BY sighting_shown "
+                    "JOIN message ON message.sound_id = sighting.sound_id "
+                    "WHERE sighting.origin <> 'imported' ORDER BY sighting.id DESC LIMIT ?1");
+        s.Bind(1, static_cast<std::int64_t>(limit));
+        std::vector<Bytes> seen;
+        SoundId last = 0;
+        while (s.Step()) {
+            if (s.Int(0) == last) continue;
+            last = s.Int(0);
+            seen.push_back(s.Blob(1));
+        }
+        return seen;
+    });
+}
+
 LibraryResult<std::size_t> SoundLibrary::ExportSyx(const std::vector<SoundId>& ids, const std::string& path) {
     if (ids.empty()) return Failure(LibraryFailure::NotFound, "there are no sounds to export");
     std::vector<Bytes> messages;

@@ -143,6 +143,10 @@ public:
     LibraryResult<std::size_t> ExportSyx(const std::vector<SoundId>& ids, const std::string& path);
     // The ids of every starred sound, newest first.
     LibraryResult<std::vector<SoundId>> StarredIds();
+    // What was seen other than by importing (shown in the window, made or
+    // received by the tool), newest first, at most `limit` sightings; a
+    // sound seen several times in a row counts once.
+    LibraryResult<std::vector<Bytes>> RecentlySeen(std::size_t limit);
 
     // Reads each .syx file, checks every message in it and keeps each sound
     // (origin: imported from the file's path). What is not a sound is

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 // Window tests run without a display unless one is asked for.
 int main(int argc, char** argv) {
@@ -12,5 +13,9 @@ int main(int argc, char** argv) {
     QStandardPaths::setTestModeEnabled(true);
     QApplication::setOrganizationName(QStringLiteral("Pelorin Tests"));
     QApplication::setApplicationName(QStringLiteral("Pelorin"));
+    // A library of this run's own, gone with it.
+    const QTemporaryDir data;
+    if (qEnvironmentVariableIsEmpty("PELORIN_LIBRARY"))
+        qputenv("PELORIN_LIBRARY", data.filePath(QStringLiteral("library.sqlite")).toLocal8Bit());
     return RUN_ALL_TESTS();
 }

@@ -222,6 +222,27 @@ TEST_F(EndToEnd, VerifyAfterSendAsksTheSynthWhatItHolds) {
     window->VerifyAfterSend()->setChecked(false);
 }
 
+// The history: three sounds made and sent, Back twice, Send: the synth holds
+// the first again.
+TEST_F(EndToEnd, BackTwiceThenSendGivesTheSynthTheFirstSoundAgain) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    std::vector<Bytes> sounds;
+    for (int i = 0; i < 3; ++i) {
+        Click(PelorinDlg::IDC_RANDOMIZE_SEND);
+        sounds.push_back(Shown());
+    }
+    ASSERT_EQ(synth->WaitFor(3), sounds);
+    window->OnBack();
+    window->OnBack();
+    EXPECT_EQ(Shown(), sounds[0]);
+    Click(PelorinDlg::IDC_SEND);
+    EXPECT_EQ(synth->WaitFor(4).back(), sounds[0]);
+    // The synth has it: a Receive brings it back.
+    Click(PelorinDlg::IDC_RANDOMIZE);
+    Click(PelorinDlg::IDC_RECEIVE);
+    EXPECT_EQ(Shown(), sounds[0]);
+}
+
 TEST_F(EndToEnd, AMovedSliderGoesOutOnSend) {
     ASSERT_NO_FATAL_FAILURE(Start());
     const int row = 20;

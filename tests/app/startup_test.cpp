@@ -2,6 +2,9 @@
 
 #include <QMenuBar>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
@@ -179,6 +182,55 @@ TEST(StartUp, RemembersTheDevicesAndLetsThemChange) {
     EXPECT_EQ(ports.events,
               (std::vector<std::string>{"open out", "open in", "dialog again", "open out", "open in",
                                         "close out (patch alive)", "close in (patch alive)", "close out", "close in"}));
+}
+
+// Something that is not a library at the library's path: the program starts
+// all the same, says why it has no library, works without one, and never
+// writes to that file.
+TEST(StartUp, ALibraryFileThatIsNotOneIsLeftAloneAndTheWindowWorksWithout) {
+    QSettings().clear();
+    const QString path = QDir::temp().filePath(QStringLiteral("pelorin-not-a-library-%1.sqlite").arg(QCoreApplication::applicationPid()));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("these are a musician's notes, not a database\n");
+    }
+    const QByteArray before = [&] {
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        return file.readAll();
+    }();
+    const QByteArray oldLibrary = qgetenv("PELORIN_LIBRARY");
+    qputenv("PELORIN_LIBRARY", path.toLocal8Bit());
+
+    FakePorts ports;
+    CPelorinApp app(ports);
+    QString said;
+    bool randomized = false;
+    ModalDriver driver({ChooseBoth,
+                        [&](QWidget* modal) {
+                            auto* box = qobject_cast<QMessageBox*>(modal);
+                            ASSERT_NE(box, nullptr) << modal->metaObject()->className();
+                            said = box->text();
+                            box->accept();
+                        },
+                        [&](QWidget* modal) {
+                            auto* window = qobject_cast<PelorinDlg*>(modal);
+                            ASSERT_NE(window, nullptr);
+                            EXPECT_EQ(window->Library(), nullptr);
+                            window->OnBnClickedRandomize();
+                            randomized = window->CurrentSound().Name() != "Init Patch      ";
+                            QTest::keyClick(window, Qt::Key_Escape);
+                        }});
+    app.InitInstance();
+    qputenv("PELORIN_LIBRARY", oldLibrary);
+    EXPECT_TRUE(said.startsWith("The sound library could not be opened: ")) << said.toStdString();
+    EXPECT_TRUE(said.contains("Open Library File")) << said.toStdString();
+    EXPECT_TRUE(randomized);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+    file.remove();
 }
 
 }  // namespace

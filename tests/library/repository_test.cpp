@@ -560,9 +560,27 @@ TEST_F(Library, OlderLibraryIsBroughtUpToDate) {
     ListQuery received;
     received.origin = OriginKind::File;
     EXPECT_EQ(Ids(library->List(received, nullptr, 10).value()), std::vector<SoundId>{2});
+    // The window's history reaches what was seen before the upgrade.
+    EXPECT_EQ(library->RecentlySeen(10).value(), (std::vector<Bytes>{pad, bass, pad}));
     // And it takes new sounds as any library does.
     EXPECT_EQ(StoreOrDie(*library, SoundNamed("New"), Origin::Edited(), At(4000)), 3);
     EXPECT_EQ(StoreOrDie(*library, pad, Origin::Edited(), At(5000)), 1);
+}
+
+// The window's history: newest first, a sound seen twice in a row once,
+// imports left out however many there are.
+TEST_F(Library, RecentlySeenIsWhatTheWindowShowedNewestFirst) {
+    auto library = OpenOrDie(m_path);
+    const Bytes a = SoundNamed("A", 0), b = SoundNamed("B", 1), c = SoundNamed("C", 2);
+    StoreOrDie(*library, a, Origin::Randomized(1, 1, {}, "24/05/17"), At(1000));
+    StoreOrDie(*library, b, Origin::Received(), At(2000));
+    StoreOrDie(*library, b, Origin::Edited(), At(3000));
+    for (std::size_t i = 0; i < 50; ++i)
+        StoreOrDie(*library, SoundNamed("Imported", i + 10), Origin::ImportedFrom("/x.syx"), At(4000 + static_cast<int>(i)));
+    StoreOrDie(*library, a, Origin::OpenedFrom("/a.syx"), At(5000));
+    StoreOrDie(*library, c, Origin::Edited(), At(6000));
+    EXPECT_EQ(library->RecentlySeen(10).value(), (std::vector<Bytes>{c, a, b, a}));
+    EXPECT_EQ(library->RecentlySeen(2).value(), (std::vector<Bytes>{c, a}));
 }
 
 }  // namespace

@@ -1,0 +1,223 @@
+// What the main window remembers: every sound it shows or sends kept in a
+// real library file, the history with Back and Forward (across runs), and
+// .syx files in and out. Offscreen, over a scripted synth.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QInputDialog>
+#include <QMimeData>
+#include <QTest>
+#include <QUrl>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "FakeSynth.h"
+#include "ModalDriver.h"
+#include "NL3Patch.h"
+#include "PatchBytes.h"
+#include "PelorinDlg.h"
+#include "RowSlider.h"
+#include "SoundFile.h"
+#include "SoundLibrary.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+Bytes MessageOf(const Sound& sound) {
+    const Sound::Message m = sound.ToMessage();
+    return Bytes(m.begin(), m.end());
+}
+
+class Keep : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/pelorin-keep-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        m_dir = pattern;
+        Open();
+    }
+    void TearDown() override {
+        dlg.reset();
+        std::error_code ec;
+        fs::remove_all(m_dir, ec);
+    }
+
+    // A window as a start of the program makes it, on the library file.
+    void Open() {
+        dlg.reset();
+        midi = synth.MakeTools();
+        dlg = std::make_unique<PelorinDlg>(&patch, midi.get());
+        dlg->SetWarner([this](const QString& text) { warnings.push_back(text); });
+        LibraryResult<std::unique_ptr<SoundLibrary>> library = SoundLibrary::Open(Path("library.sqlite"));
+        ASSERT_TRUE(library) << library.error().message;
+        dlg->SetLibrary(std::move(*library));
+        dlg->show();
+        dlg->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.get()));
+    }
+
+    std::string Path(const std::string& name) const { return (m_dir / name).string(); }
+    void Click(int id) { QTest::mouseClick(qobject_cast<QAbstractButton*>(dlg->GetDlgItem(id)), Qt::LeftButton); }
+
+    // What the library holds, newest first: each row's name and origin.
+    std::vector<std::string> Kept() {
+        std::vector<std::string> rows;
+        const LibraryResult<std::vector<SoundRow>> list = dlg->Library()->List({}, nullptr, 100);
+        for (const SoundRow& row : list.value())
+            rows.push_back(row.name + " / " + OriginKindName(row.origin.kind));
+        return rows;
+    }
+
+    FakeSynth synth;
+    std::unique_ptr<MidiTools> midi;
+    NL3Patch patch{1700000000};
+    std::unique_ptr<PelorinDlg> dlg;
+    std::vector<QString> warnings;
+    fs::path m_dir;
+};
+
+TEST_F(Keep, EverySoundShownOrSentIsInTheLibrary) {
+    Click(PelorinDlg::IDC_RANDOMIZE);
+    const Sound randomized = dlg->CurrentSound();
+    NL3Patch other(1);
+    other.Randomize(true, true, true, true, "24/05/17");
+    other.SetName("From The Synth");  // twelve characters and " RND" on the wire
+    synth.Answer(Build(other));
+    Click(PelorinDlg::IDC_RECEIVE);
+
+    // An edit is kept when it goes out, and the send too.
+    RowSlider* slider = dlg->Sliders()[20];
+    slider->setValue(slider->value() == 0 ? 1 : 0);
+    Click(PelorinDlg::IDC_SEND);
+    ASSERT_EQ(synth.Sent().size(), 2u);
+
+    const std::vector<std::string> kept = Kept();
+    ASSERT_EQ(kept.size(), 3u);
+    EXPECT_EQ(kept[0], "From The Syn RND / edited");
+    EXPECT_EQ(kept[1], "From The Syn RND / received");
+    EXPECT_EQ(kept[2], randomized.Name() + " / randomized");
+
+    // The randomized one says how to make it again.
+    const SoundRow first = dlg->Library()->List({}, nullptr, 100).value()[2];
+    ASSERT_TRUE(first.origin.seed && first.origin.draw);
+    EXPECT_EQ(*first.origin.draw, 1);
+    EXPECT_EQ(first.origin.dateText, randomized.Name().substr(0, 8));
+
+    // What went out is the same bytes as what was kept as edited.
+    const SoundRow edited = dlg->Library()->List({}, nullptr, 1).value()[0];
+    EXPECT_EQ(dlg->Library()->Get(edited.id)->message, synth.Sent()[1]);
+    EXPECT_EQ(edited.timesSeen, 2);  // edited, then sent
+}
+
+TEST_F(Keep, BackAndForwardStepThroughWhatWasShownAcrossRuns) {
+    std::vector<Sound> shown;
+    for (int i = 0; i < 3; ++i) {
+        Click(PelorinDlg::IDC_RANDOMIZE_SEND);
+        shown.push_back(dlg->CurrentSound());
+    }
+    QWidget* quit = dlg->GetDlgItem(PelorinDlg::IDC_QUIT);
+    quit->setFocus();
+    QTest::keyClick(quit, Qt::Key_Left, Qt::AltModifier);
+    QTest::keyClick(quit, Qt::Key_Left, Qt::AltModifier);
+    EXPECT_EQ(MessageOf(dlg->CurrentSound()), MessageOf(shown[0]));
+    QTest::keyClick(quit, Qt::Key_Right, Qt::AltModifier);
+    EXPECT_EQ(MessageOf(dlg->CurrentSound()), MessageOf(shown[1]));
+    // Shown, not sent; a Send sends what Back brought.
+    synth.Forget();
+    Click(PelorinDlg::IDC_SEND);
+    ASSERT_EQ(synth.Sent().size(), 1u);
+    NL3Patch sent(0);
+    ASSERT_TRUE(sent.Decode(synth.Sent()[0].data(), synth.Sent()[0].size(), true));
+    EXPECT_EQ(sent.ToSound().Values(), Sound::FromMessage(MessageOf(shown[1]).data(), 261)->Values());
+    // Back is a change of the shown sound like any other: undo takes it back.
+    dlg->UndoStack().undo();
+    EXPECT_EQ(MessageOf(dlg->CurrentSound()), MessageOf(shown[0]));
+
+    // A new start of the program reaches the sounds of this one.
+    Open();
+    ASSERT_GE(dlg->History().size(), 4u);
+    dlg->OnBack();
+    EXPECT_EQ(MessageOf(dlg->CurrentSound()), MessageOf(shown[1]));
+    dlg->OnBack();
+    EXPECT_EQ(MessageOf(dlg->CurrentSound()), MessageOf(shown[2]));
+}
+
+TEST_F(Keep, FilesOpenSaveAndExport) {
+    NL3Patch a(5), b(6);
+    a.Randomize(true, true, true, true, "24/05/17");
+    b.Randomize(true, true, true, true, "24/05/18");
+    std::string error;
+    ASSERT_TRUE(WriteSyxFile(Path("one.syx"), {Build(a)}, error)) << error;
+    ASSERT_TRUE(WriteSyxFile(Path("two.syx"), {Build(a), Build(b)}, error)) << error;
+
+    EXPECT_TRUE(dlg->OpenSoundFile(QString::fromStdString(Path("one.syx"))));
+    EXPECT_EQ(MessageOf(dlg->CurrentSound()), Build(a));
+    EXPECT_EQ(Kept().front(), a.GetName() + " / file");
+
+    // Several sounds: the user picks one of them by name.
+    ModalDriver pick({[&](QWidget* modal) {
+        auto* chooser = qobject_cast<QInputDialog*>(modal);
+        ASSERT_NE(chooser, nullptr);
+        EXPECT_EQ(chooser->comboBoxItems(),
+                  (QStringList{"1: " + QString::fromStdString(a.GetName()), "2: " + QString::fromStdString(b.GetName())}));
+        chooser->setTextValue(chooser->comboBoxItems().at(1));
+        chooser->accept();
+    }});
+    EXPECT_TRUE(dlg->OpenSoundFile(QString::fromStdString(Path("two.syx"))));
+    EXPECT_EQ(MessageOf(dlg->CurrentSound()), Build(b));
+
+    // Saved as it is shown, and read back the same.
+    EXPECT_TRUE(dlg->SaveSoundFile(QString::fromStdString(Path("saved.syx"))));
+    std::vector<Bytes> saved;
+    ASSERT_TRUE(ReadPatchFile(Path("saved.syx"), saved, error)) << error;
+    EXPECT_EQ(saved, std::vector<Bytes>{Build(b)});
+
+    // Export Bank: the starred sounds.
+    dlg->StarCurrentSound();
+    EXPECT_TRUE(dlg->ExportBank(QString::fromStdString(Path("bank.syx"))));
+    std::vector<Bytes> bank;
+    ASSERT_TRUE(ReadPatchFile(Path("bank.syx"), bank, error)) << error;
+    EXPECT_EQ(bank, std::vector<Bytes>{Build(b)});
+    EXPECT_TRUE(warnings.empty());
+}
+
+TEST_F(Keep, AFileThatIsNotSoundsChangesNothingAndSaysWhy) {
+    Bytes damaged = FromHex("F0 33 7F 09 20 04 00 41 F7");
+    std::ofstream(Path("short.syx"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(damaged.data()), static_cast<std::streamsize>(damaged.size()));
+    std::ofstream(Path("text.syx")) << "not a sound at all\n";
+    const Sound before = dlg->CurrentSound();
+    const std::size_t undo = static_cast<std::size_t>(dlg->UndoStack().count());
+    for (const std::string file : {"short.syx", "text.syx", "missing.syx"}) {
+        warnings.clear();
+        EXPECT_FALSE(dlg->OpenSoundFile(QString::fromStdString(Path(file))));
+        ASSERT_EQ(warnings.size(), 1u) << file;
+        EXPECT_TRUE(warnings[0].contains(QString::fromStdString(file))) << warnings[0].toStdString();
+        EXPECT_EQ(dlg->CurrentSound(), before);
+        EXPECT_EQ(static_cast<std::size_t>(dlg->UndoStack().count()), undo);
+    }
+    EXPECT_TRUE(warnings[0].contains("cannot open") || warnings[0].contains("No such file")) << warnings[0].toStdString();
+    EXPECT_TRUE(Kept().empty());
+}
+
+TEST_F(Keep, ASoundFileDroppedOnTheWindowOpens) {
+    NL3Patch a(9);
+    a.Randomize(true, true, true, true, "24/05/17");
+    std::string error;
+    ASSERT_TRUE(WriteSyxFile(Path("dropped.syx"), {Build(a)}, error));
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(Path("dropped.syx")))});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(dlg.get(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(dlg.get(), &drop);
+    QTRY_COMPARE_WITH_TIMEOUT(MessageOf(dlg->CurrentSound()), Build(a), 2000);
+}
+
+}  // namespace
