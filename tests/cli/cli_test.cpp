@@ -235,6 +235,8 @@ TEST_F(Cli, BadOptionsGetOneClearLine) {
         {"randomize --from good.syx --lock 3,osc,lfo9", "--lock: item 3 (\"lfo9\")"},
         {"randomize --from two.syx", "--from takes a file with one sound; two.syx holds 2"},
         {"randomize --from missing.syx", "cannot open missing.syx"},
+        {"randomize --library lib.sqlite", "--library goes with --keep"},
+        {"receive --in a --out b --library lib.sqlite", "--library goes with --keep"},
     };
     Write("good.syx", FromHex(kInitHex));
     Write("two.syx", FromHex(std::string(kInitHex) + " " + kInitHex));
@@ -265,6 +267,20 @@ TEST_F(Cli, RandomizeFromASoundKeepsLockedRowsAndVaries) {
     const std::vector<std::string> none = values("decode v.syx");
     EXPECT_EQ(none[0].substr(none[0].size() - 3), "VAR");
     EXPECT_EQ(std::vector(none.begin() + 1, none.end() - 1), std::vector(from.begin() + 1, from.end() - 1));
+}
+
+// --keep puts what randomize made into the library, each with what makes it
+// again: the seed and its place in the run.
+TEST_F(Cli, RandomizeKeepsWhatItMadeWithTheSeed) {
+    ASSERT_EQ(Run("randomize --seed 10 --count 3 --date 24/05/17 --keep --library lib.sqlite -o made.syx").status, 0);
+    const std::vector<std::string> rows = Lines(Run("library list --library lib.sqlite").out);
+    ASSERT_EQ(rows.size(), 3u);
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        EXPECT_NE(rows[i].find("randomized: seed 10, draw " + std::to_string(3 - i) + ","), std::string::npos) << rows[i];
+    // The third one kept is the third the seed makes.
+    ASSERT_EQ(Run("library export 3 -o three.syx --library lib.sqlite").status, 0);
+    const std::string third = Lines(Run("randomize --seed 10 --count 3 --date 24/05/17").out).at(2);
+    EXPECT_EQ(Run("decode three.syx").out, Run("decode -", third + "\n").out);
 }
 
 // YY is 20YY: 2000 and 2024 had a 29 February.

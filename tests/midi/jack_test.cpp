@@ -240,17 +240,23 @@ INSTANTIATE_TEST_SUITE_P(
         ReceiveCase{"answer_after_the_bound", {"--delay", "3600"}, 1, false, "no answer from the synth within 3 s"}),
     [](const testing::TestParamInfo<ReceiveCase>& param) { return std::string(param.param.name); });
 
-TEST(Cli, ReceiveWritesASyxFile) {
+TEST(Cli, ReceiveWritesASyxFileAndKeepsTheSound) {
     TempDir dir;
     VSynth synth(dir, UniqueName());
     ASSERT_TRUE(synth.Ready()) << synth.Proc().Err();
     const auto file = dir / "sound.syx";
-    const Result r =
-        RunCommand({kCli, "receive", "--in", synth.Name(), "--out", synth.Name(), "-o", file.string()}, dir);
+    const auto library = dir / "library.sqlite";
+    const Result r = RunCommand({kCli, "receive", "--in", synth.Name(), "--out", synth.Name(), "-o", file.string(),
+                                 "--keep", "--library", library.string()},
+                                dir);
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, "");
     const std::string bytes = ReadFile(file);
     EXPECT_EQ(Bytes(bytes.begin(), bytes.end()), InitPatchMessage());
+    // --keep: the sound is in the library too, as received.
+    const std::vector<std::string> kept = Lines(RunCommand({kCli, "library", "list", "--library", library.string()}, dir).out);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_NE(kept[0].find("received"), std::string::npos) << kept[0];
 }
 
 TEST(Cli, SendsEverySoundOfAFileInOrder) {

@@ -17,6 +17,7 @@
 
 #include "CliArgs.h"
 #include "CliIo.h"
+#include "LibraryCommands.h"
 #include "MidiTools.h"
 #include "PatchMessage.h"
 #include "RtMidiPorts.h"
@@ -176,9 +177,12 @@ int RunReceive(const std::vector<std::string>& args) {
     const auto outName = a.Value("--out");
     const auto file = a.Value("-o");
     const bool trace = a.Flag("--trace");
+    const bool keep = a.Flag("--keep");
+    const auto library = a.Value("--library");
     const std::vector<std::string> operands = a.Rest();
     if (!operands.empty()) Fail("unexpected argument '" + operands.front() + "'");
     if (!inName || !outName) Fail("receive needs --in NAME and --out NAME");
+    if (library && !keep) Fail("--library goes with --keep");
 
     RtMidiPorts ports(kClientName);
     auto out = OpenOutput(ports, *outName);
@@ -190,6 +194,7 @@ int RunReceive(const std::vector<std::string>& args) {
     const ReceivedSound received = exchange.RequestSound();
     if (!received.result.Ok()) return Complain(DumpProblem(received.result));
     std::string error;
+    if (keep && !KeepSounds(library, {{received.message, Origin::Received()}}, error)) return Complain(error);
     if (!WriteMessages({received.message}, file.value_or(""), error)) return Complain(error);
     return 0;
 }

@@ -47,7 +47,8 @@ constexpr Command kCommands[] = {
      "\nThe message of a freshly built patch (\"Init Patch\").\n"},
     {"randomize",
      "[--seed N] [--morph LIST | --no-morph] [--date YY/MM/DD] [--count K]\n"
-     "                          [--from FILE [--lock LIST] [--amount P]] [-o FILE]",
+     "                          [--from FILE [--lock LIST] [--amount P]] [-o FILE]\n"
+     "                          [--keep [--library FILE]]",
      "new random sounds, or variations of one",
      "\n"
      "New random sounds, drawn as the window's Randomize draws them.\n"
@@ -65,7 +66,10 @@ constexpr Command kCommands[] = {
      "                   numbers (0-233, as decode numbers them), ranges (11-15) and\n"
      "                   section names (listed below)\n"
      "  --amount P       move only P % (0-100) of the way from the --from sound to a\n"
-     "                   random one (Vary); below 100 the names end in VAR\n"},
+     "                   random one (Vary); below 100 the names end in VAR\n"
+     "  --keep           keep the sounds made in the sound library too\n"
+     "  --library FILE   the library for --keep (default: PELORIN_LIBRARY, else the\n"
+     "                   one the window uses)\n"},
     {"panic", "FILE [-o FILE]", "the quiet \"!Panic!\" version of each sound in FILE",
      "\nThe quiet \"!Panic!\" version of each sound in FILE.\n"},
     {"decode", "FILE [--json]", "the name and all 234 parameters of each sound in FILE",
@@ -75,14 +79,18 @@ constexpr Command kCommands[] = {
      "a parameter. With --json, one JSON object a sound, one a line.\n"},
     {"ports", "", "the MIDI input and output devices",
      "\nOne line a MIDI device: in or out, its MIDI system, its name.\n"},
-    {"receive", "--in NAME --out NAME [-o FILE] [--trace]", "asks the synth for its current sound",
+    {"receive", "--in NAME --out NAME [-o FILE] [--keep [--library FILE]] [--trace]",
+     "asks the synth for its current sound",
      "\n"
      "Asks the synth on MIDI Out NAME for its current sound and waits for the answer\n"
      "on MIDI In NAME. NAME picks the one device whose name contains it, ignoring\n"
      "case (see the ports command).\n"
      "\n"
-     "  --trace   every MIDI message out and in on standard error: time, direction,\n"
-     "            length, first bytes\n"},
+     "  --keep          keep the sound in the sound library too\n"
+     "  --library FILE  the library for --keep (default: PELORIN_LIBRARY, else the\n"
+     "                  one the window uses)\n"
+     "  --trace         every MIDI message out and in on standard error: time,\n"
+     "                  direction, length, first bytes\n"},
     {"send", "FILE --out NAME [--gap MS] [--verify --in NAME] [--trace]", "sends every sound in FILE to the synth",
      "\n"
      "Sends every sound in FILE to the synth on MIDI Out NAME, after reading all of\n"
@@ -228,7 +236,10 @@ int RunRandomize(Args args) {
     const auto lockList = args.Value("--lock");
     const auto amountText = args.Value("--amount");
     const auto out = args.Value("-o");
+    const bool keep = args.Flag("--keep");
+    const auto library = args.Value("--library");
     args.Operands(0);
+    if (library && !keep) Fail("--library goes with --keep");
 
     if (morphList && noMorph) Fail("--morph and --no-morph exclude each other");
     // Locked rows and a variation are about a sound to start from.
@@ -274,6 +285,17 @@ int RunRandomize(Args args) {
             patch.Randomize(morph.wheel, morph.aftertouch, morph.velocity, morph.keyboard, locks);
         }
         messages.push_back(MessageOf(patch));
+    }
+    if (keep) {
+        // Each sound with what makes it again: the seed and its place in the run.
+        std::vector<NewSound> sounds;
+        for (std::size_t i = 0; i < messages.size(); ++i) {
+            const MorphSwitches switches{morph.wheel, morph.aftertouch, morph.velocity, morph.keyboard};
+            const std::string dateText(messages[i].begin() + nl3::kNameOffset, messages[i].begin() + nl3::kNameOffset + 8);
+            sounds.push_back({messages[i], Origin::Randomized(now, static_cast<std::int64_t>(i) + 1, switches, dateText)});
+        }
+        std::string error;
+        if (!KeepSounds(library, sounds, error)) return Complain(error);
     }
     return Output(messages, out);
 }
