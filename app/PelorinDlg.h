@@ -132,9 +132,9 @@ public:
     LibraryWindow* LibraryView() const { return m_libraryWindow; }
     void StarCurrentSound();
 
-    // Every sound shown, newest first (earlier runs' from the library), and
-    // which one Back and Forward have reached.
-    const std::vector<Sound>& History() const { return m_history; }
+    // Every sound shown, newest first (earlier runs' from the library), as
+    // its message, and which one Back and Forward have reached.
+    const std::vector<Bytes>& History() const { return m_history; }
     std::size_t HistoryPosition() const { return m_historyPos; }
     void OnBack();
     void OnForward();
@@ -282,7 +282,7 @@ private:
     std::unique_ptr<SoundLibrary> m_library;
     QString m_libraryProblem;
     LibraryWindow* m_libraryWindow = nullptr;  // the window is its parent
-    std::vector<Sound> m_history;
+    std::vector<Bytes> m_history;
     std::size_t m_historyPos = 0;
     Sound m_shownBase;                       // the shown sound as a command showed it, before edits
     Origin m_shownOrigin = Origin::Edited();  // where that came from

@@ -36,13 +36,6 @@ Bytes MessageBytes(const Sound& sound) {
     return Bytes(m.begin(), m.end());
 }
 
-// The sound as a message carries it: the checksum row holds the checksum,
-// whatever a randomizer drew for it.
-Sound Canonical(const Sound& sound) {
-    const Bytes bytes = MessageBytes(sound);
-    return Sound::FromMessage(bytes.data(), bytes.size()).value_or(sound);
-}
-
 QString Text(const std::string& text) { return QString::fromStdString(text); }
 
 }  // namespace
@@ -56,15 +49,13 @@ void PelorinDlg::SetLibrary(std::unique_ptr<SoundLibrary> library, const QString
     m_history.clear();
     m_historyPos = 0;
     if (m_library) {
-        if (const LibraryResult<std::vector<Bytes>> seen = m_library->RecentlySeen(kHistoryLength)) {
-            for (const Bytes& bytes : *seen)
-                if (const std::optional<Sound> sound = Sound::FromMessage(bytes.data(), bytes.size()))
-                    m_history.push_back(*sound);
-        }
+        // As messages: only a sound that Back reaches is decoded.
+        if (LibraryResult<std::vector<Bytes>> seen = m_library->RecentlySeen(kHistoryLength)) m_history = std::move(*seen);
         if (m_library->IsReadOnly()) m_libraryProblem = Text(m_library->ReadOnlyReason());
     }
     // The shown sound heads the history as soon as the window shows.
-    if (m_history.empty() || m_history.front() != Canonical(m_sound)) m_history.insert(m_history.begin(), Canonical(m_sound));
+    const Bytes shown = MessageBytes(m_sound);
+    if (m_history.empty() || m_history.front() != shown) m_history.insert(m_history.begin(), shown);
     UpdateHistoryActions();
     if (!m_libraryProblem.isEmpty() && isVisible()) TellLibraryProblem();
 }
@@ -83,7 +74,7 @@ void PelorinDlg::TellLibraryProblem() {
 void PelorinDlg::SetWarner(Warner warn) { m_warn = std::move(warn); }
 
 void PelorinDlg::Remember() {
-    const Sound shown = Canonical(m_sound);
+    const Bytes shown = MessageBytes(m_sound);
     if (m_history.empty() || m_history.front() != shown) m_history.insert(m_history.begin(), shown);
     if (m_history.size() > kHistoryLength) m_history.pop_back();
     m_historyPos = 0;
@@ -139,8 +130,11 @@ void PelorinDlg::StepHistory(int delta) {
     const auto pos = static_cast<std::ptrdiff_t>(m_historyPos) + delta;
     if (pos < 0 || pos >= static_cast<std::ptrdiff_t>(m_history.size())) return;
     m_historyPos = static_cast<std::size_t>(pos);
+    const Bytes& message = m_history[m_historyPos];
+    const std::optional<Sound> sound = Sound::FromMessage(message.data(), message.size());
+    if (!sound) return;
     const Sound before = m_sound;
-    ShowSound(m_history[m_historyPos]);
+    ShowSound(*sound);
     m_shownBase = m_sound;
     RecordChange(before, delta > 0 ? QStringLiteral("Back") : QStringLiteral("Forward"));
     UpdateHistoryActions();

@@ -1,6 +1,7 @@
 #!/bin/sh
 # Prints the main window's figures: time from start to the window painted
-# with its 936 row controls, one Randomize click, Randomize and Send until
+# with its 936 row controls (also with a sound library of 100,000 sounds),
+# one Randomize click, Randomize and Send until
 # pelorin-vsynth has the patch (over a JACK server with the dummy driver,
 # started here if none runs), and resident memory. Windows are offscreen.
 #
@@ -19,6 +20,8 @@ vsynth="$(find "$build" -name pelorin-vsynth -type f -perm -u+x | head -n 1)"
 export QT_QPA_PLATFORM=offscreen
 echo "== $figures --runs $runs"
 "$figures" --runs "$runs"
+echo "== $figures --library --runs 10"
+"$figures" --library --runs 10
 
 "$root/scripts/jack.sh" start
 trap '"$root/scripts/jack.sh" stop' EXIT

@@ -4,6 +4,11 @@
 //   pelorin-figures [--runs N]
 //   pelorin-figures --vsynth PATH [--runs N]
 //   pelorin-figures --screenshot FILE
+//   pelorin-figures --library [--runs N]
+//
+// --library: the window's start (until painted) and one Randomize (which
+// keeps the sound) with an empty library and with one of 100,000 sounds,
+// runs taken by turns.
 //
 // Without --vsynth the window runs on a transport with no ports, so nothing
 // is sent. With it, the window talks to a pelorin-vsynth of its own over the
@@ -28,15 +33,18 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "BigLibrary.h"
 #include "MidiTools.h"
 #include "NL3Patch.h"
 #include "PelorinDlg.h"
 #include "RtMidiPorts.h"
+#include "SoundLibrary.h"
 
 namespace {
 
@@ -199,23 +207,75 @@ int SynthFigures(const QString& vsynth, int runs) {
     return 0;
 }
 
+struct StartFigures {
+    double painted;    // ms from the window's construction to its pane painted
+    double randomize;  // ms for one Randomize click, the sound kept
+};
+
+StartFigures StartWith(const std::string& libraryPath) {
+    MidiTools midi;
+    auto patch = std::make_unique<NL3Patch>();
+    const auto start = Clock::now();
+    PelorinDlg dlg(patch.get(), &midi);
+    LibraryResult<std::unique_ptr<SoundLibrary>> library = SoundLibrary::Open(libraryPath);
+    if (!library) {
+        std::fprintf(stderr, "pelorin-figures: %s\n", library.error().message.c_str());
+        std::exit(1);
+    }
+    dlg.SetLibrary(std::move(*library));
+    PaintWatch watch;
+    dlg.GetDlgItem(PelorinDlg::IDC_PANE)->installEventFilter(&watch);
+    dlg.show();
+    PaintNow(watch);
+    const auto painted = Clock::now();
+    dlg.OnBnClickedRandomize();
+    return {Ms(painted - start), Ms(Clock::now() - painted)};
+}
+
+int LibraryFigures(int runs) {
+    std::printf("building a library of %zu sounds...\n", kBigLibrarySounds);
+    std::fflush(stdout);
+    const BigLibrary big;
+    const std::string empty = std::filesystem::path(big.Path()).replace_filename("empty.sqlite").string();
+    std::vector<double> emptyStart, bigStart, emptyKeep, bigKeep;
+    for (int i = 0; i < runs; ++i) {
+        std::filesystem::remove(empty);
+        const StartFigures e = StartWith(empty);
+        const StartFigures b = StartWith(big.Path());
+        emptyStart.push_back(e.painted);
+        bigStart.push_back(b.painted);
+        emptyKeep.push_back(e.randomize);
+        bigKeep.push_back(b.randomize);
+    }
+    std::printf("window painted, empty library, median            %.1f ms\n", Median(emptyStart));
+    std::printf("window painted, library of %zu sounds, median   %.1f ms (%+.1f ms; goal within 10 ms)\n",
+                kBigLibrarySounds, Median(bigStart), Median(bigStart) - Median(emptyStart));
+    std::printf("Randomize with the sound kept, empty / big library  %.2f / %.2f ms (%d runs each)\n",
+                Median(emptyKeep), Median(bigKeep), runs);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const auto processStart = Clock::now();
     std::string screenshot;
     std::string vsynth;
+    bool library = false;
     int runs = 50;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--screenshot") == 0 && i + 1 < argc)
             screenshot = argv[++i];
         else if (std::strcmp(argv[i], "--vsynth") == 0 && i + 1 < argc)
             vsynth = argv[++i];
+        else if (std::strcmp(argv[i], "--library") == 0)
+            library = true;
         else if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc)
             runs = std::max(1, std::atoi(argv[++i]));
     }
     QApplication app(argc, argv);
     if (!vsynth.empty()) return SynthFigures(QString::fromStdString(vsynth), runs);
+    if (library) return LibraryFigures(runs);
 
     const auto devicesChosen = Clock::now();
     MidiTools midi;
