@@ -243,6 +243,20 @@ TEST_F(EndToEnd, BackTwiceThenSendGivesTheSynthTheFirstSoundAgain) {
     EXPECT_EQ(Shown(), sounds[0]);
 }
 
+TEST_F(EndToEnd, VaryAndSendGivesTheSynthTheVariedSoundWithLockedRowsKept) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    Click(PelorinDlg::IDC_RANDOMIZE);
+    const int locked = 11;
+    const int kept = Slider(locked)->value();
+    window->ToggleLock(locked);
+    window->findChild<QPushButton*>("varySendButton")->click();
+    const Bytes varied = Shown();
+    EXPECT_EQ(synth->WaitFor(1), std::vector<Bytes>{varied});
+    EXPECT_EQ(Slider(locked)->value(), kept);
+    EXPECT_EQ(NameBox()->text().right(3), "VAR");
+    window->SetLocks({});
+}
+
 TEST_F(EndToEnd, AMovedSliderGoesOutOnSend) {
     ASSERT_NO_FATAL_FAILURE(Start());
     const int row = 20;

@@ -615,6 +615,76 @@ TEST_F(WindowTest, VerifyAfterSendSaysWhatTheSynthHolds) {
     EXPECT_EQ(dlg->StatusText(), "Sent");
 }
 
+// A locked row keeps what the user set through Randomize & Send and Vary &
+// Send; the rest is drawn, and what goes out is what the window shows.
+TEST_F(WindowTest, LockedRowsSurviveRandomizeAndVary) {
+    const int row = RowIndex(patch, "Amp Attack");
+    RowSlider* slider = Slider(row);
+    slider->setValue(7);
+    // A click on the row's name locks it.
+    const QWidget* name = dlg->RowControls()[static_cast<std::size_t>(row) * 4];
+    dlg->OnPaneClicked(name->geometry().center());
+    ASSERT_TRUE(dlg->Locks().test(static_cast<std::size_t>(row)));
+    EXPECT_EQ(dlg->StatusBar()->findChildren<QLabel*>().back()->text(), "1 locked");
+
+    // Sent sounds are read as values (a scratch patch would reseed the
+    // generator and make the next draw repeat this one).
+    const auto sent = [&] { return *Sound::FromMessage(synth.Sent().back().data(), synth.Sent().back().size()); };
+    const Sound start = dlg->CurrentSound();
+    Click(PelorinDlg::IDC_RANDOMIZE_SEND);
+    EXPECT_EQ(dlg->CurrentSound().Value(row), 7);
+    EXPECT_EQ(sent().Value(row), 7);
+    const Sound randomized = dlg->CurrentSound();
+    EXPECT_NE(randomized.Values(), start.Values());
+
+    dlg->VaryAmount()->setValue(50);
+    dlg->findChild<QPushButton*>("varySendButton")->click();
+    const Sound varied = dlg->CurrentSound();
+    EXPECT_EQ(varied.Value(row), 7);
+    EXPECT_EQ(varied.Name().substr(13), "VAR");
+    const Bytes shown = Build(patch);
+    EXPECT_EQ(sent().Values(), Sound::FromMessage(shown.data(), shown.size())->Values());
+    // Half way: every unlocked row lies between where it was and the drawn one.
+    int moved = 0;
+    for (int r = 0; r < kChecksumRow; ++r) {
+        const int before = randomized.Value(r);
+        const int after = varied.Value(r);
+        moved += before != after;
+        EXPECT_TRUE(after == before || nl3::kRows[static_cast<std::size_t>(r)].bitWidth > 1) << r;
+    }
+    EXPECT_GT(moved, 50);
+
+    // Unlocked again by the context menu's Unlock All (here: its action).
+    dlg->SetLocks({});
+    EXPECT_FALSE(dlg->StatusBar()->findChildren<QLabel*>().back()->isVisible());
+}
+
+// The list by keyboard: Up and Down go from row to row, scrolling the row
+// into view; Left and Right change the value; Ctrl+K locks the row.
+TEST_F(WindowTest, TheListWorksByKeyboard) {
+    dlg->GetDlgItem(PelorinDlg::IDC_PANIC)->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), Slider(0));
+    for (int i = 0; i < 40; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    ASSERT_EQ(QApplication::focusWidget(), Slider(40));
+    EXPECT_EQ(dlg->FocusedRow(), 40);
+    // Row 40 is far below the first page: the list has scrolled to it.
+    EXPECT_GT(dlg->ScrollPos(), 0);
+    const QRect shown = Slider(40)->geometry();
+    EXPECT_GE(shown.top(), 0);
+    EXPECT_LE(shown.bottom(), dlg->GetDlgItem(PelorinDlg::IDC_PANE)->height());
+
+    const int before = Slider(40)->value();
+    QTest::keyClick(Slider(40), before < Slider(40)->maximum() ? Qt::Key_Right : Qt::Key_Left);
+    EXPECT_NE(Slider(40)->value(), before);
+    EXPECT_EQ(dlg->CurrentSound().Value(40), Slider(40)->value());
+    QTest::keyClick(Slider(40), Qt::Key_K, Qt::ControlModifier);
+    EXPECT_TRUE(dlg->Locks().test(40));
+    QTest::keyClick(Slider(40), Qt::Key_Up);
+    EXPECT_EQ(QApplication::focusWidget(), Slider(39));
+    dlg->SetLocks({});
+}
+
 TEST_F(WindowTest, MonitorShowsEveryMessageOutAndIn) {
     dlg->ShowMonitor();
     MidiMonitorWindow* monitor = dlg->Monitor();
