@@ -26,85 +26,28 @@ lockfile="$state/lock"
 
 mkdir -p "$state" || exit 1
 
-server_answers() {
+program=jackd
+tag=jack.sh
+
+answers() {
     timeout 5 jack_lsp >/dev/null 2>&1
 }
 
-owned_pid() {
-    [ -f "$pidfile" ] || return 1
-    pid=$(cat "$pidfile" 2>/dev/null) || return 1
-    [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null || return 1
-    # A recycled pid must not be taken for our server.
-    case "$(cat "/proc/$pid/comm" 2>/dev/null)" in
-        jackd) echo "$pid" ;;
-        *) return 1 ;;
-    esac
-}
-
-users() {
-    n=$(cat "$usersfile" 2>/dev/null)
-    case "$n" in '' | *[!0-9]*) n=0 ;; esac
-    echo "$n"
-}
-
-start() {
-    if pid=$(owned_pid); then
-        echo $(($(users) + 1)) >"$usersfile"
-        return 0
-    fi
-    rm -f "$pidfile" "$usersfile"
-    if server_answers; then
-        return 0 # someone else's server: use it, never stop it
-    fi
+launch() {
     command -v jackd >/dev/null 2>&1 || { echo "jack.sh: jackd not found" >&2; return 1; }
     # setsid: the server must outlive the shell (and the test) that started it.
     # 128 ports are plenty here and shrink the segment that every client maps
     # (about 42 MB instead of 103 MB with the default of 2048).
     setsid jackd ${server:+-n "$server"} --no-realtime --port-max 128 -d dummy -r 48000 -p 256 >"$logfile" 2>&1 </dev/null 9>&- &
     pid=$!
-    tries=0
-    while ! server_answers; do
-        if ! kill -0 "$pid" 2>/dev/null; then
-            echo "jack.sh: jackd ended at start; its log:" >&2
-            cat "$logfile" >&2
-            return 1
-        fi
-        tries=$((tries + 1))
-        if [ "$tries" -ge 100 ]; then
-            echo "jack.sh: jackd did not answer within 10 s" >&2
-            kill "$pid" 2>/dev/null
-            return 1
-        fi
-        sleep 0.1
-    done
-    echo "$pid" >"$pidfile"
-    echo 1 >"$usersfile"
 }
 
-stop() {
-    pid=$(owned_pid) || { rm -f "$pidfile" "$usersfile"; return 0; }
-    n=$(users)
-    if [ "$n" -gt 1 ]; then
-        echo $((n - 1)) >"$usersfile"
-        return 0
-    fi
-    kill "$pid" 2>/dev/null
-    tries=0
-    while kill -0 "$pid" 2>/dev/null; do
-        tries=$((tries + 1))
-        if [ "$tries" -ge 50 ]; then
-            kill -9 "$pid" 2>/dev/null
-            break
-        fi
-        sleep 0.1
-    done
-    rm -f "$pidfile" "$usersfile"
-}
+. "$(dirname "$0")/counted-server.sh"
 
 status() {
     if pid=$(owned_pid); then
         echo "running (started here, pid $pid, $(users) user(s))"
-    elif server_answers; then
+    elif answers; then
         echo "running (not started here)"
     else
         echo "not running"

@@ -38,32 +38,10 @@ answers() {
     PIPEWIRE_RUNTIME_DIR="$runtime" timeout 5 pw-cli info 0 >/dev/null 2>&1
 }
 
-owned_pid() {
-    [ -f "$pidfile" ] || return 1
-    pid=$(cat "$pidfile" 2>/dev/null) || return 1
-    [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null || return 1
-    # A recycled pid must not be taken for our PipeWire.
-    case "$(cat "/proc/$pid/comm" 2>/dev/null)" in
-        pipewire) echo "$pid" ;;
-        *) return 1 ;;
-    esac
-}
+program=pipewire
+tag=pipewire.sh
 
-users() {
-    n=$(cat "$usersfile" 2>/dev/null)
-    case "$n" in '' | *[!0-9]*) n=0 ;; esac
-    echo "$n"
-}
-
-start() {
-    if pid=$(owned_pid); then
-        echo $(($(users) + 1)) >"$usersfile"
-        return 0
-    fi
-    rm -f "$pidfile" "$usersfile"
-    if answers; then
-        return 0 # someone else's instance in this folder: use it, never stop it
-    fi
+launch() {
     for tool in pipewire pw-cli pw-jack; do
         command -v "$tool" >/dev/null 2>&1 || {
             echo "pipewire.sh: $tool not found (scripts/setup.sh installs pipewire and pipewire-jack)" >&2
@@ -77,44 +55,9 @@ start() {
     PIPEWIRE_RUNTIME_DIR="$runtime" XDG_RUNTIME_DIR="$runtime" \
         setsid pipewire >"$logfile" 2>&1 </dev/null 9>&- &
     pid=$!
-    tries=0
-    while ! answers; do
-        if ! kill -0 "$pid" 2>/dev/null; then
-            echo "pipewire.sh: pipewire ended at start; its log:" >&2
-            cat "$logfile" >&2
-            return 1
-        fi
-        tries=$((tries + 1))
-        if [ "$tries" -ge 100 ]; then
-            echo "pipewire.sh: pipewire did not answer within 10 s" >&2
-            kill "$pid" 2>/dev/null
-            return 1
-        fi
-        sleep 0.1
-    done
-    echo "$pid" >"$pidfile"
-    echo 1 >"$usersfile"
 }
 
-stop() {
-    pid=$(owned_pid) || { rm -f "$pidfile" "$usersfile"; return 0; }
-    n=$(users)
-    if [ "$n" -gt 1 ]; then
-        echo $((n - 1)) >"$usersfile"
-        return 0
-    fi
-    kill "$pid" 2>/dev/null
-    tries=0
-    while kill -0 "$pid" 2>/dev/null; do
-        tries=$((tries + 1))
-        if [ "$tries" -ge 50 ]; then
-            kill -9 "$pid" 2>/dev/null
-            break
-        fi
-        sleep 0.1
-    done
-    rm -f "$pidfile" "$usersfile"
-}
+. "$(dirname "$0")/counted-server.sh"
 
 status() {
     if pid=$(owned_pid); then
