@@ -6,7 +6,8 @@
 # The sourcing script sets: pidfile, usersfile, logfile (paths), program (the
 # server's process name), tag (its own name, for messages), and defines
 # answers (whether the server answers now) and launch (starts the server in
-# the background and sets pid).
+# the background and sets pid). It may set where, a text that status adds to
+# say which server it means.
 
 # The pid of the server we started, if it still runs.
 owned_pid() {
@@ -73,4 +74,15 @@ stop() {
         sleep 0.1
     done
     rm -f "$pidfile" "$usersfile"
+}
+
+status() {
+    if pid=$(owned_pid); then
+        echo "running (started here, pid $pid, $(users) user(s)${where:+, $where})"
+    elif answers; then
+        echo "running (not started here${where:+, $where})"
+    else
+        echo "not running"
+        return 1
+    fi
 }

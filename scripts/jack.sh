@@ -44,17 +44,6 @@ launch() {
 
 . "$(dirname "$0")/counted-server.sh"
 
-status() {
-    if pid=$(owned_pid); then
-        echo "running (started here, pid $pid, $(users) user(s))"
-    elif answers; then
-        echo "running (not started here)"
-    else
-        echo "not running"
-        return 1
-    fi
-}
-
 cmd="${1:-}"
 case "$cmd" in
     start | stop | status) ;;

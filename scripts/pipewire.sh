@@ -57,18 +57,8 @@ launch() {
     pid=$!
 }
 
+where="PIPEWIRE_RUNTIME_DIR=$runtime"
 . "$(dirname "$0")/counted-server.sh"
-
-status() {
-    if pid=$(owned_pid); then
-        echo "running (started here, pid $pid, $(users) user(s), PIPEWIRE_RUNTIME_DIR=$runtime)"
-    elif answers; then
-        echo "running (not started here, PIPEWIRE_RUNTIME_DIR=$runtime)"
-    else
-        echo "not running"
-        return 1
-    fi
-}
 
 usage() {
     echo "usage: $0 start|stop|status" >&2

@@ -1,13 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
-#include <iomanip>
 #include <iterator>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "GoldenRandomize.h"
+#include "LocalDate.h"
 #include "PatchBytes.h"
 #include "NL3Patch.h"
 #include "Random.h"
@@ -136,15 +135,8 @@ TEST(Randomize, WithoutDateUsesTheLocalDate) {
     const std::time_t before = std::time(nullptr);
     patch.Randomize(true, true, true, true);
     const std::time_t after = std::time(nullptr);
-    const auto dateOf = [](std::time_t t) {
-        std::tm local{};
-        localtime_r(&t, &local);
-        std::ostringstream text;
-        text << std::put_time(&local, "%y/%m/%d");
-        return text.str();
-    };
     const std::string date = patch.GetName().substr(0, 8);
-    EXPECT_TRUE(date == dateOf(before) || date == dateOf(after)) << patch.GetName();
+    EXPECT_TRUE(date == LocalDateText(before) || date == LocalDateText(after)) << patch.GetName();
 }
 
 TEST(Randomize, FastAndPlainWalksGiveTheSameSounds) {

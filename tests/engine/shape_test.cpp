@@ -5,13 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
-#include <iomanip>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "GoldenRandomize.h"
 #include "GoldenShape.h"
+#include "LocalDate.h"
 #include "Locks.h"
 #include "NL3Patch.h"
 #include "PatchBytes.h"
@@ -171,19 +170,12 @@ TEST(Vary, NameSaysVarBelowAHundredPercent) {
         EXPECT_EQ(patch.GetName(), c.name) << c.percent << " %";
     }
     // Without a date text the local date names it, as Randomize does.
-    const auto dateOf = [](std::time_t t) {
-        std::tm local{};
-        localtime_r(&t, &local);
-        std::ostringstream text;
-        text << std::put_time(&local, "%y/%m/%d");
-        return text.str();
-    };
     NL3Patch patch(1);
     const std::time_t before = std::time(nullptr);
     ASSERT_TRUE(patch.Vary(40, true, true, true, true));
     const std::time_t after = std::time(nullptr);
     const std::string name = patch.GetName();
-    EXPECT_TRUE(name.starts_with(dateOf(before)) || name.starts_with(dateOf(after))) << name;
+    EXPECT_TRUE(name.starts_with(LocalDateText(before)) || name.starts_with(LocalDateText(after))) << name;
     EXPECT_TRUE(name.ends_with(" VAR")) << name;
 }
 

@@ -27,35 +27,9 @@ class Args {
 public:
     explicit Args(std::vector<std::string> args) : m_args(std::move(args)) {}
 
-    bool Flag(const std::string& name) {
-        bool found = false;
-        for (std::size_t i = 0; i < m_args.size();) {
-            if (m_args[i] != name) {
-                ++i;
-                continue;
-            }
-            Once(name, found);
-            m_args.erase(m_args.begin() + static_cast<std::ptrdiff_t>(i));
-        }
-        return found;
-    }
+    bool Flag(const std::string& name) { return Take(name, false).has_value(); }
 
-    std::optional<std::string> Value(const std::string& name) {
-        std::optional<std::string> value;
-        bool found = false;
-        for (std::size_t i = 0; i < m_args.size();) {
-            if (m_args[i] != name) {
-                ++i;
-                continue;
-            }
-            Once(name, found);
-            if (i + 1 >= m_args.size()) Fail("option " + name + " needs a value");
-            value = m_args[i + 1];
-            m_args.erase(m_args.begin() + static_cast<std::ptrdiff_t>(i),
-                         m_args.begin() + static_cast<std::ptrdiff_t>(i + 2));
-        }
-        return value;
-    }
+    std::optional<std::string> Value(const std::string& name) { return Take(name, true); }
 
     // The operands that remain; anything left that looks like an option is unknown.
     std::vector<std::string> Rest() {
@@ -73,11 +47,23 @@ public:
     }
 
 private:
-    // A second copy of an option is a mistake to point out, not one to settle
-    // silently by taking the first or the last.
-    static void Once(const std::string& name, bool& found) {
-        if (found) Fail("option " + name + " is given more than once");
-        found = true;
+    // Removes the option (and its value when it has one) wherever it stands.
+    // A flag that is present comes back as an empty string. A second copy of an
+    // option is a mistake to point out, not one to settle by taking either copy.
+    std::optional<std::string> Take(const std::string& name, bool hasValue) {
+        std::optional<std::string> value;
+        for (std::size_t i = 0; i < m_args.size();) {
+            if (m_args[i] != name) {
+                ++i;
+                continue;
+            }
+            if (value) Fail("option " + name + " is given more than once");
+            if (hasValue && i + 1 >= m_args.size()) Fail("option " + name + " needs a value");
+            value = hasValue ? m_args[i + 1] : std::string();
+            const auto first = m_args.begin() + static_cast<std::ptrdiff_t>(i);
+            m_args.erase(first, first + (hasValue ? 2 : 1));
+        }
+        return value;
     }
 
     std::vector<std::string> m_args;
