@@ -13,7 +13,8 @@
 #       Boots the VM, runs COMMAND in the current folder, streams its output,
 #       and exits with COMMAND's exit status. Inside, / is read-only; each
 #       --rw DIR is writable at its own path, and /tmp, /run, /dev/shm, HOME,
-#       TMPDIR and XDG_RUNTIME_DIR are empty tmpfs places. QT_QPA_PLATFORM is
+#       TMPDIR and XDG_RUNTIME_DIR are empty tmpfs places, except for the
+#       current folder, which is there read-only wherever it lies. QT_QPA_PLATFORM is
 #       offscreen, and there is no JACK server.
 #
 # Variables named GTEST_*, CTEST_*, ASAN_*, UBSAN_*, LSAN_* and PELORIN_* are
@@ -142,9 +143,9 @@ mount -t tmpfs -o mode=1777 tmpfs /host/dev/shm
 mount -t devpts devpts /host/dev/pts
 mount -t tmpfs -o mode=1777 tmpfs /host/tmp
 mount -t tmpfs -o mode=755 tmpfs /host/run
-while read -r tag path; do
+while read -r tag mode path; do
     mkdir -p "/host$path"
-    mount -t 9p -o trans=virtio,version=9p2000.L,msize=512000 "$tag" "/host$path" || fail "cannot mount $path"
+    mount -t 9p -o "trans=virtio,version=9p2000.L,msize=512000,$mode" "$tag" "/host$path" || fail "cannot mount $path"
 done </ctl/mounts
 cp /ctl/command /host/run/alsa-vm-command
 # The command's own terminal is the second serial port, so that the
@@ -202,12 +203,16 @@ run() {
   # shellcheck disable=SC2064
   trap "rm -rf '$ctl'" EXIT
 
-  local fsdevs=() i=0 path
+  # The folder the command runs in, read-only, first: it may lie where the VM
+  # has an empty tmpfs (a clone under /tmp), and --rw folders may lie in it.
+  local fsdevs=() i=0 path mode
   : >"$ctl/mounts"
-  for path in "${rw[@]}"; do
-    fsdevs+=(-fsdev "local,id=rw$i,path=$path,security_model=none,multidevs=remap"
-      -device "virtio-9p-pci,fsdev=rw$i,mount_tag=rw$i")
-    printf 'rw%d %s\n' "$i" "$path" >>"$ctl/mounts"
+  for path in "$PWD" "${rw[@]}"; do
+    local readonly_opt=
+    if [ "$i" -eq 0 ]; then mode=ro readonly_opt=,readonly=on; else mode=rw; fi
+    fsdevs+=(-fsdev "local,id=dir$i,path=$path,security_model=none,multidevs=remap$readonly_opt"
+      -device "virtio-9p-pci,fsdev=dir$i,mount_tag=dir$i")
+    printf 'dir%d %s %s\n' "$i" "$mode" "$path" >>"$ctl/mounts"
     i=$((i + 1))
   done
 
