@@ -15,7 +15,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-
 // One JACK client with one MIDI port, connected to one port of another
 // client. Subclasses do the per-cycle work.
 class JackLink {
@@ -32,14 +31,11 @@ protected:
               std::string& error) {
         m_peer = peer;
         m_output = output;
-        m_client = OpenJackClient(clientName);
+        m_client = OpenJackClient(clientName, &m_serverGone);
         if (m_client == nullptr) {
             error = "the JACK server is not running";
             return false;
         }
-        // jackd2 calls the one, PipeWire's libjack only the other.
-        jack_on_info_shutdown(m_client, &JackLink::OnShutdown, this);
-        jack_on_shutdown(m_client, &JackLink::OnPlainShutdown, this);
         m_port = jack_port_register(m_client, portName.c_str(), JACK_DEFAULT_MIDI_TYPE,
                                     output ? JackPortIsOutput : JackPortIsInput, 0);
         if (m_port == nullptr || jack_set_process_callback(m_client, &JackLink::OnProcess, this) != 0 ||
@@ -105,12 +101,6 @@ private:
         // PipeWire hands out no buffer while a link is being made or undone.
         if (void* buffer = jack_port_get_buffer(link->m_port, frames)) link->Process(buffer);
         return 0;
-    }
-
-    // From libjack's own thread as soon as the server connection breaks.
-    static void OnShutdown(jack_status_t, const char*, void* self) { OnPlainShutdown(self); }
-    static void OnPlainShutdown(void* self) {
-        static_cast<JackLink*>(self)->m_serverGone.store(true, std::memory_order_release);
     }
 
     std::string m_peer;

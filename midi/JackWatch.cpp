@@ -2,28 +2,32 @@
 
 #include "JackClient.h"
 
-jack_client_t* OpenJackClient(const std::string& clientName) {
+namespace {
+
+void MarkGone(void* flag) { static_cast<std::atomic<bool>*>(flag)->store(true, std::memory_order_release); }
+
+}  // namespace
+
+jack_client_t* OpenJackClient(const std::string& clientName, std::atomic<bool>* serverGone) {
     jack_set_error_function([](const char*) {});
     jack_set_info_function([](const char*) {});
     jack_status_t status{};
-    return jack_client_open(clientName.c_str(), JackNoStartServer, &status);
+    jack_client_t* client = jack_client_open(clientName.c_str(), JackNoStartServer, &status);
+    if (client != nullptr && serverGone != nullptr) {
+        jack_on_info_shutdown(client, [](jack_status_t, const char*, void* flag) { MarkGone(flag); }, serverGone);
+        jack_on_shutdown(client, MarkGone, serverGone);
+    }
+    return client;
 }
 
 std::unique_ptr<JackWatch> JackWatch::Open(const std::string& clientName, std::string& error) {
-    jack_client_t* client = OpenJackClient(clientName);
-    if (client == nullptr) {
+    std::unique_ptr<JackWatch> watch(new JackWatch);
+    watch->m_client = OpenJackClient(clientName, &watch->m_serverGone);
+    if (watch->m_client == nullptr) {
         error = "the JACK server is not running";
         return nullptr;
     }
-    std::unique_ptr<JackWatch> watch(new JackWatch(client));
-    // Delivered by libjack's own thread as soon as the server connection
-    // breaks. jackd2 calls the first for any client; PipeWire's libjack
-    // calls only the second, and only for an active client.
-    jack_on_info_shutdown(
-        client, [](jack_status_t code, const char* reason, void* self) { OnShutdown(static_cast<int>(code), reason, self); },
-        watch.get());
-    jack_on_shutdown(client, [](void* self) { OnShutdown(0, nullptr, self); }, watch.get());
-    jack_activate(client);
+    jack_activate(watch->m_client);
     return watch;
 }
 
@@ -34,12 +38,8 @@ bool JackWatch::ServerAnswers(const std::string& clientName) {
     return true;
 }
 
-JackWatch::JackWatch(jack_client_t* client) : m_client(client) {}
-
-JackWatch::~JackWatch() { jack_client_close(m_client); }
-
-void JackWatch::OnShutdown(int, const char*, void* self) {
-    static_cast<JackWatch*>(self)->m_serverGone.store(true, std::memory_order_release);
+JackWatch::~JackWatch() {
+    if (m_client != nullptr) jack_client_close(m_client);
 }
 
 std::vector<std::string> JackWatch::MidiPorts(bool outputs) const {

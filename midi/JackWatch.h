@@ -32,9 +32,8 @@ public:
     std::vector<std::string> Aliases(const std::string& fullName) const;
 
 private:
-    explicit JackWatch(_jack_client* client);
-    static void OnShutdown(int code, const char* reason, void* self);
+    JackWatch() = default;
 
-    _jack_client* m_client;
+    _jack_client* m_client = nullptr;
     std::atomic<bool> m_serverGone{false};
 };

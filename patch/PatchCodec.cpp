@@ -63,12 +63,6 @@ private:
     const unsigned char* m_bytes;
 };
 
-unsigned char BodySum(const Body& body) {
-    unsigned sum = 0;
-    for (std::size_t i = 0; i < kChecksumByte; ++i) sum += body[i];
-    return static_cast<unsigned char>(sum & 0xFFu);
-}
-
 // A character is one byte of printable ASCII, or a whole UTF-8 sequence (lead
 // byte plus continuation bytes), which the 7-bit name field cannot carry.
 std::size_t CharacterLength(std::string_view text, std::size_t at) {
@@ -96,13 +90,22 @@ void EncodeBody(const Values& values, Body& body, Packed& packed) {
     for (int k = 0; k < kBodyBits; ++k) to.WriteBit(from.ReadBit());
 }
 
-DecodeStatus DecodeBody(const unsigned char* packed, Body& body, Values& values) {
+unsigned char BodySum(const Body& body) {
+    unsigned sum = 0;
+    for (std::size_t i = 0; i < kChecksumByte; ++i) sum += body[i];
+    return static_cast<unsigned char>(sum & 0xFFu);
+}
+
+void GatherBody(const unsigned char* packed, Body& body) {
     body.fill(0);
     BitReader<7> from(packed);
     BitWriter<8> to(body.data());
     // The low five bits of the last packed byte carry nothing and are never read.
     for (int k = 0; k < kBodyBits; ++k) to.WriteBit(from.ReadBit());
+}
 
+DecodeStatus DecodeBody(const unsigned char* packed, Body& body, Values& values) {
+    GatherBody(packed, body);
     if (!SevenBit(packed, kPackedBytes)) return DecodeStatus::EightBitByte;
     // Judged before anything changes, so that a damaged dump leaves the
     // values as they were.

@@ -25,6 +25,10 @@ inline constexpr std::size_t kDataOffset = 41;
 
 static_assert(kDataOffset + kPackedBytes + 1 == kMessageLength);
 
+// What every sound message starts with: SysEx, Clavia, any device, Nord
+// Lead 3, a sound dump into the edit buffer.
+inline constexpr std::array<unsigned char, kNameOffset> kSoundHeader{0xF0, 0x33, 0x7F, 0x09, 0x20, 0x04, 0x00};
+
 using Body = std::array<unsigned char, kBodyBytes>;
 using Packed = std::array<unsigned char, kPackedBytes>;
 using NameField = std::array<unsigned char, kNameLength>;
@@ -33,6 +37,11 @@ using NameField = std::array<unsigned char, kNameLength>;
 // checksum row's field by the sum of body bytes 0..189, and spreads the body
 // over the 7-bit data.
 void EncodeBody(const Values& values, Body& body, Packed& packed);
+
+// The body that 219 bytes of 7-bit data carry, unjudged.
+void GatherBody(const unsigned char* packed, Body& body);
+// The checksum the body should carry in its last byte: the sum of bytes 0..189.
+unsigned char BodySum(const Body& body);
 
 enum class DecodeStatus { Ok, EightBitByte, BadChecksum };
 

@@ -1,25 +1,13 @@
 #include "PatchMessage.h"
 
-#include "NL3Patch.h"
+#include <algorithm>
+
+#include "PatchCodec.h"
 #include "SysExText.h"
-
-namespace {
-
-constexpr unsigned char kPatchHeader[] = {0xF0, 0x33, 0x7F, 0x09, 0x20, 0x04, 0x00};
-
-// Body byte i gathered from the 7-bit data: body bit k sits in packed byte
-// k / 7 at bit 6 - k % 7.
-unsigned BodyByte(const unsigned char* packed, std::size_t i) {
-    unsigned byte = 0;
-    for (std::size_t k = i * 8; k < i * 8 + 8; ++k) byte = (byte << 1) | ((static_cast<unsigned>(packed[k / 7]) >> (6 - k % 7)) & 1u);
-    return byte;
-}
-
-}  // namespace
 
 PatchCheckResult CheckPatchMessage(const unsigned char* data, std::size_t length) {
     PatchCheckResult result;
-    if (data == nullptr || length != NL3Patch::kMessageLength) {
+    if (data == nullptr || length != nl3::kMessageLength) {
         result.status = PatchCheck::WrongLength;
         return result;
     }
@@ -32,16 +20,14 @@ PatchCheckResult CheckPatchMessage(const unsigned char* data, std::size_t length
             result.statusByte = data[i];
             return result;
         }
-    for (std::size_t i = 0; i < sizeof kPatchHeader; ++i)
-        if (data[i] != kPatchHeader[i]) result.status = PatchCheck::BadHeader;
+    if (!std::equal(nl3::kSoundHeader.begin(), nl3::kSoundHeader.end(), data)) result.status = PatchCheck::BadHeader;
     if (data[length - 1] != 0xF7) result.status = PatchCheck::BadHeader;
     if (result.status != PatchCheck::Ok) return result;
 
-    const unsigned char* packed = data + NL3Patch::kDataOffset;
-    unsigned sum = 0;
-    for (std::size_t i = 0; i + 1 < NL3Patch::kBodyLength; ++i) sum += BodyByte(packed, i);
-    result.expectedChecksum = static_cast<unsigned char>(sum & 0xFFu);
-    result.foundChecksum = static_cast<unsigned char>(BodyByte(packed, NL3Patch::kBodyLength - 1));
+    nl3::Body body{};
+    nl3::GatherBody(data + nl3::kDataOffset, body);
+    result.expectedChecksum = nl3::BodySum(body);
+    result.foundChecksum = body.back();
     if (result.expectedChecksum != result.foundChecksum) result.status = PatchCheck::BadChecksum;
     return result;
 }
@@ -52,7 +38,7 @@ std::string Describe(const PatchCheckResult& result, std::size_t length) {
         return "a valid sound";
     case PatchCheck::WrongLength:
         return "wrong length: " + std::to_string(length) + " bytes, a sound is " +
-               std::to_string(NL3Patch::kMessageLength);
+               std::to_string(nl3::kMessageLength);
     case PatchCheck::StatusByte:
         return "byte " + std::to_string(result.statusByteOffset) + " is " + HexByte(result.statusByte) +
                ", but every byte between F0 and F7 must be below 0x80";

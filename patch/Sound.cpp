@@ -6,7 +6,6 @@
 
 namespace {
 
-constexpr unsigned char kHeader[nl3::kNameOffset] = {0xF0, 0x33, 0x7F, 0x09, 0x20, 0x04, 0x00};
 constexpr unsigned char kAfterName[nl3::kDataOffset - nl3::kNameOffset - nl3::kNameLength] = {
     0x0D, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x78};
 constexpr unsigned char kEndOfExclusive = 0xF7;
@@ -40,7 +39,7 @@ std::optional<Sound> Sound::FromMessage(const unsigned char* data, std::size_t l
 
 Sound::Message Sound::ToMessage() const {
     Message message{};
-    auto out = std::copy(std::begin(kHeader), std::end(kHeader), message.begin());
+    auto out = std::copy(nl3::kSoundHeader.begin(), nl3::kSoundHeader.end(), message.begin());
     out = std::copy(m_name.begin(), m_name.end(), out);
     out = std::copy(std::begin(kAfterName), std::end(kAfterName), out);
     nl3::Body body{};
