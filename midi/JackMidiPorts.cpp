@@ -1,5 +1,6 @@
 #include "JackMidiPorts.h"
 
+#include "HandlerSlot.h"
 #include "JackClient.h"
 
 #include <jack/midiport.h>
@@ -205,14 +206,7 @@ public:
         Close();
     }
 
-    void SetHandler(Handler handler) override {
-        // Lock-free hand-over with Process: once delivery is off and no call
-        // is in flight, the handler may be replaced.
-        m_enabled.store(false);
-        while (m_inFlight.load() != 0) std::this_thread::yield();
-        m_handler = std::move(handler);
-        if (m_handler) m_enabled.store(true);
-    }
+    void SetHandler(Handler handler) override { m_handler.Set(std::move(handler)); }
 
     MidiFault State() const override { return Link(); }
 
@@ -235,22 +229,14 @@ private:
                 const std::size_t room = kAssembly - m_sysex.size();
                 m_sysex.insert(m_sysex.end(), data, data + std::min(size, room));
                 m_continuing = data[size - 1] != 0xF7;
-                if (!m_continuing) Deliver(m_sysex.data(), m_sysex.size());
+                if (!m_continuing) m_handler.Deliver(m_sysex.data(), m_sysex.size());
             } else {
-                Deliver(data, size);
+                m_handler.Deliver(data, size);
             }
         }
     }
 
-    void Deliver(const unsigned char* data, std::size_t size) {
-        m_inFlight.fetch_add(1);
-        if (m_enabled.load()) m_handler(data, size);
-        m_inFlight.fetch_sub(1);
-    }
-
-    Handler m_handler;
-    std::atomic<bool> m_enabled{false};
-    std::atomic<int> m_inFlight{0};
+    HandlerSlot m_handler;
     std::vector<unsigned char> m_sysex;  // process thread only
     bool m_continuing = false;           // process thread only
 };

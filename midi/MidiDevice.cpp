@@ -16,8 +16,9 @@ std::string DescribeFault(MidiFault fault, const std::string& detail) {
         case MidiFault::ServerStopped:
             return "the JACK server stopped: start it again and reconnect to the synth";
         case MidiFault::Stalled:
-            return "the MIDI system did not take the message within 2 s: it may be overloaded or hung; "
-                   "check it and try again";
+            return "the MIDI system did not take the message within " +
+                   std::to_string(MidiOutDevice::kSendBoundMs / 1000) +
+                   " s: it may be overloaded or hung; check it and try again";
     }
     return {};
 }

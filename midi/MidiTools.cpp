@@ -51,14 +51,6 @@ bool MidiTools::IsOpen() const {
     return m_hMidiOut != nullptr && m_hMidiIn != nullptr;
 }
 
-void MidiTools::SetReporter(Reporter report) {
-    m_report = std::move(report);
-}
-
-void MidiTools::SetPause(Pause pause) {
-    m_pause = std::move(pause);
-}
-
 void MidiTools::SetClock(Clock clock) {
     m_clock = std::move(clock);
 }

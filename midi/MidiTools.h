@@ -76,8 +76,6 @@ public:
     // What went out and came in, when enabled.
     MidiMonitor& Monitor() { return m_monitor; }
 
-    void SetReporter(Reporter report);
-    void SetPause(Pause pause);
     void SetClock(Clock clock);
     // Pauses the way the transport does (the Panic command's pauses use this).
     void Sleep(std::chrono::milliseconds duration) const;

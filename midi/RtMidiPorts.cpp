@@ -8,8 +8,9 @@
 #include <filesystem>
 #include <optional>
 #include <system_error>
-#include <thread>
 #include <utility>
+
+#include "HandlerSlot.h"
 
 #if defined(PELORIN_HAVE_JACK)
 #include "JackMidiPorts.h"
@@ -287,14 +288,7 @@ public:
     RtMidiInDevice(const RtMidiInDevice&) = delete;
     RtMidiInDevice& operator=(const RtMidiInDevice&) = delete;
 
-    void SetHandler(Handler handler) override {
-        // Lock-free hand-over with OnMessage: once delivery is off and no
-        // call is in flight, the handler may be replaced.
-        m_enabled.store(false);
-        while (m_inFlight.load() != 0) std::this_thread::yield();
-        m_handler = std::move(handler);
-        if (m_handler) m_enabled.store(true);
-    }
+    void SetHandler(Handler handler) override { m_handler.Set(std::move(handler)); }
 
     // Called on the window's thread only, like every other use of the port.
     MidiFault State() const override {
@@ -310,10 +304,7 @@ private:
     // On RtMidi's thread (JACK's process thread for JACK).
     static void OnMessage(double, std::vector<unsigned char>* message, void* self) {
         auto* device = static_cast<RtMidiInDevice*>(self);
-        device->m_inFlight.fetch_add(1);
-        if (device->m_enabled.load() && message != nullptr && !message->empty())
-            device->m_handler(message->data(), message->size());
-        device->m_inFlight.fetch_sub(1);
+        if (message != nullptr && !message->empty()) device->m_handler.Deliver(message->data(), message->size());
     }
 
     // Later input errors come on RtMidi's thread and are of no use to
@@ -325,9 +316,7 @@ private:
 
     mutable Peer m_peer;
     std::unique_ptr<RtMidiIn> m_in;
-    Handler m_handler;
-    std::atomic<bool> m_enabled{false};
-    std::atomic<int> m_inFlight{0};
+    HandlerSlot m_handler;
     mutable std::atomic<bool> m_opening{false};
     mutable std::string m_openError;
 };
