@@ -79,6 +79,11 @@ QString Plural(std::size_t n, const char* one, const char* many) {
 
 }  // namespace
 
+LibraryResult<std::vector<SoundId>> SoundsToExport(SoundLibrary& library, std::vector<SoundId> selected) {
+    if (!selected.empty()) return selected;
+    return library.StarredIds();
+}
+
 LibraryWindow::LibraryWindow(SoundLibrary& library, QWidget* parent) : QWidget(parent, Qt::Window), m_library(library) {
     setWindowTitle(QStringLiteral("Pelorin Library - ") + Text(library.Path()));
     resize(800, 500);
@@ -301,20 +306,16 @@ void LibraryWindow::ImportFiles(const QStringList& paths) {
 }
 
 void LibraryWindow::ExportTo(const QString& path) {
-    std::vector<SoundId> ids = SelectedIds();
-    if (ids.empty()) {
-        LibraryResult<std::vector<SoundId>> starred = m_library.StarredIds();
-        if (!starred) {
-            ShowMessage(Text(starred.error().message));
-            return;
-        }
-        if (starred->empty()) {
-            ShowMessage(QStringLiteral("Nothing to export: select sounds, or star some"));
-            return;
-        }
-        ids = std::move(*starred);
+    const LibraryResult<std::vector<SoundId>> ids = SoundsToExport(m_library, SelectedIds());
+    if (!ids) {
+        ShowMessage(Text(ids.error().message));
+        return;
     }
-    const LibraryResult<std::size_t> written = m_library.ExportSyx(ids, path.toStdString());
+    if (ids->empty()) {
+        ShowMessage(QStringLiteral("Nothing to export: select sounds, or star some"));
+        return;
+    }
+    const LibraryResult<std::size_t> written = m_library.ExportSyx(*ids, path.toStdString());
     ShowMessage(written ? QStringLiteral("Exported %1 to %2").arg(Plural(*written, "sound", "sounds"), path)
                         : Text(written.error().message));
 }

@@ -17,6 +17,9 @@ class QMessageBox;
 class QPushButton;
 class QTableView;
 
+// What an export writes: the selected sounds, else the starred ones.
+LibraryResult<std::vector<SoundId>> SoundsToExport(SoundLibrary& library, std::vector<SoundId> selected);
+
 // The Library window: every kept sound in a table that reads rows as it
 // scrolls, with search as you type (name or note), filters for starred
 // sounds and for the origin, and sorting by any column. Enter or a double

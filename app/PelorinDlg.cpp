@@ -380,21 +380,22 @@ void PelorinDlg::BuildParameterRows() {
         // The user's move is the shown sound's value at once (loading blocks
         // this, as the label shows the loaded value itself); a drag becomes
         // one undo step when it ends.
-        connect(slider, &QSlider::valueChanged, this, [this, slider, i] {
+        const QString moveText = QStringLiteral("Move ") + QString::fromStdString(nl3::RowLabel(i));
+        connect(slider, &QSlider::valueChanged, this, [this, slider, i, moveText] {
             const Sound before = m_sound;
             m_sound.SetValue(i, slider->value());
             OnHScroll(slider);
             if (slider->isSliderDown()) {
                 if (!m_dragBefore) m_dragBefore = before;
             } else {
-                RecordChange(before, QStringLiteral("Move ") + SliderName(i), i);
+                RecordChange(before, moveText, i);
             }
         });
-        connect(slider, &QSlider::sliderReleased, this, [this, i] {
+        connect(slider, &QSlider::sliderReleased, this, [this, i, moveText] {
             if (!m_dragBefore) return;
             const Sound before = *m_dragBefore;
             m_dragBefore.reset();
-            RecordChange(before, QStringLiteral("Move ") + SliderName(i), i);
+            RecordChange(before, moveText, i);
         });
         y += kRowPitch;
     }
@@ -511,11 +512,6 @@ void PelorinDlg::wheelEvent(QWheelEvent* event) {
     }
     RepaintPane();
     event->accept();
-}
-
-QString PelorinDlg::SliderName(int row) const {
-    const char* name = m_patch->GetParam(row)->name;
-    return *name != '\0' ? QString::fromLatin1(name) : QStringLiteral("row %1").arg(row);
 }
 
 void PelorinDlg::RecordChange(const Sound& before, const QString& text, int mergeId) {

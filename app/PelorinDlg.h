@@ -114,7 +114,6 @@ public:
     void OnPlay();
     const TestNote& Note() const { return m_note; }
     void SetNote(const TestNote& note);
-    QAction* PlayAfterSend() const { return m_playAfterSend; }
 
     // From the parameter pane.
     void OnPaneClicked(QPoint at);
@@ -129,13 +128,11 @@ public:
     bool OpenLibraryFile(const QString& path);
     // Library > Show Library and Star Current Sound.
     void ShowLibrary();
-    LibraryWindow* LibraryView() const { return m_libraryWindow; }
     void StarCurrentSound();
 
     // Every sound shown, newest first (earlier runs' from the library), as
     // its message, and which one Back and Forward have reached.
     const std::vector<Bytes>& History() const { return m_history; }
-    std::size_t HistoryPosition() const { return m_historyPos; }
     void OnBack();
     void OnForward();
 
@@ -205,7 +202,6 @@ private:
     void ShowShortcuts();
     // After a command changed the shown sound: makes the change undoable.
     void RecordChange(const Sound& before, const QString& text, int mergeId = -1);
-    QString SliderName(int row) const;
     int RowAt(QPoint at) const;
     void FocusRow(int row);
     void ShowRowInView(int row);

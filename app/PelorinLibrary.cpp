@@ -54,9 +54,7 @@ void PelorinDlg::SetLibrary(std::unique_ptr<SoundLibrary> library, const QString
         if (m_library->IsReadOnly()) m_libraryProblem = Text(m_library->ReadOnlyReason());
     }
     // The shown sound heads the history as soon as the window shows.
-    const Bytes shown = MessageBytes(m_sound);
-    if (m_history.empty() || m_history.front() != shown) m_history.insert(m_history.begin(), shown);
-    UpdateHistoryActions();
+    Remember();
     if (!m_libraryProblem.isEmpty() && isVisible()) TellLibraryProblem();
 }
 
@@ -202,19 +200,14 @@ bool PelorinDlg::ExportBank(const QString& path) {
         m_warn(QStringLiteral("There is no sound library to export from."));
         return false;
     }
-    // The sounds selected in the Library window, else the starred ones.
-    std::vector<SoundId> ids;
-    if (m_libraryWindow != nullptr) ids = m_libraryWindow->SelectedIds();
-    if (ids.empty()) {
-        const LibraryResult<std::vector<SoundId>> starred = m_library->StarredIds();
-        if (starred) ids = *starred;
-    }
-    if (ids.empty()) {
+    const LibraryResult<std::vector<SoundId>> ids =
+        SoundsToExport(*m_library, m_libraryWindow != nullptr ? m_libraryWindow->SelectedIds() : std::vector<SoundId>{});
+    if (!ids || ids->empty()) {
         m_warn(QStringLiteral("Nothing to export: star sounds (Library > Star Current Sound), or select them in "
                               "the Library window."));
         return false;
     }
-    const LibraryResult<std::size_t> written = m_library->ExportSyx(ids, path.toStdString());
+    const LibraryResult<std::size_t> written = m_library->ExportSyx(*ids, path.toStdString());
     if (!written) {
         m_warn(QStringLiteral("Nothing was exported.\n\n") + Text(written.error().message));
         return false;
@@ -272,9 +265,8 @@ void PelorinDlg::OnOpenLibraryFile() {
 bool PelorinDlg::OpenLibraryFile(const QString& path) {
     LibraryResult<std::unique_ptr<SoundLibrary>> opened = SoundLibrary::Open(path.toStdString());
     if (!opened) {
-        m_warn(QStringLiteral("That library could not be opened; the one in use "
-                                                               "stays.\n\n") +
-                                                    Text(opened.error().message));
+        m_warn(QStringLiteral("That library could not be opened; the one in use stays.\n\n") +
+               Text(opened.error().message));
         return false;
     }
     SetLibrary(std::move(*opened));

@@ -12,7 +12,6 @@ public:
     explicit ScrollPane(QWidget* parent = nullptr);
 
     void SetOwner(PelorinDlg* owner) { m_owner = owner; }
-    PelorinDlg* Owner() const { return m_owner; }
 
 protected:
     // Labels take no clicks, so a click on a label or the background lands

@@ -104,9 +104,7 @@ std::string DescribeDifferences(const VerifiedSend& verified, std::size_t most) 
     if (verified.nameDiffers)
         items.push_back("name \"" + verified.held->Name() + "\" \u2260 \"" + verified.sound->Name() + "\"");
     for (const int row : verified.rows) {
-        const nl3::RowDef& def = nl3::kRows[static_cast<std::size_t>(row)];
-        const std::string label = *def.name != '\0' ? def.name : "row " + std::to_string(row);
-        items.push_back(label + " " + std::to_string(verified.held->Value(row)) + " \u2260 " +
+        items.push_back(nl3::RowLabel(row) + " " + std::to_string(verified.held->Value(row)) + " \u2260 " +
                         std::to_string(verified.sound->Value(row)));
     }
     std::string text;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace nl3 {
@@ -288,6 +289,13 @@ inline constexpr std::array<RowDef, kParamCount> kRows{{
     {"Unused8", "", 14, 0, 0, 16383, 0, false, Marker::None, Section::None},
     {"CheckSum...", "", 8, 0, 0, 255, 0, false, Marker::None, Section::None},
 }};
+
+// What messages and the undo list call a row: its label, or "row 12" for a
+// row without one.
+inline std::string RowLabel(int row) {
+    const char* name = kRows.at(static_cast<std::size_t>(row)).name;
+    return *name != '\0' ? std::string(name) : "row " + std::to_string(row);
+}
 
 namespace detail {
 
