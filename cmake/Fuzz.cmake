@@ -9,7 +9,10 @@ if(PELORIN_FUZZ)
     message(FATAL_ERROR "PELORIN_FUZZ needs clang: -DCMAKE_CXX_COMPILER=clang++")
   endif()
   # Coverage feedback from every library the targets reach, and sanitizers
-  # that turn a quiet fault into a crash the fuzzer sees.
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all)
-  add_link_options(-fsanitize=address,undefined)
+  # (cmake/Sanitizers.cmake, included after this) that turn a quiet fault
+  # into a crash the fuzzer sees.
+  add_compile_options(-fsanitize=fuzzer-no-link)
+  if(NOT PELORIN_SANITIZE)
+    set(PELORIN_SANITIZE "address;undefined")
+  endif()
 endif()

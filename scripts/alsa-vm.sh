@@ -14,8 +14,8 @@
 #       and exits with COMMAND's exit status. Inside, / is read-only; each
 #       --rw DIR is writable at its own path, and /tmp, /run, /dev/shm, HOME,
 #       TMPDIR and XDG_RUNTIME_DIR are empty tmpfs places, except for the
-#       current folder, which is there read-only wherever it lies. QT_QPA_PLATFORM is
-#       offscreen, and there is no JACK server.
+#       current folder, which is there read-only wherever it lies.
+#       QT_QPA_PLATFORM is offscreen, and there is no JACK server.
 #
 # Variables named GTEST_*, CTEST_*, ASAN_*, UBSAN_*, LSAN_* and PELORIN_* are
 # passed into the VM; anything else must be set in COMMAND (env NAME=VALUE ...).
@@ -33,7 +33,9 @@ say() { echo "alsa-vm: $*" >&2; }
 die() { say "$*"; exit 1; }
 
 usage() {
-  sed -n '8,17p' "$0" | sed 's/^# \{0,1\}//' >&2
+  # The usage part of the comment at the top: from the first command to the
+  # blank comment line after the last.
+  sed -n '/^#   scripts\/alsa-vm.sh prepare$/,/^#$/p' "$0" | sed -e '$d' -e 's/^# \{0,1\}//' >&2
   exit 2
 }
 

@@ -55,9 +55,11 @@ run_ctest build env
 [ "$quick" -eq 1 ] && exit 0
 
 # Tests that start a JACK server of their own test jackd itself, not the
-# MIDI system the run is about: as a gtest filter and as a ctest regex.
+# MIDI system the run is about: as a gtest filter and, the same list, as a
+# ctest regex.
 own_jackd='*JackServer*:CliSend.EndsAndCountsWhenTheJackServerStops:Transport.ManySoundsArriveWholeAndInOrder'
-own_jackd_tests='JackServer|CliSend.EndsAndCountsWhenTheJackServerStops|Transport.ManySoundsArriveWholeAndInOrder'
+own_jackd_tests=${own_jackd//\*/}
+own_jackd_tests=${own_jackd_tests//:/|}
 
 echo "== ALSA sequencer (in a virtual machine): the MIDI and window end-to-end tests"
 # One boot for both programs; everything in it is emulated, so the tests
