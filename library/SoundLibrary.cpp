@@ -53,14 +53,11 @@ LibraryError FromSql(const SqlFailure& f, const std::string& what, const std::st
     }
 }
 
-// The name as people read it: up to its first zero byte, anything
-// unprintable as '?', trailing blanks dropped.
+// The name as people read it, trailing blanks dropped.
 std::string NameOf(const Bytes& message) {
     nl3::NameField field{};
     nl3::CopyReceivedName(field, message.data() + nl3::kNameOffset);
-    std::string name = nl3::ReadName(field);
-    for (char& c : name)
-        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) c = '?';
+    std::string name = nl3::PrintableName(field);
     name.erase(name.find_last_not_of(' ') + 1);
     return name;
 }
