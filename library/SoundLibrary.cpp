@@ -1,11 +1,6 @@
 #include "SoundLibrary.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <random>
 #include <thread>
 #include <utility>
 #include <variant>
@@ -13,6 +8,7 @@
 #include "PatchCodec.h"
 #include "PatchMessage.h"
 #include "Schema.h"
+#include "SoundFile.h"
 #include "Sqlite.h"
 #include "SyxScan.h"
 
@@ -23,9 +19,6 @@ LibraryTime LibraryNow() {
 }
 
 namespace {
-
-// A .syx file of sounds is a few kilobytes; anything near this is something else.
-constexpr std::uintmax_t kMaxSyxFile = 64u * 1024 * 1024;
 
 LibraryError Failure(LibraryFailure failure, std::string message) {
     return LibraryError{failure, std::move(message)};
@@ -60,14 +53,11 @@ LibraryError FromSql(const SqlFailure& f, const std::string& what, const std::st
     }
 }
 
-// The name as people read it: up to its first zero byte, anything
-// unprintable as '?', trailing blanks dropped.
+// The name as people read it, trailing blanks dropped.
 std::string NameOf(const Bytes& message) {
     nl3::NameField field{};
     nl3::CopyReceivedName(field, message.data() + nl3::kNameOffset);
-    std::string name = nl3::ReadName(field);
-    for (char& c : name)
-        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) c = '?';
+    std::string name = nl3::PrintableName(field);
     name.erase(name.find_last_not_of(' ') + 1);
     return name;
 }
@@ -244,33 +234,27 @@ std::string JournalMode(sqlite3* db) {
     return mode.Step() ? mode.Text(0) : std::string();
 }
 
+// The words of the import report, which names the file beside them.
 bool ReadSyxFile(const std::string& path, Bytes& bytes, std::string& error) {
-    std::error_code ec;
-    const fs::file_status status = fs::status(path, ec);
-    if (status.type() == fs::file_type::directory) {
-        error = "is a folder, not a .syx file";
-        return false;
+    std::string reason;
+    switch (ReadFileBytes(path, bytes, reason)) {
+        case FileFault::None:
+            return true;
+        case FileFault::Folder:
+            error = "is a folder, not a .syx file";
+            break;
+        case FileFault::CannotOpen:
+            error = "cannot be opened: " + reason;
+            break;
+        case FileFault::CannotRead:
+            error = "cannot be read";
+            break;
+        case FileFault::TooLarge:
+            error = "is larger than " + std::to_string(kMaxInputBytes >> 20) +
+                    " MiB, too large for a .syx file of sounds";
+            break;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = std::string("cannot be opened: ") + std::strerror(errno);
-        return false;
-    }
-    // Read in pieces and stop one byte past the limit: a device or a pipe
-    // may never end.
-    bytes.clear();
-    char piece[65536];
-    while (bytes.size() <= kMaxSyxFile && in.read(piece, sizeof piece).gcount() > 0)
-        bytes.insert(bytes.end(), piece, piece + in.gcount());
-    if (in.bad()) {
-        error = "cannot be read";
-        return false;
-    }
-    if (bytes.size() > kMaxSyxFile) {
-        error = "is larger than 64 MiB, too large for a .syx file of sounds";
-        return false;
-    }
-    return true;
+    return false;
 }
 
 }  // namespace
@@ -681,25 +665,8 @@ LibraryResult<std::size_t> SoundLibrary::ExportSyx(const std::vector<SoundId>& i
     });
     if (!read) return read.error();
 
-    // Written beside the target and renamed over it, so that a file of that
-    // name is never left half written.
-    const std::string temporary = path + ".part-" + std::to_string(std::random_device{}());
-    const auto fail = [&](const std::string& why) -> LibraryError {
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
-        return Failure(LibraryFailure::File, "cannot write " + Quoted(path) + ": " + why);
-    };
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out) return fail(std::strerror(errno));
-        for (const Bytes& m : messages)
-            out.write(reinterpret_cast<const char*>(m.data()), static_cast<std::streamsize>(m.size()));
-        out.close();
-        if (!out) return fail("the disk may be full");
-    }
-    std::error_code ec;
-    fs::rename(temporary, path, ec);
-    if (ec) return fail(ec.message());
+    std::string error;
+    if (!WriteSyxFile(path, messages, error)) return Failure(LibraryFailure::File, error);
     return messages.size();
 }
 

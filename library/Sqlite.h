@@ -7,7 +7,6 @@
 #include <sqlite3.h>
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,11 +15,6 @@ struct SqlFailure {
     int code = SQLITE_ERROR;  // the extended result code
     std::string message;      // SQLite's own words
 };
-
-struct SqliteCloser {
-    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
-};
-using SqliteDb = std::unique_ptr<sqlite3, SqliteCloser>;
 
 // Throws the failure of the last call on `db`.
 [[noreturn]] void ThrowSql(sqlite3* db, int code);

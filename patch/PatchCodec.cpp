@@ -151,4 +151,11 @@ std::string ReadName(const NameField& field) {
     return name;
 }
 
+std::string PrintableName(const NameField& field) {
+    std::string name = ReadName(field);
+    for (char& c : name)
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) c = '?';
+    return name;
+}
+
 }  // namespace nl3

@@ -62,5 +62,8 @@ void WriteName(NameField& field, std::string_view text);
 void CopyReceivedName(NameField& field, const unsigned char* src);
 // The name up to its first zero byte, at most 16 characters.
 std::string ReadName(const NameField& field);
+// ReadName for a terminal or a list: a received name may hold control
+// characters, so anything outside printable ASCII shows as '?'.
+std::string PrintableName(const NameField& field);
 
 }  // namespace nl3

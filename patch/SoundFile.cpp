@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <string_view>
 #include <system_error>
 
@@ -18,13 +19,9 @@ struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
-std::string TooLarge(const std::string& source) {
-    return source + " holds more than " + std::to_string(kMaxInputBytes >> 20) + " MiB, too much for a file of sounds";
-}
-
 // Reads up to kMaxInputBytes + 1 bytes, which tells a stream that is too
 // long from one that is exactly at the limit, and never holds more.
-bool ReadStream(std::FILE* file, const std::string& source, Bytes& bytes, std::string& error) {
+FileFault ReadStream(std::FILE* file, Bytes& bytes, std::string& reason) {
     constexpr std::size_t kChunk = std::size_t{64} << 10;
     constexpr std::size_t kMost = kMaxInputBytes + 1;
     Bytes data;
@@ -37,41 +34,56 @@ bool ReadStream(std::FILE* file, const std::string& source, Bytes& bytes, std::s
         data.resize(old + got);
         if (got < want) {
             if (std::ferror(file)) {
-                error = "cannot read " + source + ": " + std::strerror(errno);
-                return false;
+                reason = std::strerror(errno);
+                return FileFault::CannotRead;
             }
             break;
         }
-        if (data.size() == kMost) {
-            error = TooLarge(source);
-            return false;
-        }
+        if (data.size() == kMost) return FileFault::TooLarge;
     }
     bytes = std::move(data);
-    return true;
+    return FileFault::None;
 }
 
 bool ReadInput(const std::string& path, const std::string& source, Bytes& bytes, std::string& error) {
-    if (path == "-") return ReadStream(stdin, source, bytes, error);
-    std::error_code ec;
-    const std::filesystem::file_status status = std::filesystem::status(path, ec);
-    if (std::filesystem::is_directory(status)) {
+    std::string reason;
+    const FileFault fault = path == "-" ? ReadStream(stdin, bytes, reason) : ReadFileBytes(path, bytes, reason);
+    switch (fault) {
+    case FileFault::None:
+        return true;
+    case FileFault::Folder:
         error = source + " is a directory, not a file of sounds";
-        return false;
+        break;
+    case FileFault::CannotOpen:
+        error = "cannot open " + source + ": " + reason;
+        break;
+    case FileFault::CannotRead:
+        error = "cannot read " + source + ": " + reason;
+        break;
+    case FileFault::TooLarge:
+        error = source + " holds more than " + std::to_string(kMaxInputBytes >> 20) +
+                " MiB, too much for a file of sounds";
+        break;
     }
-    if (std::filesystem::is_regular_file(status) && std::filesystem::file_size(path, ec) > kMaxInputBytes && !ec) {
-        error = TooLarge(source);
-        return false;
-    }
-    const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-    if (!file) {
-        error = "cannot open " + source + ": " + std::strerror(errno);
-        return false;
-    }
-    return ReadStream(file.get(), source, bytes, error);
+    return false;
 }
 
 }  // namespace
+
+FileFault ReadFileBytes(const std::string& path, Bytes& bytes, std::string& reason) {
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::status(path, ec);
+    if (std::filesystem::is_directory(status)) return FileFault::Folder;
+    // A file known to be too large is not read at all.
+    if (std::filesystem::is_regular_file(status) && std::filesystem::file_size(path, ec) > kMaxInputBytes && !ec)
+        return FileFault::TooLarge;
+    const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    if (!file) {
+        reason = std::strerror(errno);
+        return FileFault::CannotOpen;
+    }
+    return ReadStream(file.get(), bytes, reason);
+}
 
 bool ParsePatchData(std::span<const unsigned char> content, std::vector<Bytes>& messages, std::string& error) {
     // A .syx file starts with its first message; anything else is read as text.
@@ -155,7 +167,9 @@ bool WriteSyxFile(const std::string& path, const std::vector<Bytes>& messages, s
     // Written beside the target and renamed over it: a file that is there
     // is whole, and a failed write leaves the old one as it was.
     const std::filesystem::path target(path);
-    const std::filesystem::path temporary = target.string() + ".part";
+    // The name is drawn so that two writers of one file never share their
+    // half-written copy; the later rename wins, with a whole file.
+    const std::filesystem::path temporary = target.string() + ".part-" + std::to_string(std::random_device{}());
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
         if (!out) {
@@ -168,7 +182,7 @@ bool WriteSyxFile(const std::string& path, const std::vector<Bytes>& messages, s
         if (!out) {
             std::error_code ignored;
             std::filesystem::remove(temporary, ignored);
-            error = "cannot write " + path;
+            error = "cannot write " + path + ": the disk may be full";
             return false;
         }
     }

@@ -13,6 +13,20 @@
 // and a stream that never ends (/dev/zero, a pipe) must not grow for ever.
 inline constexpr std::size_t kMaxInputBytes = std::size_t{64} << 20;
 
+// Why ReadFileBytes gave no bytes.
+enum class FileFault {
+    None,
+    Folder,      // the path names a folder
+    CannotOpen,  // reason: the system's words
+    CannotRead,  // reason: the system's words
+    TooLarge,    // more than kMaxInputBytes
+};
+
+// The whole of the file named `path` ("-" is a file of that name here, not
+// stdin), never more than kMaxInputBytes. Each front end words the fault
+// for its own readers.
+FileFault ReadFileBytes(const std::string& path, Bytes& bytes, std::string& reason);
+
 // The sounds in what a patch file holds: raw SysEx when it starts with F0,
 // else the hex lines pelorin-cli prints. Every byte must belong to a sound; the
 // first fault (a stray byte, a message without its F7, one that is not a
@@ -26,5 +40,6 @@ bool ParsePatchData(std::span<const unsigned char> content, std::vector<Bytes>& 
 bool ReadPatchFile(const std::string& path, std::vector<Bytes>& messages, std::string& error);
 
 // Writes the messages one after another as a .syx file. The file appears
-// whole or not at all; an old one stays until the new one is complete.
+// whole or not at all; an old one stays until the new one is complete, and
+// two programs writing the same file at once each leave a whole one.
 bool WriteSyxFile(const std::string& path, const std::vector<Bytes>& messages, std::string& error);

@@ -2,10 +2,12 @@
 
 // Argument reading shared by the subcommands of pelorin-cli.
 
+#include <charconv>
 #include <cstddef>
 #include <iostream>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -20,6 +22,19 @@ struct UsageError {
 inline int Complain(const std::string& message) {
     std::cerr << "pelorin-cli: " << message << '\n';
     return 1;
+}
+
+// The value of `option`, a whole number from min to max in decimal digits.
+// The type decides what else passes: from_chars takes a leading '-' for a
+// signed type only, so "-0" is 0 for int and a mistake for unsigned.
+template <class Number>
+Number ParseNumber(const std::string& text, const std::string& option, Number min, Number max) {
+    Number value{};
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || value < min || value > max)
+        Fail(option + " takes a whole number from " + std::to_string(min) + " to " + std::to_string(max) + ", not '" +
+             text + "'");
+    return value;
 }
 
 // A small option reader: options may come in any order around the operands.

@@ -6,7 +6,6 @@
 #include <cctype>
 #include <cstdio>
 #include <iomanip>
-#include <charconv>
 #include <chrono>
 #include <functional>
 #include <iostream>
@@ -112,14 +111,9 @@ private:
     MidiMonitor::Clock::time_point m_start;
 };
 
+// An optional number: `fallback` when the option is not given.
 int ParseBounded(const std::optional<std::string>& text, const char* option, int min, int max, int fallback) {
-    if (!text) return fallback;
-    int value = min - 1;
-    const auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), value);
-    if (ec != std::errc() || end != text->data() + text->size() || value < min || value > max)
-        Fail(std::string(option) + " takes a whole number from " + std::to_string(min) + " to " + std::to_string(max) +
-             ", not '" + *text + "'");
-    return value;
+    return text ? ParseNumber(*text, option, min, max) : fallback;
 }
 
 }  // namespace
@@ -179,8 +173,7 @@ int RunReceive(const std::vector<std::string>& args) {
     const bool trace = a.Flag("--trace");
     const bool keep = a.Flag("--keep");
     const auto library = a.Value("--library");
-    const std::vector<std::string> operands = a.Rest();
-    if (!operands.empty()) Fail("unexpected argument '" + operands.front() + "'");
+    a.Operands(0);
     if (!inName || !outName) Fail("receive needs --in NAME and --out NAME");
     if (library && !keep) Fail("--library goes with --keep");
 
@@ -270,8 +263,7 @@ int RunPlay(const std::vector<std::string>& args) {
     const auto msText = a.Value("--ms");
     const auto channelText = a.Value("--channel");
     const bool trace = a.Flag("--trace");
-    const std::vector<std::string> operands = a.Rest();
-    if (!operands.empty()) Fail("unexpected argument '" + operands.front() + "'");
+    a.Operands(0);
     if (!outName) Fail("play needs --out NAME");
     TestNote note;
     note.note = ParseBounded(noteText, "--note", 0, 127, note.note);

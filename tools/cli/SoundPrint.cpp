@@ -55,12 +55,6 @@ std::string JsonString(const std::string& text) {
     return s + "\"";
 }
 
-std::string Printable(std::string text) {
-    for (char& c : text)
-        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) c = '?';
-    return text;
-}
-
 void PrintSound(const std::vector<unsigned char>& message, bool json) {
     // Only checked sounds come here.
     const Sound sound = Sound::FromMessage(message.data(), message.size()).value();
@@ -71,7 +65,7 @@ void PrintSound(const std::vector<unsigned char>& message, bool json) {
                       << ",\"value\":" << sound.Value(i) << '}';
         std::cout << "]}\n";
     } else {
-        std::cout << "name\t" << Printable(sound.Name()) << '\n';
+        std::cout << "name\t" << nl3::PrintableName(sound.NameField()) << '\n';
         for (int i = 0; i < nl3::kParamCount; ++i) std::cout << i << '\t' << Label(i) << '\t' << sound.Value(i) << '\n';
     }
 }

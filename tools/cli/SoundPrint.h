@@ -9,9 +9,6 @@
 // other byte escaped, so the result is valid JSON whatever the bytes.
 std::string JsonString(const std::string& text);
 
-// Text for a terminal: a received name may hold control characters.
-std::string Printable(std::string text);
-
 // The name and every parameter of a checked 261-byte sound on standard
 // output: "name<TAB>NAME" and one "INDEX<TAB>LABEL<TAB>VALUE" line a
 // parameter, or with `json` one JSON object on one line.

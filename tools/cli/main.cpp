@@ -1,7 +1,6 @@
 // pelorin-cli: the patch engine from the command line, for scripting, batch
 // work and checking what the window would send.
 
-#include <charconv>
 #include <chrono>
 #include <cstdint>
 #include <ctime>
@@ -29,6 +28,8 @@ struct Command {
     const char* synopsis;  // what follows the name
     const char* summary;   // one line for the overview
     const char* details;   // the rest of its --help
+    bool readsFile = false;  // its --help ends with what FILE may hold
+    bool writes = false;     // ... and with where its messages go
 };
 
 constexpr const char* kFileNote =
@@ -44,7 +45,7 @@ constexpr const char* kOutputNote =
 
 constexpr Command kCommands[] = {
     {"init", "[-o FILE]", "the message of a freshly built patch",
-     "\nThe message of a freshly built patch (\"Init Patch\").\n"},
+     "\nThe message of a freshly built patch (\"Init Patch\").\n", /*readsFile=*/false, /*writes=*/true},
     {"randomize",
      "[--seed N] [--morph LIST | --no-morph] [--date YY/MM/DD] [--count K]\n"
      "                          [--from FILE [--lock LIST] [--amount P]] [-o FILE]\n"
@@ -69,14 +70,16 @@ constexpr Command kCommands[] = {
      "                   random one (Vary); below 100 the names end in VAR\n"
      "  --keep           keep the sounds made in the sound library too\n"
      "  --library FILE   the library for --keep (default: PELORIN_LIBRARY, else the\n"
-     "                   one the window uses)\n"},
+     "                   one the window uses)\n",
+     /*readsFile=*/false, /*writes=*/true},
     {"panic", "FILE [-o FILE]", "the quiet \"!Panic!\" version of each sound in FILE",
-     "\nThe quiet \"!Panic!\" version of each sound in FILE.\n"},
+     "\nThe quiet \"!Panic!\" version of each sound in FILE.\n", /*readsFile=*/true, /*writes=*/true},
     {"decode", "FILE [--json]", "the name and all 234 parameters of each sound in FILE",
      "\n"
      "The name and all 234 parameters of each sound in FILE: a line \"name<TAB>NAME\"\n"
      "(characters that do not print show as ?), then one line \"INDEX<TAB>LABEL<TAB>VALUE\"\n"
-     "a parameter. With --json, one JSON object a sound, one a line.\n"},
+     "a parameter. With --json, one JSON object a sound, one a line.\n",
+     /*readsFile=*/true},
     {"ports", "", "the MIDI input and output devices",
      "\nOne line a MIDI device: in or out, its MIDI system, its name.\n"},
     {"receive", "--in NAME --out NAME [-o FILE] [--keep [--library FILE]] [--trace]",
@@ -90,7 +93,8 @@ constexpr Command kCommands[] = {
      "  --library FILE  the library for --keep (default: PELORIN_LIBRARY, else the\n"
      "                  one the window uses)\n"
      "  --trace         every MIDI message out and in on standard error: time,\n"
-     "                  direction, length, first bytes\n"},
+     "                  direction, length, first bytes\n",
+     /*readsFile=*/false, /*writes=*/true},
     {"send", "FILE --out NAME [--gap MS] [--verify --in NAME] [--trace]", "sends every sound in FILE to the synth",
      "\n"
      "Sends every sound in FILE to the synth on MIDI Out NAME, after reading all of\n"
@@ -103,7 +107,8 @@ constexpr Command kCommands[] = {
      "            milliseconds (default 20)\n"
      "  --verify  after each sound, ask the synth (answering on MIDI In NAME) for\n"
      "            the sound it holds and compare it value by value\n"
-     "  --trace   every MIDI message out and in on standard error\n"},
+     "  --trace   every MIDI message out and in on standard error\n",
+     /*readsFile=*/true},
     {"play", "--out NAME [--note N] [--velocity V] [--ms T] [--channel C] [--trace]",
      "plays a test note, to hear the synth's sound",
      "\n"
@@ -139,8 +144,6 @@ std::string Usage() {
 
 std::string Usage(const Command& c) {
     const std::string name = c.name;
-    const bool readsFile = name == "panic" || name == "decode" || name == "send";
-    const bool writes = name == "init" || name == "randomize" || name == "panic" || name == "receive";
     std::string sections;
     if (name == "randomize") {
         sections = "\nSections for --lock:";
@@ -148,29 +151,13 @@ std::string Usage(const Command& c) {
         sections += "\n";
     }
     return "usage: pelorin-cli " + name + (*c.synopsis ? " " : "") + c.synopsis + "\n" + c.details + sections +
-           (readsFile ? kFileNote : "") + (writes ? kOutputNote : "");
+           (c.readsFile ? kFileNote : "") + (c.writes ? kOutputNote : "");
 }
 
 constexpr const char* kVersion = "pelorin-cli " PELORIN_VERSION "\n";
 
-std::uint64_t ParseNumber(const std::string& text, const std::string& option, std::uint64_t min, std::uint64_t max) {
-    std::uint64_t value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size() || value < min || value > max)
-        Fail(option + " takes a whole number from " + std::to_string(min) + " to " + std::to_string(max) + ", not '" +
-             text + "'");
-    return value;
-}
-
-struct Morph {
-    bool wheel = true;
-    bool aftertouch = true;
-    bool velocity = true;
-    bool keyboard = true;
-};
-
-Morph ParseMorph(const std::string& list) {
-    Morph m{false, false, false, false};
+MorphSwitches ParseMorph(const std::string& list) {
+    MorphSwitches m{false, false, false, false};
     std::size_t start = 0;
     while (start <= list.size()) {
         const std::size_t comma = list.find(',', start);
@@ -252,14 +239,14 @@ int RunRandomize(Args args) {
         locks = parsed.locks;
     }
     // -1: no --amount, a plain Randomize.
-    const int amount = amountText ? static_cast<int>(ParseNumber(*amountText, "--amount", 0, 100)) : -1;
-    Morph morph = morphList ? ParseMorph(*morphList) : Morph{};
-    if (noMorph) morph = Morph{false, false, false, false};
+    const int amount = amountText ? static_cast<int>(ParseNumber<std::uint64_t>(*amountText, "--amount", 0, 100)) : -1;
+    MorphSwitches morph = morphList ? ParseMorph(*morphList) : MorphSwitches{};
+    if (noMorph) morph = MorphSwitches{false, false, false, false};
     if (date && !IsCalendarDate(*date)) Fail("--date takes a calendar date as YY/MM/DD, not '" + *date + "'");
-    const std::uint64_t times = count ? ParseNumber(*count, "--count", 1, 100000) : 1;
+    const std::uint64_t times = count ? ParseNumber<std::uint64_t>(*count, "--count", 1, 100000) : 1;
 
     // The seed stands for the calendar time that building the patch sees.
-    const std::time_t now = seed ? static_cast<std::time_t>(ParseNumber(*seed, "--seed", 0, UINT32_MAX))
+    const std::time_t now = seed ? static_cast<std::time_t>(ParseNumber<std::uint64_t>(*seed, "--seed", 0, UINT32_MAX))
                                  : std::time(nullptr);
     std::optional<Sound> start;
     if (from) {
@@ -290,9 +277,8 @@ int RunRandomize(Args args) {
         // Each sound with what makes it again: the seed and its place in the run.
         std::vector<NewSound> sounds;
         for (std::size_t i = 0; i < messages.size(); ++i) {
-            const MorphSwitches switches{morph.wheel, morph.aftertouch, morph.velocity, morph.keyboard};
             const std::string dateText(messages[i].begin() + nl3::kNameOffset, messages[i].begin() + nl3::kNameOffset + 8);
-            sounds.push_back({messages[i], Origin::Randomized(now, static_cast<std::int64_t>(i) + 1, switches, dateText)});
+            sounds.push_back({messages[i], Origin::Randomized(now, static_cast<std::int64_t>(i) + 1, morph, dateText)});
         }
         std::string error;
         if (!KeepSounds(library, sounds, error)) return Complain(error);
