@@ -11,6 +11,10 @@ PELORIN_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool
   libsqlite3-dev
+  # principal component analysis for the library's map (header-only)
+  libeigen3-dev
+  # a window manager under Xvfb, for the outer-size and focus tests
+  openbox
   fonts-dejavu-core fonts-liberation2
   # the fuzz targets (libFuzzer), and reading the CLI's JSON back in the tests
   clang libclang-rt-14-dev python3
