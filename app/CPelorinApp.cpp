@@ -13,7 +13,9 @@
 #include "MidiTools.h"
 #include "NL3Patch.h"
 #include "PelorinDlg.h"
+#include "SessionSettings.h"
 #include "SoundLibrary.h"
+#include "SoundSession.h"
 
 namespace {
 
@@ -57,13 +59,15 @@ bool CPelorinApp::InitInstance() {
 
     // Seeds the generator, so only once the devices are chosen.
     m_pPatch = std::make_unique<NL3Patch>();
-    PelorinDlg window(m_pPatch.get(), m_pMidiTools.get(), nullptr);
-    window.SetDevices(&m_ports, chosen);
+    SessionSettings settings;
+    SoundSession session(*m_pPatch, *m_pMidiTools, settings);
     LibraryResult<std::unique_ptr<SoundLibrary>> library = SoundLibrary::Open(LibraryFile());
     if (library)
-        window.SetLibrary(std::move(*library));
+        session.SetLibrary(std::move(*library));
     else
-        window.SetLibrary(nullptr, QString::fromStdString(library.error().message));
+        session.SetLibrary(nullptr, library.error().message);
+    PelorinDlg window(&session, nullptr);
+    window.SetDevices(&m_ports, chosen);
     window.exec();
     return false;
 }

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QUndoCommand>
 #include <QVBoxLayout>
@@ -106,6 +107,8 @@ LibraryWindow::LibraryWindow(SoundLibrary& library, QWidget* parent) : QWidget(p
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_table->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+    // The table is one tab stop: Tab goes on to the buttons.
+    m_table->setTabKeyNavigation(false);
     m_table->verticalHeader()->hide();
     m_table->setWordWrap(false);
     m_table->horizontalHeader()->setStretchLastSection(true);
@@ -121,6 +124,7 @@ LibraryWindow::LibraryWindow(SoundLibrary& library, QWidget* parent) : QWidget(p
     connect(m_table->horizontalHeader(), &QHeaderView::sortIndicatorChanged, m_model,
             [this](int section, Qt::SortOrder order) { m_model->sort(section, order); });
 
+    m_load = new QPushButton(QStringLiteral("Load"), this);
     auto* importButton = new QPushButton(QStringLiteral("Import..."), this);
     m_export = new QPushButton(QStringLiteral("Export..."), this);
     m_remove = new QPushButton(QStringLiteral("Remove"), this);
@@ -135,6 +139,7 @@ LibraryWindow::LibraryWindow(SoundLibrary& library, QWidget* parent) : QWidget(p
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(m_count);
     bottom->addWidget(m_message, 1);
+    bottom->addWidget(m_load);
     bottom->addWidget(importButton);
     bottom->addWidget(m_export);
     bottom->addWidget(m_remove);
@@ -186,7 +191,13 @@ LibraryWindow::LibraryWindow(SoundLibrary& library, QWidget* parent) : QWidget(p
         m_model->SetOrigin(kind < 0 ? std::nullopt : std::optional<OriginKind>(static_cast<OriginKind>(kind)));
         Count();
     });
-    connect(m_table, &QTableView::activated, this, [this] { Choose(false); });
+    // A double click on the star or the note changes that cell (the edit
+    // triggers do it); anywhere else in the row it loads the sound.
+    connect(m_table, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (index.column() == LibraryModel::StarColumn || index.column() == LibraryModel::NoteColumn) return;
+        Choose(false);
+    });
+    connect(m_load, &QPushButton::clicked, this, [this] { Choose(false); });
     connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &LibraryWindow::OnSelectionChanged);
     connect(m_model, &LibraryModel::failed, this, &LibraryWindow::ShowMessage);
@@ -211,8 +222,30 @@ QString LibraryWindow::CountText() const {
     return m_count->text();
 }
 
+// The selection, the current row and the scroll position stay: the list is
+// read anew under the user's hands whenever the main window keeps a sound.
 void LibraryWindow::Refresh() {
+    const std::vector<SoundId> selected = SelectedIds();
+    const QModelIndex current = m_table->currentIndex();
+    const SoundId currentId = current.isValid() ? m_model->Row(current.row()).id : 0;
+    const int currentColumn = current.isValid() ? current.column() : 0;
+    const int rowsBefore = m_model->rowCount();
+    const int scroll = m_table->verticalScrollBar()->value();
+
     m_model->Reload();
+    // Pages as far as the user had read, so the same rows can be found.
+    while (m_model->rowCount() < rowsBefore && m_model->canFetchMore({})) m_model->fetchMore({});
+
+    QItemSelection selection;
+    for (const SoundId id : selected) {
+        const int row = m_model->RowOf(id);
+        if (row >= 0) selection.select(m_model->index(row, 0), m_model->index(row, LibraryModel::ColumnCount - 1));
+    }
+    QItemSelectionModel* model = m_table->selectionModel();
+    if (const int row = currentId != 0 ? m_model->RowOf(currentId) : -1; row >= 0)
+        model->setCurrentIndex(m_model->index(row, currentColumn), QItemSelectionModel::NoUpdate);
+    model->select(selection, QItemSelectionModel::ClearAndSelect);
+    m_table->verticalScrollBar()->setValue(scroll);
     Count();
 }
 
@@ -239,17 +272,11 @@ bool LibraryWindow::eventFilter(QObject* watched, QEvent* event) {
 void LibraryWindow::Choose(bool send) {
     const QModelIndex current = m_table->currentIndex();
     if (!current.isValid()) return;
-    const LibraryResult<LibrarySound> sound = m_library.Get(m_model->Row(current.row()).id);
-    if (!sound) {
-        ShowMessage(Text(sound.error().message));
-        return;
-    }
-    const QByteArray message(reinterpret_cast<const char*>(sound->message.data()),
-                             static_cast<qsizetype>(sound->message.size()));
+    const SoundId id = m_model->Row(current.row()).id;
     if (send)
-        emit loadAndSendSound(message, sound->row.id);
+        emit loadAndSendSound(id);
     else
-        emit loadSound(message, sound->row.id);
+        emit loadSound(id);
 }
 
 std::vector<SoundId> LibraryWindow::SelectedIds() const {

@@ -22,8 +22,9 @@ LibraryResult<std::vector<SoundId>> SoundsToExport(SoundLibrary& library, std::v
 
 // The Library window: every kept sound in a table that reads rows as it
 // scrolls, with search as you type (name or note), filters for starred
-// sounds and for the origin, and sorting by any column. Enter or a double
-// click asks for the sound to be loaded, Ctrl+Enter to be loaded and sent;
+// sounds and for the origin, and sorting by any column. Enter, Load or a
+// double click (but on the star or the note, which it edits) asks for the
+// sound to be loaded, Ctrl+Enter to be loaded and sent;
 // Delete removes the selected sounds (Ctrl+Z brings them back while the
 // window lives). The star and the note are changed in place. Import and
 // Export read and write .syx files.
@@ -59,9 +60,9 @@ public slots:
     void Refresh();
 
 signals:
-    // The sound's message and its id in the library.
-    void loadSound(const QByteArray& message, qint64 id);
-    void loadAndSendSound(const QByteArray& message, qint64 id);
+    // The sound's id in the library.
+    void loadSound(qint64 id);
+    void loadAndSendSound(qint64 id);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -84,6 +85,7 @@ private:
     QComboBox* m_origin = nullptr;
     QLabel* m_count = nullptr;
     QLabel* m_message = nullptr;
+    QPushButton* m_load = nullptr;
     QPushButton* m_export = nullptr;
     QPushButton* m_remove = nullptr;
     QPointer<QMessageBox> m_report;

@@ -20,17 +20,17 @@
 #include <span>
 
 #include "DialogUnits.h"
+#include "LibraryWindow.h"
 #include "MidiDeviceDlg.h"
 #include "MidiMonitorWindow.h"
-#include "MidiTools.h"
-#include "NL3Patch.h"
 #include "NameEdit.h"
 #include "PanicButton.h"
-#include "PatchMessage.h"
+#include "ParamTable.h"
 #include "RowNameLabel.h"
 #include "RowSlider.h"
 #include "ScrollPane.h"
-#include "SoundCommand.h"
+#include "SessionSettings.h"
+#include "SoundSession.h"
 
 static void InitPelorinResources() { Q_INIT_RESOURCE(pelorin); }
 
@@ -38,11 +38,8 @@ namespace {
 
 const QString kWaitingText = QStringLiteral("Waiting for \"Dump One\"...");
 const QString kSendingText = QStringLiteral("Sending...");
-const QString kSentText = QStringLiteral("Sent");
-const QString kNotSentText = QStringLiteral("Not sent");
 const QString kRandomizingText = QStringLiteral("Randomizing...");
 const QString kPanicText = QStringLiteral("Panic !");
-const QString kReadyText = QStringLiteral("Ready");
 
 // The scroll bar takes no wheel of its own: the list scrolls by the window's
 // wheel steps wherever the mouse is.
@@ -96,25 +93,7 @@ QLabel* MakeRowLabel(const QString& text, int left, int top, int width, QWidget*
 
 }  // namespace
 
-namespace {
-
-TestNote KeptNote() {
-    const QSettings settings;
-    TestNote note;
-    note.note = std::clamp(settings.value(QStringLiteral("note/number"), note.note).toInt(), 0, 127);
-    note.velocity = std::clamp(settings.value(QStringLiteral("note/velocity"), note.velocity).toInt(), 1, 127);
-    note.length = std::chrono::milliseconds(
-        std::clamp(settings.value(QStringLiteral("note/ms"), static_cast<int>(note.length.count())).toInt(), 1, 60000));
-    note.channel = std::clamp(settings.value(QStringLiteral("note/channel"), note.channel).toInt(), 1, 16);
-    return note;
-}
-
-}  // namespace
-
-PelorinDlg::PelorinDlg(NL3Patch* patch, MidiTools* midi, QWidget* parent)
-    : QDialog(parent), m_patch(patch), m_midi(midi), m_exchange(*midi), m_sound(patch->ToSound()) {
-    m_note = KeptNote();
-    m_shownBase = m_sound;
+PelorinDlg::PelorinDlg(SoundSession* session, QWidget* parent) : QDialog(parent), m_session(session) {
     m_warn = [this](const QString& text) { QMessageBox::warning(this, QStringLiteral("Pelorin"), text); };
     setAcceptDrops(true);
     InitPelorinResources();
@@ -124,7 +103,10 @@ PelorinDlg::PelorinDlg(NL3Patch* patch, MidiTools* midi, QWidget* parent)
     CreateTemplateControls();
     CreateMenus();
     ApplyMinimumSize();
-    m_pane->SetOwner(this);
+    connect(m_pane, &ScrollPane::clicked, this, &PelorinDlg::OnPaneClicked);
+    connect(m_pane, &ScrollPane::contextMenuAt, this, &PelorinDlg::OnPaneContextMenu);
+    connect(m_pane, &ScrollPane::tabbedIn, this, &PelorinDlg::EnterList);
+    ConnectSession();
 
     m_statusTimer.setSingleShot(true);
     m_statusTimer.setInterval(kStatusDelayMs);
@@ -134,7 +116,7 @@ PelorinDlg::PelorinDlg(NL3Patch* patch, MidiTools* midi, QWidget* parent)
 PelorinDlg::~PelorinDlg() = default;
 
 void PelorinDlg::ShowMonitor() {
-    if (m_monitor == nullptr) m_monitor = new MidiMonitorWindow(m_midi->Monitor(), this);
+    if (m_monitor == nullptr) m_monitor = new MidiMonitorWindow(m_session->Monitor(), this);
     m_monitor->show();
     m_monitor->raise();
     m_monitor->activateWindow();
@@ -184,11 +166,8 @@ void PelorinDlg::CreateTemplateControls() {
     m_nameEdit = new NameEdit(m_area);
     place(m_nameEdit, kName);
     // What Send would make of the typed text is the shown sound's name.
-    connect(m_nameEdit, &QLineEdit::textEdited, this, [this](const QString& text) {
-        const Sound before = m_sound;
-        m_sound.SetName(text.toUtf8().toStdString());
-        RecordChange(before, QStringLiteral("Edit Name"), SoundCommand::kNameEdit);
-    });
+    connect(m_nameEdit, &QLineEdit::textEdited, this,
+            [this](const QString& text) { m_session->EditName(text.toUtf8().toStdString()); });
     checkBox("Velocity Morph", kVelocity);
     checkBox("Keyboard Morph", kKeyboard);
     checkBox("A.Touch Morph", kATouch);
@@ -213,9 +192,8 @@ void PelorinDlg::CreateVaryGroup() {
     m_varyAmount->setObjectName(QStringLiteral("varyAmount"));
     m_varyAmount->setRange(1, 100);
     m_varyAmount->setSuffix(QStringLiteral(" %"));
-    m_varyAmount->setValue(QSettings().value(QStringLiteral("vary/amount"), 25).toInt());
-    connect(m_varyAmount, &QSpinBox::valueChanged, this,
-            [](int value) { QSettings().setValue(QStringLiteral("vary/amount"), value); });
+    m_varyAmount->setValue(m_session->Settings().VaryAmount());
+    connect(m_varyAmount, &QSpinBox::valueChanged, this, [this](int value) { m_session->Settings().SetVaryAmount(value); });
     label->setBuddy(m_varyAmount);
     auto* vary = new QPushButton(QStringLiteral("Vary"), m_varyGroup);
     vary->setObjectName(QStringLiteral("varyButton"));
@@ -264,7 +242,7 @@ void PelorinDlg::showEvent(QShowEvent* event) {
     if (!m_initialised) {
         m_initialised = true;
         OnInitDialog();
-        if (!m_libraryProblem.isEmpty()) QTimer::singleShot(0, this, [this] { TellLibraryProblem(); });
+        if (!m_session->LibraryProblem().empty()) QTimer::singleShot(0, this, [this] { TellLibraryProblem(); });
     }
     // Centres the window with the size it has now.
     QDialog::showEvent(event);
@@ -284,9 +262,10 @@ void PelorinDlg::OnInitDialog() {
     m_panicButton->setToolTip(QStringLiteral("Panic!"));
 
     m_statusBar = new QStatusBar(m_area);
-    m_statusPane = new QLabel(m_statusBar);
-    m_statusPane->setTextFormat(Qt::PlainText);
-    m_statusBar->addWidget(m_statusPane, 1);
+    auto* statusPane = new QLabel(m_statusBar);
+    statusPane->setTextFormat(Qt::PlainText);
+    m_statusBar->addWidget(statusPane, 1);
+    m_status.SetPane(statusPane);
     m_lockCount = new QLabel(m_statusBar);
     m_statusBar->addPermanentWidget(m_lockCount);
     m_statusBar->show();
@@ -295,14 +274,12 @@ void PelorinDlg::OnInitDialog() {
     m_rowFont.setPixelSize(12);
 
     BuildParameterRows();
-    const nl3::LockList kept =
-        nl3::ParseLockList(QSettings().value(QStringLiteral("parameters/locks")).toString().toStdString());
-    SetLocks(kept.error.empty() ? kept.locks : nl3::Locks{});
+    ShowLocks();
 
     for (const int id : {IDC_VELOCITY_MORPH, IDC_KEYBOARD_MORPH, IDC_ATOUCH_MORPH, IDC_WHEEL_MORPH})
         qobject_cast<QCheckBox*>(GetDlgItem(id))->setChecked(true);
 
-    m_nameEdit->LimitText(static_cast<int>(NL3Patch::kTypedNameLength));
+    ShowName();
     qobject_cast<QPushButton*>(GetDlgItem(IDC_RANDOMIZE_SEND))->setText(QStringLiteral("Randomize\n&&\nSend"));
 
     // Two growths of one pixel: each lays the window out, the second with
@@ -346,7 +323,7 @@ void PelorinDlg::BuildParameterRows() {
     // layout does with the pane later.
     m_rowLeft = m_pane->x();
     m_rowTop = m_pane->y();
-    const int count = m_patch->GetParamCount();
+    constexpr int count = nl3::kParamCount;
     m_rowControls.reserve(static_cast<std::size_t>(count) * 4);
     m_sliders.reserve(static_cast<std::size_t>(count));
     m_nameLabels.reserve(static_cast<std::size_t>(count));
@@ -357,18 +334,19 @@ void PelorinDlg::BuildParameterRows() {
     m_pane->setFont(m_rowFont);
     int y = m_rowTop;
     for (int i = 0; i < count; ++i) {
-        const PatchParam* p = m_patch->GetParam(i);
+        const nl3::RowDef& p = nl3::kRows[static_cast<std::size_t>(i)];
+        const std::int32_t shown = m_session->Shown().Value(i);
         const int top = y + kRowInset;
-        auto* name = new RowNameLabel(QString::fromLatin1(p->name), m_pane);
+        auto* name = new RowNameLabel(QString::fromLatin1(p.name), m_pane);
         name->setGeometry(m_rowLeft + kNameLeft, top, kNameWidth, kLabelHeight);
 
-        auto* slider = new RowSlider(p->minValue, p->maxValue, p->centre, m_pane);
-        slider->setValue(*p->value);
+        auto* slider = new RowSlider(p.minValue, p.maxValue, p.centre, m_pane);
+        slider->setValue(shown);
         slider->setGeometry(m_rowLeft + kSliderLeft, top, kSliderWidth, kSliderHeight);
 
-        QLabel* value = MakeRowLabel(QString::number(*p->value), m_rowLeft + kValueLeft, top, kValueWidth, m_pane);
-        QLabel* description = MakeRowLabel(QString::fromLatin1(p->description), m_rowLeft + kDescriptionLeft, top,
-                                           kDescriptionWidth, m_pane);
+        QLabel* value = MakeRowLabel(QString::number(shown), m_rowLeft + kValueLeft, top, kValueWidth, m_pane);
+        QLabel* description =
+            MakeRowLabel(QString::fromLatin1(p.description), m_rowLeft + kDescriptionLeft, top, kDescriptionWidth, m_pane);
 
         m_rowControls.insert(m_rowControls.end(), {name, slider, value, description});
         m_sliders.push_back(slider);
@@ -378,24 +356,11 @@ void PelorinDlg::BuildParameterRows() {
         connect(slider, &RowSlider::LeaveList, this, &PelorinDlg::LeaveList);
         m_valueLabels[slider] = value;
         // The user's move is the shown sound's value at once (loading blocks
-        // this, as the label shows the loaded value itself); a drag becomes
-        // one undo step when it ends.
-        const QString moveText = QStringLiteral("Move ") + QString::fromStdString(nl3::RowLabel(i));
-        connect(slider, &QSlider::valueChanged, this, [this, slider, i, moveText] {
-            const Sound before = m_sound;
-            m_sound.SetValue(i, slider->value());
+        // this, as the label shows the loaded value itself); the moves of a
+        // drag merge into one undo step.
+        connect(slider, &QSlider::valueChanged, this, [this, slider, i] {
             OnHScroll(slider);
-            if (slider->isSliderDown()) {
-                if (!m_dragBefore) m_dragBefore = before;
-            } else {
-                RecordChange(before, moveText, i);
-            }
-        });
-        connect(slider, &QSlider::sliderReleased, this, [this, i, moveText] {
-            if (!m_dragBefore) return;
-            const Sound before = *m_dragBefore;
-            m_dragBefore.reset();
-            RecordChange(before, moveText, i);
+            m_session->EditRow(i, slider->value());
         });
         y += kRowPitch;
     }
@@ -514,124 +479,79 @@ void PelorinDlg::wheelEvent(QWheelEvent* event) {
     event->accept();
 }
 
-void PelorinDlg::RecordChange(const Sound& before, const QString& text, int mergeId) {
-    if (before == m_sound) return;
-    m_undoStack.push(new SoundCommand([this](const Sound& sound) { ShowUndone(sound); }, before, m_sound, text, mergeId));
-}
-
-// A sound that undo or redo brings back was reached by editing: it counts as
-// shown, and as edited where it came from.
-void PelorinDlg::ShowUndone(const Sound& sound) {
-    ShowSound(sound);
-    m_shownBase = m_sound;
-    m_shownOrigin = Origin::Edited();
-}
-
-void PelorinDlg::ShowSound(const Sound& sound) {
-    m_patch->LoadSound(sound);
-    LoadControlsFromPatch();
-}
+const Sound& PelorinDlg::CurrentSound() const { return m_session->Shown(); }
 
 void PelorinDlg::LoadControlsFromPatch() {
-    m_sound = m_patch->ToSound();
-    for (std::size_t i = 0; i < m_sliders.size(); ++i) {
-        const std::int32_t value = *m_patch->GetParam(static_cast<int>(i))->value;
-        RowSlider* slider = m_sliders[i];
-        {
-            // The label shows the patch value itself, also where the slider
-            // has to stop at the end of its range.
-            const QSignalBlocker blocker(slider);
-            slider->setValue(value);
-        }
-        if (QLabel* label = ValueLabel(slider)) label->setText(QString::number(value));
-    }
-    m_nameEdit->SetLoadedText(QString::fromLatin1(m_patch->GetName()));
+    for (std::size_t i = 0; i < m_sliders.size(); ++i) ShowRow(static_cast<int>(i));
+    ShowName();
 }
 
+void PelorinDlg::ShowRow(int row) {
+    if (row < 0 || static_cast<std::size_t>(row) >= m_sliders.size()) return;
+    const std::int32_t value = m_session->Shown().Value(row);
+    RowSlider* slider = m_sliders[static_cast<std::size_t>(row)];
+    {
+        // The label shows the value itself, also where the slider has to
+        // stop at the end of its range.
+        const QSignalBlocker blocker(slider);
+        slider->setValue(value);
+    }
+    if (QLabel* label = ValueLabel(slider)) label->setText(QString::number(value));
+}
+
+void PelorinDlg::ShowName() {
+    const bool keepNames = m_session->Settings().KeepNamesOnSend();
+    m_nameEdit->LimitText(static_cast<int>(keepNames ? nl3::kNameLength : nl3::kTypedNameLength));
+    m_nameEdit->SetLoadedText(QString::fromLatin1(m_session->Shown().Name()));
+}
+
+// The sliders are the shown sound's values at every move; the session holds
+// them already.
 void PelorinDlg::StoreControlsIntoPatch() {
-    for (std::size_t i = 0; i < m_sliders.size(); ++i)
-        *m_patch->GetParam(static_cast<int>(i))->value = m_sliders[i]->value();
+    for (std::size_t i = 0; i < m_sliders.size(); ++i) m_session->EditRow(static_cast<int>(i), m_sliders[i]->value());
 }
 
 void PelorinDlg::OnHScroll(QSlider* slider) {
     if (QLabel* label = ValueLabel(slider)) label->setText(QString::number(slider->value()));
 }
 
-QString PelorinDlg::StatusText() const { return m_statusPane != nullptr ? m_statusPane->text() : QString(); }
-
-void PelorinDlg::SetStatusText(const QString& text, Paint paint) {
-    if (m_statusPane == nullptr) return;
-    m_failureShown = false;
-    m_statusPane->setText(text);
-    // The window is about to block; paint now so the user sees why.
-    if (paint == Paint::Now) m_statusBar->repaint();
-}
-
-void PelorinDlg::ShowFailure(const QString& text) {
-    SetStatusText(text, Paint::Later);
-    m_failureShown = true;
-}
-
-void PelorinDlg::SetReadyStatus() { SetStatusText(kReadyText, Paint::Later); }
+void PelorinDlg::SetReadyStatus() { m_status.Ready(); }
 
 void PelorinDlg::ArmStatusTimer() { m_statusTimer.start(); }
 
 void PelorinDlg::StatusTimerProc() {
     m_statusTimer.stop();
-    // "Ready" over a failure would make a failed command look finished.
-    if (!m_failureShown) SetReadyStatus();
+    SetReadyStatus();
 }
 
-namespace {
-
-QString Sentence(const std::string& text) {
-    QString sentence = QString::fromStdString(text);
-    if (!sentence.isEmpty()) sentence[0] = sentence[0].toUpper();
-    return sentence;
+void PelorinDlg::ConnectSession() {
+    connect(m_session, &SoundSession::shownChanged, this, &PelorinDlg::LoadControlsFromPatch);
+    connect(m_session, &SoundSession::rowChanged, this, &PelorinDlg::ShowRow);
+    connect(m_session, &SoundSession::nameChanged, this, [this] {
+        // Typing is the name box's own; only an undone or redone name is shown.
+        if (!m_nameEdit->hasFocus() || m_nameEdit->text() != QString::fromLatin1(m_session->Shown().Name())) ShowName();
+    });
+    connect(m_session, &SoundSession::historyChanged, this, &PelorinDlg::UpdateHistoryActions);
+    connect(m_session, &SoundSession::locksChanged, this, &PelorinDlg::ShowLocks);
+    connect(m_session, &SoundSession::keepFailed, this, [this](const QString& reason) {
+        m_status.AddFailure(QStringLiteral("not kept in the library: ") + reason);
+    });
+    connect(m_session, &SoundSession::kept, this, [this] {
+        if (m_libraryWindow != nullptr && m_libraryWindow->isVisible()) m_libraryWindow->Refresh();
+    });
+    connect(m_session, &SoundSession::libraryClosing, this, [this] {
+        delete m_libraryWindow;
+        m_libraryWindow = nullptr;
+    });
+    connect(m_session, &SoundSession::libraryChanged, this, [this] {
+        if (!m_session->LibraryProblem().empty() && isVisible()) TellLibraryProblem();
+    });
 }
 
-// A port that is gone is said the same way whatever the command was: the
-// user's next step is the same.
-QString NotSentText(const ExchangeResult& result) {
-    if (result.fault == MidiFault::PortGone) return Sentence(DescribeFault(result.fault));
-    return kNotSentText + QStringLiteral(": ") + QString::fromStdString(DescribeFault(result.fault, result.detail));
+MorphSwitches PelorinDlg::Morph() const {
+    return {IsDlgButtonChecked(IDC_WHEEL_MORPH), IsDlgButtonChecked(IDC_ATOUCH_MORPH),
+            IsDlgButtonChecked(IDC_VELOCITY_MORPH), IsDlgButtonChecked(IDC_KEYBOARD_MORPH)};
 }
-
-// Why a dump request brought no sound the window may take.
-QString DumpProblem(const ExchangeResult& result) {
-    switch (result.outcome) {
-        case Outcome::NotSent:
-            return NotSentText(result);
-        case Outcome::NoAnswer:
-            if (result.fault == MidiFault::None) return QStringLiteral("No answer from the synthesizer");
-            if (result.fault == MidiFault::PortGone) return Sentence(DescribeFault(result.fault));
-            return QStringLiteral("No answer: ") + QString::fromStdString(DescribeFault(result.fault));
-        case Outcome::NotASound:
-            return QStringLiteral("Received message is not a sound");
-        case Outcome::Damaged:
-            return QStringLiteral("Received sound is damaged (checksum)");
-        case Outcome::Done:
-            break;
-    }
-    return {};
-}
-
-// What went wrong in a Panic, or nothing when all of it went out.
-QString PanicProblem(const PanicResult& panic) {
-    if (!panic.dump.Ok()) return DumpProblem(panic.dump) + QStringLiteral("; no sound changed, only Note Offs sent");
-    if (panic.quiet && !panic.quiet->Ok())
-        return QStringLiteral("Quiet copy not sent (") + QString::fromStdString(DescribeFault(panic.quiet->fault)) +
-               QStringLiteral("); only Note Offs sent");
-    if (panic.restore && !panic.restore->Ok())
-        return QStringLiteral("The synth's sound was not sent back, it still holds the quiet copy: ") +
-               QString::fromStdString(DescribeFault(panic.restore->fault, panic.restore->detail));
-    if (!panic.notes.Ok())
-        return QStringLiteral("Panic: some notes did not go out: ") +
-               QString::fromStdString(DescribeFault(panic.notes.fault, panic.notes.detail));
-    return {};
-}
-
-}  // namespace
 
 void PelorinDlg::SetDevices(MidiPortOpener* ports, const DeviceChoice::Ports& chosen) {
     m_ports = ports;
@@ -648,147 +568,66 @@ void PelorinDlg::OnChooseDevices() {
     std::unique_ptr<MidiInDevice> in = devices.TakeInput();
     // The dialog has said what failed; the ports in use stay.
     if (!out || !in) {
-        ShowFailure(QStringLiteral("MIDI devices not changed"));
+        m_status.Fail(QStringLiteral("MIDI devices not changed"));
         ArmStatusTimer();
         return;
     }
-    m_midi->ReplaceDevices(std::move(out), std::move(in));
+    m_session->ReplaceDevices(std::move(out), std::move(in));
     m_devices = {devices.ChosenInput(), devices.ChosenOutput()};
     DeviceChoice::Save(m_devices);
-    SetStatusText(QStringLiteral("MIDI: ") + QString::fromStdString(m_devices.input.label) + QStringLiteral(" / ") +
-                      QString::fromStdString(m_devices.output.label),
-                  Paint::Later);
+    m_status.Show(QStringLiteral("MIDI: ") + QString::fromStdString(m_devices.input.label) + QStringLiteral(" / ") +
+                  QString::fromStdString(m_devices.output.label));
     ArmStatusTimer();
 }
 
 void PelorinDlg::OnBnClickedReceive() {
-    SetStatusText(kWaitingText);
-    const Sound before = m_sound;
-    const ReceivedSound received = m_exchange.RequestSound();
-    if (received.result.Ok() && m_patch->Decode(received.message.data(), received.message.size(), true)) {
-        KeepEdited();
-        LoadControlsFromPatch();
-        RecordChange(before, QStringLiteral("Receive"));
-        KeepShown(Origin::Received());
-    } else if (received.result.outcome == Outcome::Damaged || received.result.Ok())
-        ShowFailure(DumpProblem(received.result) + QStringLiteral("; nothing changed"));
-    else
-        ShowFailure(DumpProblem(received.result));
+    m_status.Busy(kWaitingText);
+    m_status.Received(m_session->Receive());
     ArmStatusTimer();
 }
 
 void PelorinDlg::OnBnClickedSend() {
-    SetStatusText(kSendingText);
-    StoreControlsIntoPatch();
-    m_patch->SetName(m_nameEdit->text().toUtf8().toStdString());
-    const std::span message(m_patch->BuildMessage(), m_patch->GetMessageLength());
-    // What went out is kept as the shown sound's sighting; a sound edited
-    // by hand first as itself.
-    const auto keepSent = [&] {
-        KeepEdited();
-        Keep(Bytes(message.begin(), message.end()), m_shownOrigin);
-    };
-    if (m_verifyAfterSend->isChecked()) {
-        const VerifiedSend verified = m_exchange.SendVerified(message);
-        if (!verified.sent.Ok())
-            ShowFailure(NotSentText(verified.sent));
-        else if (verified.Verified())
-            SetStatusText(QStringLiteral("Sent and verified"), Paint::Later);
-        else if (!verified.check.Ok())
-            ShowFailure(QStringLiteral("Sent; the check found no sound: ") + DumpProblem(verified.check));
-        else
-            ShowFailure(QStringLiteral("Sent; the synth holds a different sound: ") +
-                        QString::fromStdString(DescribeDifferences(verified)));
-        if (verified.sent.Ok()) {
-            keepSent();
-            AfterSend();
-        }
-    } else {
-        const ExchangeResult sent = m_exchange.SendSound(message);
-        if (sent.Ok()) {
-            SetStatusText(kSentText, Paint::Later);
-            keepSent();
-            AfterSend();
-        } else {
-            ShowFailure(NotSentText(sent));
-        }
-    }
+    m_status.Busy(kSendingText);
+    m_status.Sent(m_session->Send());
     ArmStatusTimer();
 }
 
-void PelorinDlg::OnBnClickedRandomize() { Draw(-1); }
+void PelorinDlg::OnBnClickedRandomize() {
+    m_status.Show(kRandomizingText);
+    m_session->Randomize(Morph());
+    ArmStatusTimer();
+}
 
-void PelorinDlg::OnVary() { Draw(m_varyAmount->value()); }
+void PelorinDlg::OnVary() {
+    m_status.Show(kRandomizingText);
+    m_session->Vary(m_varyAmount->value(), Morph());
+    ArmStatusTimer();
+}
 
-void PelorinDlg::Draw(int percent) {
-    SetStatusText(kRandomizingText, Paint::Later);
-    const bool velocity = IsDlgButtonChecked(IDC_VELOCITY_MORPH);
-    const bool keyboard = IsDlgButtonChecked(IDC_KEYBOARD_MORPH);
-    const bool aftertouch = IsDlgButtonChecked(IDC_ATOUCH_MORPH);
-    const bool wheel = IsDlgButtonChecked(IDC_WHEEL_MORPH);
-    KeepEdited();
-    const Sound before = m_sound;
-    // From the shown sound, so that locked rows keep what the user sees.
-    m_patch->LoadSound(m_sound);
-    if (percent < 0) {
-        m_patch->Randomize(wheel, aftertouch, velocity, keyboard, m_locks);
-    } else {
-        // The spin box keeps the amount within 1..100, which Vary takes.
-        const bool varied = m_patch->Vary(percent, wheel, aftertouch, velocity, keyboard, m_locks);
-        Q_ASSERT(varied);
-    }
-    LoadControlsFromPatch();
-    RecordChange(before, percent < 0 ? QStringLiteral("Randomize") : QStringLiteral("Vary"));
-    KeepShown(RandomOrigin());
+void PelorinDlg::OnBnClickedRandomizeSend() {
+    m_status.Show(kRandomizingText);
+    m_status.Busy(kSendingText);
+    m_status.Sent(m_session->RandomizeSend(Morph()));
     ArmStatusTimer();
 }
 
 void PelorinDlg::OnVarySend() {
-    OnVary();
-    OnBnClickedSend();
+    m_status.Show(kRandomizingText);
+    m_status.Busy(kSendingText);
+    m_status.Sent(m_session->VarySend(m_varyAmount->value(), Morph()));
     ArmStatusTimer();
-}
-
-void PelorinDlg::SetNote(const TestNote& note) {
-    m_note = note;
-    QSettings settings;
-    settings.setValue(QStringLiteral("note/number"), note.note);
-    settings.setValue(QStringLiteral("note/velocity"), note.velocity);
-    settings.setValue(QStringLiteral("note/ms"), static_cast<int>(note.length.count()));
-    settings.setValue(QStringLiteral("note/channel"), note.channel);
 }
 
 void PelorinDlg::OnPlay() {
-    SetStatusText(QStringLiteral("Playing..."));
-    const ExchangeResult played = m_exchange.Play(m_note);
-    if (played.Ok())
-        SetStatusText(QStringLiteral("Played"), Paint::Later);
-    else
-        ShowFailure(QStringLiteral("The test note did not go out: ") +
-                    QString::fromStdString(DescribeFault(played.fault, played.detail)));
-    ArmStatusTimer();
-}
-
-// After a send that went out: the test note, when Play After Send is on.
-void PelorinDlg::AfterSend() {
-    if (!m_playAfterSend->isChecked()) return;
-    const ExchangeResult played = m_exchange.Play(m_note);
-    if (!played.Ok())
-        ShowFailure(StatusText() + QStringLiteral("; the test note did not go out: ") +
-                    QString::fromStdString(DescribeFault(played.fault, played.detail)));
-}
-
-void PelorinDlg::OnBnClickedRandomizeSend() {
-    OnBnClickedRandomize();
-    OnBnClickedSend();
+    m_status.Busy(QStringLiteral("Playing..."));
+    m_status.Played(m_session->Play());
     ArmStatusTimer();
 }
 
 void PelorinDlg::OnBnClickedPanic() {
-    SetStatusText(kPanicText);
-    const PanicResult panic = m_exchange.Panic([this](SynthExchange::PanicStep step) {
-        SetStatusText(step == SynthExchange::PanicStep::Waiting ? kWaitingText : kPanicText);
-    });
-    if (const QString problem = PanicProblem(panic); !problem.isEmpty()) ShowFailure(problem);
+    m_status.Busy(kPanicText);
+    m_status.Panicked(m_session->Panic([this](SynthExchange::PanicStep step) {
+        m_status.Busy(step == SynthExchange::PanicStep::Waiting ? kWaitingText : kPanicText);
+    }));
     ArmStatusTimer();
 }

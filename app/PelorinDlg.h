@@ -3,28 +3,24 @@
 #include <QDialog>
 #include <QFont>
 #include <QTimer>
-#include <QUndoStack>
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
-#include <optional>
 #include <unordered_map>
 #include <vector>
 
 #include "DeviceChoice.h"
-#include "Locks.h"
-#include "Sound.h"
-#include "SoundLibrary.h"
-#include "SynthExchange.h"
+#include "StatusLine.h"
 
 class LibraryWindow;
+class SoundSession;
+class Sound;
+struct MorphSwitches;
 class MidiMonitorWindow;
 class MidiPortOpener;
-class MidiTools;
-class NL3Patch;
 class NameEdit;
 class PanicButton;
 class QAction;
@@ -73,8 +69,9 @@ public:
     static constexpr int kMinHeight = 600;
     static constexpr int kStatusDelayMs = 1000;
 
-    // Borrows the patch and the transport; both must outlive the window.
-    PelorinDlg(NL3Patch* patch, MidiTools* midi, QWidget* parent = nullptr);
+    // A view of the session, which must outlive the window: the commands go
+    // to it, and the window shows what it holds.
+    explicit PelorinDlg(SoundSession* session, QWidget* parent = nullptr);
     ~PelorinDlg() override;
 
     PelorinDlg(const PelorinDlg&) = delete;
@@ -92,17 +89,9 @@ public:
 
     virtual void SetReadyStatus();
 
-    // The sound the window shows: the name box and every row's value as the
-    // user sees them, edits included. ShowSound puts a sound into the patch
-    // and the controls, as Receive does.
-    const Sound& CurrentSound() const { return m_sound; }
-    void ShowSound(const Sound& sound);
-
-    // Locked rows keep their values through Randomize and Vary. The locks
-    // are kept in the settings.
-    const nl3::Locks& Locks() const { return m_locks; }
-    void SetLocks(const nl3::Locks& locks);
-    void ToggleLock(int row);
+    SoundSession& Session() const { return *m_session; }
+    // The sound the window shows: the session's.
+    const Sound& CurrentSound() const;
     // The row whose slider has the keyboard focus, or -1.
     int FocusedRow() const;
 
@@ -110,10 +99,7 @@ public:
     void OnVary();
     void OnVarySend();
     QSpinBox* VaryAmount() const { return m_varyAmount; }
-    // The test note, and whether it plays after every send that went out.
     void OnPlay();
-    const TestNote& Note() const { return m_note; }
-    void SetNote(const TestNote& note);
 
     // From the parameter pane.
     void OnPaneClicked(QPoint at);
@@ -121,18 +107,13 @@ public:
     void EnterList();
     void LeaveList(bool forward);
 
-    // The sound library every shown or sent sound is kept in; null, with the
-    // reason, when none could be opened: the window works without one.
-    void SetLibrary(std::unique_ptr<SoundLibrary> library, const QString& problem = {});
-    SoundLibrary* Library() const { return m_library.get(); }
+    // Opens another library file for the session; the one in use stays when
+    // it cannot be opened.
     bool OpenLibraryFile(const QString& path);
     // Library > Show Library and Star Current Sound.
     void ShowLibrary();
+    LibraryWindow* LibraryWin() const { return m_libraryWindow; }
     void StarCurrentSound();
-
-    // Every sound shown, newest first (earlier runs' from the library), as
-    // its message, and which one Back and Forward have reached.
-    const std::vector<Bytes>& History() const { return m_history; }
     void OnBack();
     void OnForward();
 
@@ -159,9 +140,9 @@ public:
     void OnVScroll(ScrollCode code, int position);
 
     // What tests and the figures script look at.
-    QString StatusText() const;
+    QString StatusText() const { return m_status.Text(); }
     // Whether the status shows a failure, which stays until the next command.
-    bool StatusShowsFailure() const { return m_failureShown; }
+    bool StatusShowsFailure() const { return m_status.ShowsFailure(); }
     const QTimer& StatusTimer() const { return m_statusTimer; }
     QStatusBar* StatusBar() const { return m_statusBar; }
     const std::vector<RowSlider*>& Sliders() const { return m_sliders; }
@@ -175,9 +156,8 @@ public:
     // What holds the template's controls: all of the window but the menu bar.
     QWidget* TemplateArea() const { return m_area; }
     QMenuBar* MenuBar() const { return m_menuBar; }
-    QUndoStack& UndoStack() { return m_undoStack; }
 
-    // Where MIDI → Choose Devices… lists ports, and what is open now.
+    // Where MIDI > Choose Devices lists ports, and what is open now.
     void SetDevices(MidiPortOpener* ports, const DeviceChoice::Ports& chosen);
     // MIDI > Monitor: every message out and in, live, in a window of its own.
     void ShowMonitor();
@@ -200,32 +180,21 @@ private:
     void CreateTemplateControls();
     void CreateMenus();
     void ShowShortcuts();
-    // After a command changed the shown sound: makes the change undoable.
-    void RecordChange(const Sound& before, const QString& text, int mergeId = -1);
+    MorphSwitches Morph() const;
     int RowAt(QPoint at) const;
     void FocusRow(int row);
     void ShowRowInView(int row);
     void ShowLocks();
+    void ShowRow(int row);
+    void ShowName();
     void CreateVaryGroup();
     void LayOutVaryGroup();
-    // Randomize or Vary (percent below 0: Randomize) into the patch from the
-    // shown sound, so that locked rows keep what the user sees.
-    void Draw(int percent);
-    void AfterSend();
     void EditNote();
+    void ConnectSession();
 
     void TellLibraryProblem();
-    // The shown sound is new: it heads the history.
-    void Remember();
-    void Keep(const Bytes& message, const Origin& origin);
-    void KeepShown(const Origin& origin);
-    void KeepEdited();
-    Origin RandomOrigin();
     void UpdateHistoryActions();
-    void StepHistory(int delta);
-    void ShowFrom(const Sound& sound, const QString& what);
-    void ShowUndone(const Sound& sound);
-    void AddRecentFile(const QString& path);
+    void StepHistory(bool back);
     void FillRecentFiles(QMenu* menu);
     void OnOpen();
     void OnSaveAs();
@@ -247,13 +216,10 @@ private:
     void ApplyMinimumSize();
     void LayOutTemplate();
 
-    enum class Paint { Later, Now };
-    void SetStatusText(const QString& text, Paint paint = Paint::Now);
-    // A failure text: the status timer leaves it in place.
-    void ShowFailure(const QString& text);
     void ArmStatusTimer();
     void StatusTimerProc();
 
+    SoundSession* m_session;
     std::vector<QWidget*> m_rowControls;  // every row control; the pane owns them as their parent
     std::vector<RowSlider*> m_sliders;
     std::vector<RowNameLabel*> m_nameLabels;
@@ -261,42 +227,24 @@ private:
     int m_scrollPos = 0;
     int m_contentHeight = 0;
     int m_pageHeight = 0;
-    NL3Patch* m_patch;
-    MidiTools* m_midi;
     MidiPortOpener* m_ports = nullptr;
     DeviceChoice::Ports m_devices;
     QMenuBar* m_menuBar = nullptr;
     QAction* m_chooseDevices = nullptr;
     QAction* m_verifyAfterSend = nullptr;
-    QAction* m_playAfterSend = nullptr;
-    nl3::Locks m_locks;
     QLabel* m_lockCount = nullptr;
     QWidget* m_varyGroup = nullptr;
     QSpinBox* m_varyAmount = nullptr;
-    TestNote m_note;
     MidiMonitorWindow* m_monitor = nullptr;  // the window is its parent
-    std::unique_ptr<SoundLibrary> m_library;
-    QString m_libraryProblem;
     LibraryWindow* m_libraryWindow = nullptr;  // the window is its parent
-    std::vector<Bytes> m_history;
-    std::size_t m_historyPos = 0;
-    Sound m_shownBase;                       // the shown sound as a command showed it, before edits
-    Origin m_shownOrigin = Origin::Edited();  // where that came from
-    SoundId m_keptId = 0;                    // the library's id of what was kept last
-    std::uint32_t m_seed = 0;                // the generator's seed and the draws since, for origins
-    std::int64_t m_draws = 0;
     QAction* m_back = nullptr;
     QAction* m_forward = nullptr;
     Warner m_warn;
     QWidget* m_area = nullptr;  // the template's controls, under the menu bar
-    SynthExchange m_exchange;
-    Sound m_sound;
-    QUndoStack m_undoStack;
-    std::optional<Sound> m_dragBefore;  // the shown sound when a slider drag began
     ScrollPane* m_pane = nullptr;
     QScrollBar* m_scrollBar = nullptr;
     QStatusBar* m_statusBar = nullptr;
-    QLabel* m_statusPane = nullptr;
+    StatusLine m_status;
     QFont m_rowFont;
     NameEdit* m_nameEdit = nullptr;
     PanicButton* m_panicButton = nullptr;
@@ -306,6 +254,5 @@ private:
     int m_rowLeft = 0;
     int m_rowTop = 0;
     bool m_initialised = false;
-    bool m_failureShown = false;
     QSize m_frameExtra;  // the frame that the minimum size allows for
 };

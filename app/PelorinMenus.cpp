@@ -9,13 +9,14 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QSettings>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QUndoStack>
 #include <QVBoxLayout>
 
 #include "PelorinDlg.h"
+#include "SessionSettings.h"
+#include "SoundSession.h"
 #include "PelorinVersion.h"
 
 namespace {
@@ -44,9 +45,10 @@ void PelorinDlg::CreateMenus() {
     AddAction(file, QStringLiteral("&Quit"), QKeySequence::Quit, this, [this] { reject(); });
 
     QMenu* edit = m_menuBar->addMenu(QStringLiteral("&Edit"));
-    QAction* undo = m_undoStack.createUndoAction(this, QStringLiteral("&Undo"));
+    QUndoStack& undoStack = m_session->UndoStack();
+    QAction* undo = undoStack.createUndoAction(this, QStringLiteral("&Undo"));
     undo->setShortcut(QKeySequence::Undo);
-    QAction* redo = m_undoStack.createRedoAction(this, QStringLiteral("&Redo"));
+    QAction* redo = undoStack.createRedoAction(this, QStringLiteral("&Redo"));
     // Both common redo keys, whatever the desktop's own binding is.
     QList<QKeySequence> redoKeys = QKeySequence::keyBindings(QKeySequence::Redo);
     for (const QKeySequence& key : {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)})
@@ -77,16 +79,23 @@ void PelorinDlg::CreateMenus() {
     AddAction(sound, QStringLiteral("Vary && Se&nd"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M), this,
               [this] { OnVarySend(); });
     AddAction(sound, QStringLiteral("Toggle &Lock of the Focused Row"), QKeySequence(Qt::CTRL | Qt::Key_K), this,
-              [this] { ToggleLock(FocusedRow()); });
-    AddAction(sound, QStringLiteral("&Unlock All"), QKeySequence(), this, [this] { SetLocks({}); });
+              [this] { m_session->ToggleLock(FocusedRow()); });
+    AddAction(sound, QStringLiteral("&Unlock All"), QKeySequence(), this, [this] { m_session->SetLocks({}); });
     sound->addSeparator();
     AddAction(sound, QStringLiteral("Pla&y Test Note"), QKeySequence(Qt::CTRL | Qt::Key_P), this, [this] { OnPlay(); });
-    m_playAfterSend = sound->addAction(QStringLiteral("Play &After Send"));
-    m_playAfterSend->setCheckable(true);
-    m_playAfterSend->setChecked(QSettings().value(QStringLiteral("note/afterSend"), false).toBool());
-    connect(m_playAfterSend, &QAction::toggled, this,
-            [](bool on) { QSettings().setValue(QStringLiteral("note/afterSend"), on); });
-    AddAction(sound, QStringLiteral("Test &Note Settings\u2026"), QKeySequence(), this, [this] { EditNote(); });
+    QAction* playAfterSend = sound->addAction(QStringLiteral("Play &After Send"));
+    playAfterSend->setCheckable(true);
+    playAfterSend->setChecked(m_session->Settings().PlayAfterSend());
+    connect(playAfterSend, &QAction::toggled, this, [this](bool on) { m_session->Settings().SetPlayAfterSend(on); });
+    AddAction(sound, QStringLiteral("&Test Note Settings\u2026"), QKeySequence(), this, [this] { EditNote(); });
+    sound->addSeparator();
+    QAction* keepNames = sound->addAction(QStringLiteral("&Keep Names on Send"));
+    keepNames->setCheckable(true);
+    keepNames->setChecked(m_session->Settings().KeepNamesOnSend());
+    connect(keepNames, &QAction::toggled, this, [this](bool on) {
+        m_session->Settings().SetKeepNamesOnSend(on);
+        ShowName();
+    });
 
     QMenu* library = m_menuBar->addMenu(QStringLiteral("&Library"));
     AddAction(library, QStringLiteral("Show &Library"), QKeySequence(Qt::CTRL | Qt::Key_L), this, [this] { ShowLibrary(); });
@@ -101,9 +110,8 @@ void PelorinDlg::CreateMenus() {
     AddAction(midi, QStringLiteral("&Monitor"), QKeySequence(), this, [this] { ShowMonitor(); });
     m_verifyAfterSend = midi->addAction(QStringLiteral("&Verify After Send"));
     m_verifyAfterSend->setCheckable(true);
-    m_verifyAfterSend->setChecked(QSettings().value(QStringLiteral("midi/verifyAfterSend"), false).toBool());
-    connect(m_verifyAfterSend, &QAction::toggled, this,
-            [](bool on) { QSettings().setValue(QStringLiteral("midi/verifyAfterSend"), on); });
+    m_verifyAfterSend->setChecked(m_session->Settings().VerifyAfterSend());
+    connect(m_verifyAfterSend, &QAction::toggled, this, [this](bool on) { m_session->Settings().SetVerifyAfterSend(on); });
 
     QMenu* help = m_menuBar->addMenu(QStringLiteral("&Help"));
     AddAction(help, QStringLiteral("&Keyboard Shortcuts"), QKeySequence::HelpContents, this,
@@ -141,9 +149,18 @@ void PelorinDlg::ShowShortcuts() {
             table->setItem(row, 1, new QTableWidgetItem(keys.join(QStringLiteral(", "))));
         }
     }
-    // The template's own keys, which no menu shows.
+    // The keys no menu shows: the template's own, the parameter list's and
+    // the Library window's.
     for (const auto& [what, keys] : {std::pair{"Randomize & Send (the default button)", "Enter"},
-                                     std::pair{"Close the window", "Escape"}}) {
+                                     std::pair{"Close the window", "Escape"},
+                                     std::pair{"List: enter it from the Panic button", "Tab"},
+                                     std::pair{"List: the row above or below", "Ctrl+Up, Ctrl+Down"},
+                                     std::pair{"List: change the value", "Left, Right, Up, Down, Page Up, Page Down"},
+                                     std::pair{"List: leave it", "Tab, Shift+Tab"},
+                                     std::pair{"Library window: load the sound", "Enter"},
+                                     std::pair{"Library window: load and send the sound", "Ctrl+Enter"},
+                                     std::pair{"Library window: remove the selected sounds", "Delete"},
+                                     std::pair{"Library window: bring removed sounds back", "Ctrl+Z"}}) {
         const int row = table->rowCount();
         table->insertRow(row);
         table->setItem(row, 0, new QTableWidgetItem(QString::fromLatin1(what)));
@@ -173,10 +190,11 @@ void PelorinDlg::EditNote() {
         form->addRow(label, box);
         return box;
     };
-    QSpinBox* note = spin(QStringLiteral("&Note (60 is middle C)"), 0, 127, m_note.note);
-    QSpinBox* velocity = spin(QStringLiteral("&Velocity"), 1, 127, m_note.velocity);
-    QSpinBox* length = spin(QStringLiteral("&Length"), 1, 60000, static_cast<int>(m_note.length.count()), QStringLiteral(" ms"));
-    QSpinBox* channel = spin(QStringLiteral("MIDI &channel"), 1, 16, m_note.channel);
+    const TestNote& shown = m_session->Note();
+    QSpinBox* note = spin(QStringLiteral("&Note (60 is middle C)"), 0, 127, shown.note);
+    QSpinBox* velocity = spin(QStringLiteral("&Velocity"), 1, 127, shown.velocity);
+    QSpinBox* length = spin(QStringLiteral("&Length"), 1, 60000, static_cast<int>(shown.length.count()), QStringLiteral(" ms"));
+    QSpinBox* channel = spin(QStringLiteral("MIDI &channel"), 1, 16, shown.channel);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
     connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
@@ -184,5 +202,5 @@ void PelorinDlg::EditNote() {
     layout->addLayout(form);
     layout->addWidget(buttons);
     if (dialog.exec() != QDialog::Accepted) return;
-    SetNote({note->value(), velocity->value(), std::chrono::milliseconds(length->value()), channel->value()});
+    m_session->SetNote({note->value(), velocity->value(), std::chrono::milliseconds(length->value()), channel->value()});
 }

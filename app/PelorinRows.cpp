@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
-#include <QSettings>
 #include <QStatusBar>
 
 #include <algorithm>
@@ -13,30 +12,13 @@
 #include "RowNameLabel.h"
 #include "RowSlider.h"
 #include "ScrollPane.h"
-
-namespace {
-
-const QString kLocksKey = QStringLiteral("parameters/locks");
-
-}  // namespace
-
-void PelorinDlg::SetLocks(const nl3::Locks& locks) {
-    m_locks = locks;
-    for (std::size_t row = 0; row < m_nameLabels.size(); ++row) m_nameLabels[row]->SetLocked(m_locks.test(row));
-    QSettings().setValue(kLocksKey, QString::fromStdString(nl3::FormatLockList(m_locks)));
-    ShowLocks();
-}
-
-void PelorinDlg::ToggleLock(int row) {
-    if (row < 0 || row >= nl3::kParamCount) return;
-    nl3::Locks locks = m_locks;
-    locks.flip(static_cast<std::size_t>(row));
-    SetLocks(locks);
-}
+#include "SoundSession.h"
 
 void PelorinDlg::ShowLocks() {
+    const nl3::Locks& locks = m_session->Locks();
+    for (std::size_t row = 0; row < m_nameLabels.size(); ++row) m_nameLabels[row]->SetLocked(locks.test(row));
     if (m_lockCount == nullptr) return;
-    const std::size_t count = m_locks.count();
+    const std::size_t count = locks.count();
     m_lockCount->setText(count == 0 ? QString() : QStringLiteral("%1 locked").arg(count));
     m_lockCount->setVisible(count != 0);
 }
@@ -54,21 +36,22 @@ int PelorinDlg::RowAt(QPoint at) const {
     return -1;
 }
 
-void PelorinDlg::OnPaneClicked(QPoint at) { ToggleLock(RowAt(at)); }
+void PelorinDlg::OnPaneClicked(QPoint at) { m_session->ToggleLock(RowAt(at)); }
 
 void PelorinDlg::OnPaneContextMenu(QPoint at, QPoint global) {
     const int row = RowAt(at);
     QMenu menu(this);
     if (row >= 0) {
-        const bool locked = m_locks.test(static_cast<std::size_t>(row));
-        menu.addAction(locked ? QStringLiteral("Unlock") : QStringLiteral("Lock"), this, [this, row] { ToggleLock(row); });
+        const bool locked = m_session->Locks().test(static_cast<std::size_t>(row));
+        menu.addAction(locked ? QStringLiteral("Unlock") : QStringLiteral("Lock"), this,
+                       [this, row] { m_session->ToggleLock(row); });
         const nl3::Section section = nl3::kRows[static_cast<std::size_t>(row)].section;
         const QString title = QString::fromLatin1(nl3::SectionTitle(section).data(),
                                                   static_cast<qsizetype>(nl3::SectionTitle(section).size()));
         const auto setSection = [this, section](bool on) {
-            nl3::Locks locks = m_locks;
+            nl3::Locks locks = m_session->Locks();
             for (const int r : nl3::SectionRows(section)) locks.set(static_cast<std::size_t>(r), on);
-            SetLocks(locks);
+            m_session->SetLocks(locks);
         };
         QAction* lockSection = menu.addAction(QStringLiteral("Lock Section %1").arg(title), this, [setSection] { setSection(true); });
         QAction* unlockSection =
@@ -79,10 +62,11 @@ void PelorinDlg::OnPaneContextMenu(QPoint at, QPoint global) {
         menu.addSeparator();
     }
     menu.addAction(QStringLiteral("Invert Locks"), this, [this] {
-        nl3::Locks locks = m_locks;
-        SetLocks(locks.flip());
+        nl3::Locks locks = m_session->Locks();
+        m_session->SetLocks(locks.flip());
     });
-    menu.addAction(QStringLiteral("Unlock All"), this, [this] { SetLocks({}); })->setEnabled(m_locks.any());
+    menu.addAction(QStringLiteral("Unlock All"), this, [this] { m_session->SetLocks({}); })
+        ->setEnabled(m_session->Locks().any());
     menu.exec(global);
 }
 

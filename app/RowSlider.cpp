@@ -50,7 +50,8 @@ void RowSlider::wheelEvent(QWheelEvent* event) {
 }
 
 void RowSlider::keyPressEvent(QKeyEvent* event) {
-    if (event->modifiers() == Qt::NoModifier && (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down)) {
+    // Up and Down step the value, as on any slider; Ctrl moves between rows.
+    if (event->modifiers() == Qt::ControlModifier && (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down)) {
         emit StepRow(event->key() == Qt::Key_Up ? -1 : +1);
         return;
     }

@@ -4,8 +4,9 @@
 
 // A row's slider: ticks at both ends of its range and one at the row's centre
 // value. It takes no tab stop, and it leaves the wheel to the list unless the
-// user has clicked it. Up and Down go to the row above or below (the list
-// moves the focus); Left, Right, Page Up and Page Down change the value.
+// user has clicked it. Ctrl+Up and Ctrl+Down go to the row above or below
+// (the list moves the focus); the arrows and Page Up and Page Down change
+// the value.
 class RowSlider : public QSlider {
     Q_OBJECT
 public:
@@ -16,7 +17,7 @@ public:
     int TickX(int value) const;
 
 signals:
-    // Up (-1) or Down (+1) pressed.
+    // Ctrl+Up (-1) or Ctrl+Down (+1) pressed.
     void StepRow(int delta);
     // Tab (true) or Shift+Tab: out of the list, which is one tab stop.
     void LeaveList(bool forward);

@@ -4,7 +4,6 @@
 #include <QFocusEvent>
 #include <QMouseEvent>
 
-#include "PelorinDlg.h"
 
 ScrollPane::ScrollPane(QWidget* parent) : QFrame(parent) {
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -14,16 +13,15 @@ ScrollPane::ScrollPane(QWidget* parent) : QFrame(parent) {
 
 void ScrollPane::mousePressEvent(QMouseEvent* event) {
     setFocus(Qt::MouseFocusReason);
-    if (m_owner != nullptr && event->button() == Qt::LeftButton) m_owner->OnPaneClicked(event->position().toPoint());
+    if (event->button() == Qt::LeftButton) emit clicked(event->position().toPoint());
     QFrame::mousePressEvent(event);
 }
 
 void ScrollPane::contextMenuEvent(QContextMenuEvent* event) {
-    if (m_owner != nullptr) m_owner->OnPaneContextMenu(event->pos(), event->globalPos());
+    emit contextMenuAt(event->pos(), event->globalPos());
 }
 
 void ScrollPane::focusInEvent(QFocusEvent* event) {
     QFrame::focusInEvent(event);
-    if (m_owner != nullptr && (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason))
-        m_owner->EnterList();
+    if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason) emit tabbedIn();
 }

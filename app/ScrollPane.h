@@ -2,8 +2,6 @@
 
 #include <QFrame>
 
-class PelorinDlg;
-
 // The parameter pane (control 1004). The row controls are its children at
 // fixed positions; the window scrolls them by moving the pane's whole content.
 class ScrollPane : public QFrame {
@@ -11,7 +9,12 @@ class ScrollPane : public QFrame {
 public:
     explicit ScrollPane(QWidget* parent = nullptr);
 
-    void SetOwner(PelorinDlg* owner) { m_owner = owner; }
+signals:
+    // A left click at this point of the pane.
+    void clicked(QPoint at);
+    void contextMenuAt(QPoint at, QPoint global);
+    // Tab or Shift+Tab brought the focus in.
+    void tabbedIn();
 
 protected:
     // Labels take no clicks, so a click on a label or the background lands
@@ -21,7 +24,4 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     // Tab into the pane lands on a row's slider.
     void focusInEvent(QFocusEvent* event) override;
-
-private:
-    PelorinDlg* m_owner = nullptr;
 };

@@ -146,6 +146,7 @@ PanicResult SynthExchange::Panic(const std::function<void(PanicStep)>& step) {
     PanicResult result;
     const auto restore = std::make_unique<NL3Patch>();
     const auto quiet = std::make_unique<NL3Patch>();
+    result.seed = quiet->Seed();
 
     if (step) step(PanicStep::Waiting);
     const ReceivedSound dump = RequestSound();

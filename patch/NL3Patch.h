@@ -47,6 +47,11 @@ public:
     NL3Patch(NL3Patch&&) = delete;
     NL3Patch& operator=(NL3Patch&&) = delete;
 
+    // The seed this patch's construction gave the process-wide generator
+    // (the calendar time in seconds): with the number of sounds drawn since,
+    // it names a random sound.
+    std::uint32_t Seed() const { return m_seed; }
+
     int GetParamCount() const { return kParamCount; }
     // Any index outside 0..233 gives row 0.
     PatchParam* GetParam(int index);
@@ -115,6 +120,7 @@ private:
     nl3::NameField NameField() const;
     void PutNameField(const nl3::NameField& field);
 
+    std::uint32_t m_seed = 0;
     unsigned char m_message[kMessageLength]{};
     nl3::Body m_body{};
     nl3::Packed m_packed{};

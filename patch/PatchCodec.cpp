@@ -127,14 +127,26 @@ bool SevenBit(const unsigned char* data, std::size_t length) {
     return true;
 }
 
-void WriteName(NameField& field, std::string_view text) {
+namespace {
+
+// The first `length` characters of `text` into the field, each printable
+// ASCII or '?', padded with blanks.
+void WriteCharacters(NameField& field, std::string_view text, std::size_t length) {
     std::size_t out = 0;
-    for (std::size_t at = 0; at < text.size() && out < kTypedNameLength && text[at] != '\0';) {
+    for (std::size_t at = 0; at < text.size() && out < length && text[at] != '\0';) {
         const auto c = static_cast<unsigned char>(text[at]);
         field[out++] = (c >= 0x20 && c <= 0x7E) ? c : '?';
         at += CharacterLength(text, at);
     }
-    for (; out < kTypedNameLength; ++out) field[out] = ' ';
+    for (; out < length; ++out) field[out] = ' ';
+}
+
+}  // namespace
+
+void WriteFullName(NameField& field, std::string_view text) { WriteCharacters(field, text, kNameLength); }
+
+void WriteName(NameField& field, std::string_view text) {
+    WriteCharacters(field, text, kTypedNameLength);
     constexpr std::string_view kSuffix = " RND";
     for (std::size_t i = 0; i < kSuffix.size(); ++i) field[kTypedNameLength + i] = static_cast<unsigned char>(kSuffix[i]);
 }

@@ -58,6 +58,9 @@ bool SevenBit(const unsigned char* data, std::size_t length);
 // printable ASCII becomes '?' (a UTF-8 sequence counts as one character), so
 // the field stays 7-bit.
 void WriteName(NameField& field, std::string_view text);
+// All 16 characters as typed, padded with blanks; the same character rule.
+// For names that are sent back as they are (a sound named on the synth).
+void WriteFullName(NameField& field, std::string_view text);
 // A received name: copied up to its first zero byte, zeros after it.
 void CopyReceivedName(NameField& field, const unsigned char* src);
 // The name up to its first zero byte, at most 16 characters.

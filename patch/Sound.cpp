@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "InitialPatch.h"
+#include "ParamTable.h"
 
 namespace {
 
@@ -54,4 +55,14 @@ std::int32_t Sound::Value(int row) const { return InRange(row) ? m_values[static
 
 void Sound::SetValue(int row, std::int32_t value) {
     if (InRange(row)) m_values[static_cast<std::size_t>(row)] = value;
+}
+
+Sound SoundToSend(const Sound& shown, NameOnSend rule) {
+    Sound out = shown;
+    if (rule == NameOnSend::Rnd) out.SetName(shown.Name());
+    for (int row = 0; row < nl3::kParamCount; ++row) {
+        const nl3::RowDef& def = nl3::kRows[static_cast<std::size_t>(row)];
+        out.SetValue(row, std::clamp(shown.Value(row), def.minValue, def.maxValue));
+    }
+    return out;
 }

@@ -49,3 +49,13 @@ private:
     nl3::NameField m_name{};
     nl3::Values m_values{};
 };
+
+// How Send names a sound: the synth gets the first 12 characters and " RND"
+// (a sound sent, received and sent again keeps one name), unless the user
+// keeps names as they are, for sounds named on the synth.
+enum class NameOnSend { Rnd, Keep };
+
+// The sound exactly as Send puts it on the wire: named by `rule`, each value
+// at the nearer end of its row's range where it lies outside (a slider can
+// only show its range). After a send this is what the synth holds.
+Sound SoundToSend(const Sound& shown, NameOnSend rule);

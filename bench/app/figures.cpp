@@ -43,6 +43,8 @@
 #include "MidiTools.h"
 #include "NL3Patch.h"
 #include "PelorinDlg.h"
+#include "SessionSettings.h"
+#include "SoundSession.h"
 #include "RtMidiPorts.h"
 #include "SoundLibrary.h"
 
@@ -184,7 +186,9 @@ int SynthFigures(const QString& vsynth, int runs) {
         return 1;
     }
     NL3Patch patch;
-    PelorinDlg dlg(&patch, midi.get());
+    SessionSettings settings;
+    SoundSession session(patch, *midi, settings);
+    PelorinDlg dlg(&session);
     dlg.show();
     QApplication::processEvents();
     auto* randomizeSend = qobject_cast<QPushButton*>(dlg.GetDlgItem(PelorinDlg::IDC_RANDOMIZE_SEND));
@@ -216,13 +220,15 @@ StartFigures StartWith(const std::string& libraryPath) {
     MidiTools midi;
     auto patch = std::make_unique<NL3Patch>();
     const auto start = Clock::now();
-    PelorinDlg dlg(patch.get(), &midi);
+    SessionSettings settings;
+    SoundSession session(*patch, midi, settings);
+    PelorinDlg dlg(&session);
     LibraryResult<std::unique_ptr<SoundLibrary>> library = SoundLibrary::Open(libraryPath);
     if (!library) {
         std::fprintf(stderr, "pelorin-figures: %s\n", library.error().message.c_str());
         std::exit(1);
     }
-    dlg.SetLibrary(std::move(*library));
+    session.SetLibrary(std::move(*library));
     PaintWatch watch;
     dlg.GetDlgItem(PelorinDlg::IDC_PANE)->installEventFilter(&watch);
     dlg.show();
@@ -280,7 +286,9 @@ int main(int argc, char** argv) {
     const auto devicesChosen = Clock::now();
     MidiTools midi;
     auto patch = std::make_unique<NL3Patch>();
-    PelorinDlg dlg(patch.get(), &midi);
+    SessionSettings settings;
+    SoundSession session(*patch, midi, settings);
+    PelorinDlg dlg(&session);
     PaintWatch watch;
     dlg.GetDlgItem(PelorinDlg::IDC_PANE)->installEventFilter(&watch);
     dlg.show();

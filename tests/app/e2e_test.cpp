@@ -28,6 +28,8 @@
 #include "NameEdit.h"
 #include "PatchMessage.h"
 #include "PelorinDlg.h"
+#include "SessionSettings.h"
+#include "SoundSession.h"
 #include "RowSlider.h"
 #include "RtMidiPorts.h"
 
@@ -145,7 +147,8 @@ protected:
         synth->Forget();
 
         patch = std::make_unique<NL3Patch>();
-        window = std::make_unique<PelorinDlg>(patch.get(), midi.get());
+        session = std::make_unique<SoundSession>(*patch, *midi, settings);
+        window = std::make_unique<PelorinDlg>(session.get());
         window->show();
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
@@ -153,6 +156,7 @@ protected:
 
     void TearDown() override {
         window.reset();
+        session.reset();
         patch.reset();
         midi.reset();
         synth.reset();
@@ -180,6 +184,8 @@ protected:
     std::unique_ptr<VirtualSynth> synth;
     std::unique_ptr<MidiTools> midi;
     std::unique_ptr<NL3Patch> patch;
+    SessionSettings settings;
+    std::unique_ptr<SoundSession> session;
     std::unique_ptr<PelorinDlg> window;
     std::vector<std::string> warnings;
 };
@@ -254,7 +260,7 @@ TEST_F(EndToEnd, VaryAndSendGivesTheSynthTheVariedSoundWithLockedRowsKept) {
     EXPECT_EQ(synth->WaitFor(1), std::vector<Bytes>{varied});
     EXPECT_EQ(Slider(locked)->value(), kept);
     EXPECT_EQ(NameBox()->text().right(3), "VAR");
-    window->SetLocks({});
+    session->SetLocks({});
 }
 
 TEST_F(EndToEnd, AMovedSliderGoesOutOnSend) {

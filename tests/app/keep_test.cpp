@@ -20,6 +20,8 @@
 #include "NL3Patch.h"
 #include "PatchBytes.h"
 #include "PelorinDlg.h"
+#include "SessionSettings.h"
+#include "SoundSession.h"
 #include "RowSlider.h"
 #include "SoundFile.h"
 #include "SoundLibrary.h"
@@ -50,12 +52,14 @@ protected:
     // A window as a start of the program makes it, on the library file.
     void Open() {
         dlg.reset();
+        session.reset();
         midi = synth.MakeTools();
-        dlg = std::make_unique<PelorinDlg>(&patch, midi.get());
+        session = std::make_unique<SoundSession>(patch, *midi, settings);
+        dlg = std::make_unique<PelorinDlg>(session.get());
         dlg->SetWarner([this](const QString& text) { warnings.push_back(text); });
         LibraryResult<std::unique_ptr<SoundLibrary>> library = SoundLibrary::Open(Path("library.sqlite"));
         ASSERT_TRUE(library) << library.error().message;
-        dlg->SetLibrary(std::move(*library));
+        session->SetLibrary(std::move(*library));
         dlg->show();
         dlg->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.get()));
@@ -67,7 +71,7 @@ protected:
     // What the library holds, newest first: each row's name and origin.
     std::vector<std::string> Kept() {
         std::vector<std::string> rows;
-        const LibraryResult<std::vector<SoundRow>> list = dlg->Library()->List({}, nullptr, 100);
+        const LibraryResult<std::vector<SoundRow>> list = session->Library()->List({}, nullptr, 100);
         for (const SoundRow& row : list.value())
             rows.push_back(row.name + " / " + OriginKindName(row.origin.kind));
         return rows;
@@ -76,6 +80,8 @@ protected:
     FakeSynth synth;
     std::unique_ptr<MidiTools> midi;
     NL3Patch patch{1700000000};
+    SessionSettings settings;
+    std::unique_ptr<SoundSession> session;
     std::unique_ptr<PelorinDlg> dlg;
     std::vector<QString> warnings;
     fs::path m_dir;
@@ -103,14 +109,14 @@ TEST_F(Keep, EverySoundShownOrSentIsInTheLibrary) {
     EXPECT_EQ(kept[2], randomized.Name() + " / randomized");
 
     // The randomized one says how to make it again.
-    const SoundRow first = dlg->Library()->List({}, nullptr, 100).value()[2];
+    const SoundRow first = session->Library()->List({}, nullptr, 100).value()[2];
     ASSERT_TRUE(first.origin.seed && first.origin.draw);
     EXPECT_EQ(*first.origin.draw, 1);
     EXPECT_EQ(first.origin.dateText, randomized.Name().substr(0, 8));
 
     // What went out is the same bytes as what was kept as edited.
-    const SoundRow edited = dlg->Library()->List({}, nullptr, 1).value()[0];
-    EXPECT_EQ(dlg->Library()->Get(edited.id)->message, synth.Sent()[1]);
+    const SoundRow edited = session->Library()->List({}, nullptr, 1).value()[0];
+    EXPECT_EQ(session->Library()->Get(edited.id)->message, synth.Sent()[1]);
     EXPECT_EQ(edited.timesSeen, 2);  // edited, then sent
 }
 
@@ -135,12 +141,12 @@ TEST_F(Keep, BackAndForwardStepThroughWhatWasShownAcrossRuns) {
     ASSERT_TRUE(sent.Decode(synth.Sent()[0].data(), synth.Sent()[0].size(), true));
     EXPECT_EQ(sent.ToSound().Values(), Sound::FromMessage(MessageOf(shown[1]).data(), 261)->Values());
     // Back is a change of the shown sound like any other: undo takes it back.
-    dlg->UndoStack().undo();
+    session->UndoStack().undo();
     EXPECT_EQ(MessageOf(dlg->CurrentSound()), MessageOf(shown[0]));
 
     // A new start of the program reaches the sounds of this one.
     Open();
-    ASSERT_GE(dlg->History().size(), 4u);
+    ASSERT_GE(session->History().size(), 4u);
     dlg->OnBack();
     EXPECT_EQ(MessageOf(dlg->CurrentSound()), MessageOf(shown[1]));
     dlg->OnBack();
@@ -192,14 +198,14 @@ TEST_F(Keep, AFileThatIsNotSoundsChangesNothingAndSaysWhy) {
         .write(reinterpret_cast<const char*>(damaged.data()), static_cast<std::streamsize>(damaged.size()));
     std::ofstream(Path("text.syx")) << "not a sound at all\n";
     const Sound before = dlg->CurrentSound();
-    const std::size_t undo = static_cast<std::size_t>(dlg->UndoStack().count());
+    const std::size_t undo = static_cast<std::size_t>(session->UndoStack().count());
     for (const std::string file : {"short.syx", "text.syx", "missing.syx"}) {
         warnings.clear();
         EXPECT_FALSE(dlg->OpenSoundFile(QString::fromStdString(Path(file))));
         ASSERT_EQ(warnings.size(), 1u) << file;
         EXPECT_TRUE(warnings[0].contains(QString::fromStdString(file))) << warnings[0].toStdString();
         EXPECT_EQ(dlg->CurrentSound(), before);
-        EXPECT_EQ(static_cast<std::size_t>(dlg->UndoStack().count()), undo);
+        EXPECT_EQ(static_cast<std::size_t>(session->UndoStack().count()), undo);
     }
     EXPECT_TRUE(warnings[0].contains("cannot open") || warnings[0].contains("No such file")) << warnings[0].toStdString();
     EXPECT_TRUE(Kept().empty());

@@ -21,6 +21,8 @@
 #include "ModalDriver.h"
 #include "NL3Patch.h"
 #include "PelorinDlg.h"
+#include "SessionSettings.h"
+#include "SoundSession.h"
 
 namespace {
 
@@ -217,7 +219,7 @@ TEST(StartUp, ALibraryFileThatIsNotOneIsLeftAloneAndTheWindowWorksWithout) {
                         [&](QWidget* modal) {
                             auto* window = qobject_cast<PelorinDlg*>(modal);
                             ASSERT_NE(window, nullptr);
-                            EXPECT_EQ(window->Library(), nullptr);
+                            EXPECT_EQ(window->Session().Library(), nullptr);
                             window->OnBnClickedRandomize();
                             randomized = window->CurrentSound().Name() != "Init Patch      ";
                             QTest::keyClick(window, Qt::Key_Escape);

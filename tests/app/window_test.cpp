@@ -24,6 +24,8 @@
 #include "NameEdit.h"
 #include "PanicButton.h"
 #include "PelorinDlg.h"
+#include "SessionSettings.h"
+#include "SoundSession.h"
 #include "RowSlider.h"
 
 using namespace std::chrono_literals;
@@ -86,7 +88,8 @@ class WindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         midi = synth.MakeTools();
-        dlg = std::make_unique<PelorinDlg>(&patch, midi.get());
+        session = std::make_unique<SoundSession>(patch, *midi, settings);
+        dlg = std::make_unique<PelorinDlg>(session.get());
         dlg->show();
         dlg->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.get()));
@@ -113,6 +116,8 @@ protected:
     FakeSynth synth;
     std::unique_ptr<MidiTools> midi;
     NL3Patch patch{kSomeTime};
+    SessionSettings settings;
+    std::unique_ptr<SoundSession> session;
     std::unique_ptr<PelorinDlg> dlg;
 };
 
@@ -543,7 +548,7 @@ TEST_F(WindowTest, UndoAndRedoStepThroughEveryChangeOfTheShownSound) {
         QTest::keyClick(quit, Qt::Key_Z, Qt::ControlModifier);
         ASSERT_TRUE(shows(states[i])) << "after undoing to state " << i;
     }
-    EXPECT_FALSE(dlg->UndoStack().canUndo());
+    EXPECT_FALSE(session->UndoStack().canUndo());
     for (std::size_t i = 1; i < states.size(); ++i) {
         QTest::keyClick(quit, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
         ASSERT_TRUE(shows(states[i])) << "after redoing to state " << i;
@@ -624,7 +629,7 @@ TEST_F(WindowTest, LockedRowsSurviveRandomizeAndVary) {
     // A click on the row's name locks it.
     const QWidget* name = dlg->RowControls()[static_cast<std::size_t>(row) * 4];
     dlg->OnPaneClicked(name->geometry().center());
-    ASSERT_TRUE(dlg->Locks().test(static_cast<std::size_t>(row)));
+    ASSERT_TRUE(session->Locks().test(static_cast<std::size_t>(row)));
     EXPECT_EQ(dlg->StatusBar()->findChildren<QLabel*>().back()->text(), "1 locked");
 
     // Sent sounds are read as values (a scratch patch would reseed the
@@ -655,7 +660,7 @@ TEST_F(WindowTest, LockedRowsSurviveRandomizeAndVary) {
     EXPECT_GT(moved, 50);
 
     // Unlocked again by the context menu's Unlock All (here: its action).
-    dlg->SetLocks({});
+    session->SetLocks({});
     EXPECT_FALSE(dlg->StatusBar()->findChildren<QLabel*>().back()->isVisible());
 }
 
@@ -679,10 +684,10 @@ TEST_F(WindowTest, TheListWorksByKeyboard) {
     EXPECT_NE(Slider(40)->value(), before);
     EXPECT_EQ(dlg->CurrentSound().Value(40), Slider(40)->value());
     QTest::keyClick(Slider(40), Qt::Key_K, Qt::ControlModifier);
-    EXPECT_TRUE(dlg->Locks().test(40));
+    EXPECT_TRUE(session->Locks().test(40));
     QTest::keyClick(Slider(40), Qt::Key_Up);
     EXPECT_EQ(QApplication::focusWidget(), Slider(39));
-    dlg->SetLocks({});
+    session->SetLocks({});
 }
 
 TEST_F(WindowTest, MonitorShowsEveryMessageOutAndIn) {

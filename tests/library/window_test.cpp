@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QTableView>
 #include <QTest>
@@ -135,24 +136,81 @@ TEST_F(Window, EnterLoadsAndControlEnterLoadsAndSends) {
     auto window = Show();
     QSignalSpy load(window.get(), &LibraryWindow::loadSound);
     QSignalSpy send(window.get(), &LibraryWindow::loadAndSendSound);
+    const auto idOf = [&](int row) { return static_cast<qint64>(window->Model()->Row(row).id); };
 
     Select(*window, 1);
     QTest::keyClick(window->Table(), Qt::Key_Return);
     ASSERT_EQ(load.count(), 1);
-    EXPECT_EQ(load.at(0).at(0).toByteArray(), AsQt(SoundNamed("Sound 1", 1)));
+    EXPECT_EQ(load.at(0).at(0).toLongLong(), idOf(1));
     EXPECT_EQ(send.count(), 0);
 
     Select(*window, 0);
     QTest::keyClick(window->Table(), Qt::Key_Enter, Qt::ControlModifier);
     ASSERT_EQ(send.count(), 1);
-    EXPECT_EQ(send.at(0).at(0).toByteArray(), AsQt(SoundNamed("Sound 2", 2)));
+    EXPECT_EQ(send.at(0).at(0).toLongLong(), idOf(0));
     EXPECT_EQ(load.count(), 1);
 
     const QRect cell = window->Table()->visualRect(window->Model()->index(2, LibraryModel::NameColumn));
     QTest::mouseClick(window->Table()->viewport(), Qt::LeftButton, {}, cell.center());
     QTest::mouseDClick(window->Table()->viewport(), Qt::LeftButton, {}, cell.center());
     ASSERT_EQ(load.count(), 2);
-    EXPECT_EQ(load.at(1).at(0).toByteArray(), AsQt(SoundNamed("Sound 0", 0)));
+    EXPECT_EQ(load.at(1).at(0).toLongLong(), idOf(2));
+
+    // A double click on the note or the star edits that cell and loads nothing.
+    for (const int column : {LibraryModel::NoteColumn, LibraryModel::StarColumn}) {
+        const QRect edit = window->Table()->visualRect(window->Model()->index(1, column));
+        QTest::mouseDClick(window->Table()->viewport(), Qt::LeftButton, {}, edit.center());
+        EXPECT_EQ(load.count(), 2) << "column " << column;
+        QTest::keyClick(window->Table()->focusWidget() ? window->Table()->focusWidget() : window->Table(), Qt::Key_Escape);
+    }
+
+    // The Load button loads the current row.
+    Select(*window, 1);
+    QPushButton* loadButton = nullptr;
+    for (QPushButton* b : window->findChildren<QPushButton*>())
+        if (b->text() == "Load") loadButton = b;
+    ASSERT_NE(loadButton, nullptr);
+    loadButton->click();
+    ASSERT_EQ(load.count(), 3);
+    EXPECT_EQ(load.at(2).at(0).toLongLong(), idOf(1));
+}
+
+// The main window keeps a sound while this one is open (after Ctrl+Enter,
+// a star, any store): the list is read anew, and the user's selection,
+// current row and scroll position stay where they were.
+TEST_F(Window, SelectionAndScrollSurviveARefresh) {
+    Fill(300);
+    auto window = Show();
+    window->resize(600, 300);
+    QTableView* table = window->Table();
+    while (window->Model()->canFetchMore({})) window->Model()->fetchMore({});
+    table->selectRow(120);
+    table->selectionModel()->select(window->Model()->index(122, 0),
+                                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    table->scrollTo(window->Model()->index(122, 0));
+    const std::vector<SoundId> selected = window->SelectedIds();
+    const int scroll = table->verticalScrollBar()->value();
+    ASSERT_EQ(selected.size(), 2u);
+    ASSERT_GT(scroll, 0);
+
+    window->Refresh();
+    EXPECT_EQ(window->SelectedIds(), selected);
+    EXPECT_EQ(table->verticalScrollBar()->value(), scroll);
+    EXPECT_EQ(window->Model()->Row(table->currentIndex().row()).id, selected.back());
+    // Shift+Down goes on from there, not from the top.
+    QTest::keyClick(table, Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(window->SelectedIds().size(), 3u);
+}
+
+// The table is one tab stop: Tab goes on to the buttons.
+TEST_F(Window, TabLeavesTheTable) {
+    Fill(3);
+    auto window = Show();
+    window->Table()->setFocus();
+    Select(*window, 0);
+    QTest::keyClick(window->Table(), Qt::Key_Tab);
+    EXPECT_NE(QApplication::focusWidget(), window->Table());
+    EXPECT_NE(qobject_cast<QPushButton*>(QApplication::focusWidget()), nullptr);
 }
 
 TEST_F(Window, StarAndNoteChangeInPlace) {

@@ -6,7 +6,7 @@
 
 #include "Sound.h"
 
-// One change of the sound the window shows, for the Edit menu's undo and
+// One change of the sound the session shows, for the Edit menu's undo and
 // redo. The change has already been made when the command is pushed, so the
 // first redo does nothing. Consecutive edits of the same row, or of the name,
 // merge into one step: a drag or a run of key presses is undone at once.

@@ -1,0 +1,312 @@
+#include "SoundSession.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "MidiTools.h"
+#include "NL3Patch.h"
+#include "ParamTable.h"
+#include "SessionSettings.h"
+#include "SoundCommand.h"
+
+namespace {
+
+Bytes MessageOf(const Sound& sound) {
+    const Sound::Message m = sound.ToMessage();
+    return Bytes(m.begin(), m.end());
+}
+
+}  // namespace
+
+SoundSession::SoundSession(NL3Patch& patch, MidiTools& midi, SessionSettings& settings, QObject* parent)
+    : QObject(parent), m_patch(patch), m_midi(midi), m_settings(settings), m_exchange(midi), m_shown(patch.ToSound()),
+      m_base(m_shown), m_seed(patch.Seed()), m_locks(settings.Locks()), m_note(settings.Note()) {
+    m_undo.setUndoLimit(settings.UndoLimit());
+    Remember();
+}
+
+SoundSession::~SoundSession() = default;
+
+void SoundSession::SetShown(const Sound& sound) {
+    m_shown = sound;
+    m_patch.LoadSound(sound);
+    emit shownChanged();
+}
+
+void SoundSession::Record(const Sound& before, const QString& text, int mergeId) {
+    if (before == m_shown) return;
+    m_undo.push(new SoundCommand([this](const Sound& sound) { ShowUndone(sound); }, before, m_shown, text, mergeId));
+}
+
+// A sound that Undo or Redo brings back was reached by editing: it counts as
+// shown, edited where it came from, and the history's place moves to it.
+void SoundSession::ShowUndone(const Sound& sound) {
+    SetShown(sound);
+    m_base = m_shown;
+    m_origin = Origin::Edited();
+    const Bytes message = MessageOf(sound);
+    const auto found = std::find(m_history.begin(), m_history.end(), message);
+    if (found != m_history.end()) {
+        m_historyPos = static_cast<std::size_t>(found - m_history.begin());
+        emit historyChanged();
+    }
+}
+
+void SoundSession::Remember() {
+    const Bytes shown = MessageOf(m_shown);
+    if (m_history.empty() || m_history.front() != shown) m_history.insert(m_history.begin(), shown);
+    if (m_history.size() > kHistoryLength) m_history.pop_back();
+    m_historyPos = 0;
+    m_base = m_shown;
+    emit historyChanged();
+}
+
+void SoundSession::Keep(const Sound& sound, const Origin& origin) {
+    if (!m_library || m_library->IsReadOnly()) return;
+    const LibraryResult<Stored> stored = m_library->Store(MessageOf(sound), origin);
+    if (!stored) {
+        emit keepFailed(QString::fromStdString(stored.error().message));
+        return;
+    }
+    m_keptId = stored->id;
+    emit kept(m_keptId);
+}
+
+void SoundSession::KeepShown(const Origin& origin) {
+    Remember();
+    m_origin = origin;
+    Keep(m_shown, origin);
+}
+
+// Before the shown sound gives way to another: what the user made of it by
+// hand is kept too.
+void SoundSession::KeepEdited() {
+    if (m_shown == m_base) return;
+    KeepShown(Origin::Edited());
+}
+
+void SoundSession::Leave() { KeepEdited(); }
+
+// Randomize (percent below 0) or Vary into the patch from the shown sound, so
+// that locked rows keep what the user sees. Nothing is recorded or kept.
+void SoundSession::Draw(int percent, const MorphSwitches& morph) {
+    KeepEdited();
+    m_patch.LoadSound(m_shown);
+    if (percent < 0) {
+        m_patch.Randomize(morph.wheel, morph.aftertouch, morph.velocity, morph.keyboard, m_locks);
+    } else {
+        const bool varied =
+            m_patch.Vary(std::clamp(percent, 1, 100), morph.wheel, morph.aftertouch, morph.velocity, morph.keyboard, m_locks);
+        Q_ASSERT(varied);
+    }
+    SetShown(m_patch.ToSound());
+}
+
+Origin SoundSession::RandomOrigin(const MorphSwitches& morph) {
+    ++m_draws;
+    // The date as the name carries it ("24/05/17-123 RND").
+    return Origin::Randomized(m_seed, m_draws, morph, m_shown.Name().substr(0, 8));
+}
+
+void SoundSession::Randomize(const MorphSwitches& morph) {
+    const Sound before = m_shown;
+    Draw(-1, morph);
+    Record(before, QStringLiteral("Randomize"));
+    KeepShown(RandomOrigin(morph));
+}
+
+void SoundSession::Vary(int percent, const MorphSwitches& morph) {
+    const Sound before = m_shown;
+    Draw(percent, morph);
+    Record(before, QStringLiteral("Vary"));
+    KeepShown(RandomOrigin(morph));
+}
+
+// One command, one undo step, one kept sound: the drawn sound as it went out
+// when the send went, else as it was drawn.
+SendReport SoundSession::DrawAndSend(int percent, const MorphSwitches& morph, const QString& text) {
+    const Sound before = m_shown;
+    Draw(percent, morph);
+    const Origin origin = RandomOrigin(morph);
+    const Sound out =
+        SoundToSend(m_shown, m_settings.KeepNamesOnSend() ? NameOnSend::Keep : NameOnSend::Rnd);
+    SendReport report = SendOut(out);
+    if (report.Ok()) SetShown(out);
+    Record(before, text);
+    KeepShown(origin);
+    return report;
+}
+
+SendReport SoundSession::RandomizeSend(const MorphSwitches& morph) {
+    return DrawAndSend(-1, morph, QStringLiteral("Randomize & Send"));
+}
+
+SendReport SoundSession::VarySend(int percent, const MorphSwitches& morph) {
+    return DrawAndSend(percent, morph, QStringLiteral("Vary & Send"));
+}
+
+// The message goes out, checked or followed by the test note as the
+// settings say. The shown sound is not touched here.
+SendReport SoundSession::SendOut(const Sound& out) {
+    const Sound::Message message = out.ToMessage();
+    SendReport report;
+    if (m_settings.VerifyAfterSend()) {
+        report.verified = m_exchange.SendVerified(message);
+        report.sent = report.verified->sent;
+    } else {
+        report.sent = m_exchange.SendSound(message);
+    }
+    if (report.Ok() && m_settings.PlayAfterSend()) report.played = m_exchange.Play(m_note);
+    return report;
+}
+
+SendReport SoundSession::Send() {
+    const Sound out = SoundToSend(m_shown, m_settings.KeepNamesOnSend() ? NameOnSend::Keep : NameOnSend::Rnd);
+    SendReport report = SendOut(out);
+    if (!report.Ok()) return report;
+    // What went out is the shown sound from now on, kept once: under the
+    // origin of what was shown, or as an edit when the user changed it.
+    const Origin origin = m_shown == m_base ? m_origin : Origin::Edited();
+    const Sound before = m_shown;
+    SetShown(out);
+    Record(before, QStringLiteral("Send"));
+    KeepShown(origin);
+    return report;
+}
+
+ReceivedSound SoundSession::Receive() {
+    ReceivedSound received = m_exchange.RequestSound();
+    if (!received.result.Ok() || !received.sound) return received;
+    KeepEdited();
+    const Sound before = m_shown;
+    SetShown(*received.sound);
+    Record(before, QStringLiteral("Receive"));
+    KeepShown(Origin::Received());
+    return received;
+}
+
+PanicResult SoundSession::Panic(const std::function<void(SynthExchange::PanicStep)>& step) {
+    PanicResult result = m_exchange.Panic(step);
+    // Panic's patches seeded the generator anew: draws count from there.
+    m_seed = result.seed;
+    m_draws = 0;
+    return result;
+}
+
+ExchangeResult SoundSession::Play() { return m_exchange.Play(m_note); }
+
+bool SoundSession::StepHistory(int delta) {
+    KeepEdited();
+    const auto pos = static_cast<std::ptrdiff_t>(m_historyPos) + delta;
+    if (pos < 0 || pos >= static_cast<std::ptrdiff_t>(m_history.size())) return false;
+    const Bytes& message = m_history[static_cast<std::size_t>(pos)];
+    const std::optional<Sound> sound = Sound::FromMessage(message.data(), message.size());
+    if (!sound) return false;
+    m_historyPos = static_cast<std::size_t>(pos);
+    const Sound before = m_shown;
+    SetShown(*sound);
+    m_base = m_shown;
+    Record(before, delta > 0 ? QStringLiteral("Back") : QStringLiteral("Forward"));
+    emit historyChanged();
+    return true;
+}
+
+bool SoundSession::Back() { return StepHistory(+1); }
+bool SoundSession::Forward() { return StepHistory(-1); }
+
+void SoundSession::ShowFrom(const Sound& sound, const QString& what) {
+    KeepEdited();
+    const Sound before = m_shown;
+    SetShown(sound);
+    Record(before, what);
+}
+
+LibraryResult<void> SoundSession::LoadFromLibrary(SoundId id) {
+    if (!m_library) return LibraryError{LibraryFailure::CannotOpen, "no sound library is open"};
+    LibraryResult<LibrarySound> got = m_library->Get(id);
+    if (!got) return got.error();
+    const std::optional<Sound> sound = Sound::FromMessage(got->message.data(), got->message.size());
+    if (!sound) return LibraryError{LibraryFailure::Damaged, "sound " + std::to_string(id) + " is damaged"};
+    ShowFrom(*sound, QStringLiteral("Load from Library"));
+    Remember();
+    m_origin = got->row.origin;
+    m_keptId = id;
+    return {};
+}
+
+void SoundSession::ShowOpened(const Sound& sound, const std::string& path) {
+    ShowFrom(sound, QStringLiteral("Open"));
+    KeepShown(Origin::OpenedFrom(path));
+}
+
+void SoundSession::EditRow(int row, std::int32_t value) {
+    if (row < 0 || row >= nl3::kParamCount || m_shown.Value(row) == value) return;
+    const Sound before = m_shown;
+    m_shown.SetValue(row, value);
+    m_patch.LoadSound(m_shown);
+    emit rowChanged(row);
+    Record(before, QStringLiteral("Move ") + QString::fromStdString(nl3::RowLabel(row)), row);
+}
+
+void SoundSession::EditName(const std::string& text) {
+    const Sound before = m_shown;
+    if (m_settings.KeepNamesOnSend()) {
+        nl3::NameField field{};
+        nl3::WriteFullName(field, text);
+        m_shown.SetNameField(field);
+    } else {
+        m_shown.SetName(text);
+    }
+    if (m_shown == before) return;
+    m_patch.LoadSound(m_shown);
+    emit nameChanged();
+    Record(before, QStringLiteral("Edit Name"), SoundCommand::kNameEdit);
+}
+
+void SoundSession::SetLocks(const nl3::Locks& locks) {
+    m_locks = locks;
+    m_settings.SetLocks(locks);
+    emit locksChanged();
+}
+
+void SoundSession::ToggleLock(int row) {
+    if (row < 0 || row >= nl3::kParamCount) return;
+    nl3::Locks locks = m_locks;
+    locks.flip(static_cast<std::size_t>(row));
+    SetLocks(locks);
+}
+
+void SoundSession::SetNote(const TestNote& note) {
+    m_note = note;
+    m_settings.SetNote(note);
+}
+
+void SoundSession::SetLibrary(std::unique_ptr<SoundLibrary> library, const std::string& problem) {
+    KeepEdited();
+    emit libraryClosing();
+    m_library = std::move(library);
+    m_libraryProblem = problem;
+    m_history.clear();
+    m_historyPos = 0;
+    if (m_library) {
+        // As messages: only a sound that Back reaches is decoded.
+        if (LibraryResult<std::vector<Bytes>> seen = m_library->RecentlySeen(kHistoryLength)) m_history = std::move(*seen);
+        if (m_library->IsReadOnly()) m_libraryProblem = m_library->ReadOnlyReason();
+    }
+    // The shown sound heads the history.
+    Remember();
+    emit libraryChanged();
+}
+
+LibraryResult<void> SoundSession::StarShown() {
+    if (!m_library || m_library->IsReadOnly()) return LibraryError{LibraryFailure::ReadOnly, "no sound library to star in: " + m_libraryProblem};
+    KeepEdited();
+    Keep(m_shown, m_shown == m_base ? m_origin : Origin::Edited());
+    return m_library->SetStarred(m_keptId, true);
+}
+
+void SoundSession::ReplaceDevices(std::unique_ptr<MidiOutDevice> out, std::unique_ptr<MidiInDevice> in) {
+    m_midi.ReplaceDevices(std::move(out), std::move(in));
+}
+
+MidiMonitor& SoundSession::Monitor() { return m_midi.Monitor(); }

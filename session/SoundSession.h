@@ -1,0 +1,175 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QUndoStack>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Locks.h"
+#include "Sound.h"
+#include "SoundLibrary.h"
+#include "SynthExchange.h"
+
+class MidiInDevice;
+class MidiMonitor;
+class MidiOutDevice;
+class MidiTools;
+class NL3Patch;
+class SessionSettings;
+
+// A send, with what followed it when the settings ask for that.
+struct SendReport {
+    ExchangeResult sent;                   // the sound going out
+    std::optional<VerifiedSend> verified;  // Verify After Send: the synth asked what it holds
+    std::optional<ExchangeResult> played;  // Play After Send: the test note, after a send that went
+    bool Ok() const { return sent.Ok(); }
+};
+
+// The sound the user works on, and everything around it: where it came from
+// and under which id it is kept, the generator's seed and draws, undo, the
+// history of shown sounds, the library, the locks, the test note and the
+// exchange with the synth. Every window is a view of one session: it calls
+// the commands here, turns their results into words, and shows what the
+// signals say has changed.
+//
+// What is kept: every sound a command shows (Randomize, Vary, Receive, a
+// load, a file) goes into the library with its origin; a sound edited by
+// hand is kept when another takes its place, when it is sent, starred, or
+// when the window closes. What is sent is SoundToSend of the shown sound,
+// and after a send that went out the shown sound is exactly that, so the
+// synth, the window and the library hold one sound.
+//
+// The history: the sounds in the order the window first showed them, newest
+// first. Back and Forward step through it. Undo and Redo never reorder it:
+// they move the place in it to the sound they bring back.
+class SoundSession : public QObject {
+    Q_OBJECT
+public:
+    // How far back the history reaches into earlier runs.
+    static constexpr std::size_t kHistoryLength = 1000;
+
+    // Borrows the patch, the transport and the settings, which must outlive
+    // the session. The patch is the generator's working object; it always
+    // holds the shown sound.
+    SoundSession(NL3Patch& patch, MidiTools& midi, SessionSettings& settings, QObject* parent = nullptr);
+    ~SoundSession() override;
+
+    SoundSession(const SoundSession&) = delete;
+    SoundSession& operator=(const SoundSession&) = delete;
+
+    const Sound& Shown() const { return m_shown; }
+    // Where the shown sound came from, before any edit by hand.
+    const Origin& ShownOrigin() const { return m_origin; }
+    // Whether the shown sound is as the last command showed it.
+    bool ShownIsEdited() const { return m_shown != m_base; }
+    // The library's id of what was kept last (0: nothing yet).
+    SoundId KeptId() const { return m_keptId; }
+    std::uint32_t Seed() const { return m_seed; }
+    std::int64_t Draws() const { return m_draws; }
+    QUndoStack& UndoStack() { return m_undo; }
+    SessionSettings& Settings() { return m_settings; }
+
+    // The commands. Each returns what happened; a sound that could not be
+    // kept in the library is said by keepFailed.
+    void Randomize(const MorphSwitches& morph);
+    // percent is 1..100 (kept within it).
+    void Vary(int percent, const MorphSwitches& morph);
+    SendReport RandomizeSend(const MorphSwitches& morph);
+    SendReport VarySend(int percent, const MorphSwitches& morph);
+    ReceivedSound Receive();
+    SendReport Send();
+    PanicResult Panic(const std::function<void(SynthExchange::PanicStep)>& step = {});
+    ExchangeResult Play();
+    // False at either end of the history (nothing changes).
+    bool Back();
+    bool Forward();
+    // A kept sound, shown as a command of its own (undoable), not sent.
+    LibraryResult<void> LoadFromLibrary(SoundId id);
+    // A sound read from a file, shown and kept with the file as its origin.
+    void ShowOpened(const Sound& sound, const std::string& path);
+    // Edits by hand; consecutive edits of one row, or of the name, are one
+    // undo step.
+    void EditRow(int row, std::int32_t value);
+    void EditName(const std::string& text);
+    // Keeps a sound edited by hand before the window goes.
+    void Leave();
+
+    // Every sound shown, newest first (earlier runs' from the library), as
+    // its message, and the place Back and Forward have reached.
+    const std::vector<Bytes>& History() const { return m_history; }
+    std::size_t HistoryPos() const { return m_historyPos; }
+
+    const nl3::Locks& Locks() const { return m_locks; }
+    void SetLocks(const nl3::Locks& locks);
+    void ToggleLock(int row);
+
+    const TestNote& Note() const { return m_note; }
+    void SetNote(const TestNote& note);
+
+    // The library every shown or sent sound is kept in; null, with the
+    // reason, when none could be opened: the session works without one.
+    void SetLibrary(std::unique_ptr<SoundLibrary> library, const std::string& problem = {});
+    SoundLibrary* Library() const { return m_library.get(); }
+    // Why there is no library, or why it is read-only; empty when neither.
+    const std::string& LibraryProblem() const { return m_libraryProblem; }
+    // Keeps the shown sound as it is now and stars it.
+    LibraryResult<void> StarShown();
+
+    // Other MIDI ports; the old ones are closed once the new ones are in.
+    void ReplaceDevices(std::unique_ptr<MidiOutDevice> out, std::unique_ptr<MidiInDevice> in);
+    MidiMonitor& Monitor();
+
+signals:
+    // The shown sound changed as a whole (a command, undo, a load).
+    void shownChanged();
+    // One row changed by an edit.
+    void rowChanged(int row);
+    void nameChanged();
+    void historyChanged();
+    void locksChanged();
+    void kept(qint64 id);
+    void keepFailed(const QString& reason);
+    // Before the library goes (views that borrow it let go), and after.
+    void libraryClosing();
+    void libraryChanged();
+
+private:
+    void SetShown(const Sound& sound);
+    void ShowUndone(const Sound& sound);
+    void Record(const Sound& before, const QString& text, int mergeId = -1);
+    void Draw(int percent, const MorphSwitches& morph);
+    Origin RandomOrigin(const MorphSwitches& morph);
+    SendReport SendOut(const Sound& out);
+    SendReport DrawAndSend(int percent, const MorphSwitches& morph, const QString& text);
+    void Remember();
+    void Keep(const Sound& sound, const Origin& origin);
+    void KeepShown(const Origin& origin);
+    void KeepEdited();
+    bool StepHistory(int delta);
+    void ShowFrom(const Sound& sound, const QString& what);
+
+    NL3Patch& m_patch;
+    MidiTools& m_midi;
+    SessionSettings& m_settings;
+    SynthExchange m_exchange;
+    Sound m_shown;
+    Sound m_base;  // the shown sound as a command showed it, before edits
+    Origin m_origin = Origin::Edited();
+    SoundId m_keptId = 0;
+    std::uint32_t m_seed = 0;
+    std::int64_t m_draws = 0;
+    QUndoStack m_undo;
+    std::vector<Bytes> m_history;
+    std::size_t m_historyPos = 0;
+    nl3::Locks m_locks;
+    TestNote m_note;
+    std::unique_ptr<SoundLibrary> m_library;
+    std::string m_libraryProblem;
+};

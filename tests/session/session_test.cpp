@@ -1,0 +1,213 @@
+// What the session shows, sends, keeps and undoes, over a scripted synth and
+// a real library file: one table of command sequences.
+#include <gtest/gtest.h>
+
+#include <QSettings>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "FakeSynth.h"
+#include "LibraryTestSupport.h"
+#include "NL3Patch.h"
+#include "ParamTable.h"
+#include "SessionSettings.h"
+#include "SoundSession.h"
+
+namespace {
+
+constexpr std::time_t kSomeTime = 1700000000;
+const MorphSwitches kAllMorphs{};
+
+Bytes MessageOf(const Sound& sound) {
+    const Sound::Message m = sound.ToMessage();
+    return Bytes(m.begin(), m.end());
+}
+
+std::string NameOf(const Bytes& message) {
+    const std::optional<Sound> sound = Sound::FromMessage(message.data(), message.size());
+    return sound ? sound->Name() : "(not a sound)";
+}
+
+struct Rig {
+    Rig() {
+        QSettings().clear();
+        midi = synth.MakeTools();
+        session = std::make_unique<SoundSession>(patch, *midi, settings);
+        LibraryResult<std::unique_ptr<SoundLibrary>> opened = SoundLibrary::Open(folder / "library.sqlite");
+        EXPECT_TRUE(opened) << opened.error().message;
+        session->SetLibrary(std::move(*opened));
+    }
+    ~Rig() { QSettings().clear(); }
+
+    // The library's sounds, newest first, by name.
+    std::vector<std::string> Kept() {
+        std::vector<std::string> names;
+        const LibraryResult<std::vector<SoundRow>> rows = session->Library()->List({}, nullptr, 100);
+        for (const SoundRow& row : rows.value()) names.push_back(row.name);
+        return names;
+    }
+
+    TempFolder folder;
+    FakeSynth synth;
+    std::unique_ptr<MidiTools> midi;
+    NL3Patch patch{kSomeTime};
+    SessionSettings settings;
+    std::unique_ptr<SoundSession> session;
+};
+
+struct Case {
+    const char* name;
+    bool keepNames;
+    std::function<void(Rig&)> run;
+    // What the sound shown at the end is called, how many sounds the
+    // library holds, and whether the last message sent is the shown sound.
+    std::string shownName;
+    std::size_t kept;
+    bool lastSentIsShown;
+};
+
+class SessionRules : public ::testing::TestWithParam<Case> {};
+
+TEST_P(SessionRules, ShownSentAndKeptAgree) {
+    const Case& c = GetParam();
+    Rig rig;
+    rig.settings.SetKeepNamesOnSend(c.keepNames);
+    c.run(rig);
+    const Sound& shown = rig.session->Shown();
+    // Drawn names carry today's date: their end is what the rule decides.
+    EXPECT_TRUE(shown.Name().ends_with(c.shownName)) << shown.Name();
+    EXPECT_EQ(rig.Kept().size(), c.kept) << ::testing::PrintToString(rig.Kept());
+    if (c.lastSentIsShown) {
+        ASSERT_FALSE(rig.synth.Sent().empty());
+        EXPECT_EQ(rig.synth.Sent().back(), MessageOf(shown)) << "sent " << NameOf(rig.synth.Sent().back());
+    }
+    // The patch the generator works on always holds the shown sound.
+    EXPECT_EQ(rig.patch.ToSound(), shown);
+}
+
+const Case kCases[] = {
+    // One sound: drawn "VAR", sent (and shown, and kept) as "RND".
+    {"VarySend", false, [](Rig& r) { EXPECT_TRUE(r.session->VarySend(25, kAllMorphs).Ok()); }, " RND", 1, true},
+    // Keep names on Send: the Vary name goes out as it is.
+    {"VarySendKeepingNames", true, [](Rig& r) { EXPECT_TRUE(r.session->VarySend(25, kAllMorphs).Ok()); },
+     " VAR", 1, true},
+    // Randomize & Send keeps one sound too.
+    {"RandomizeSend", false, [](Rig& r) { EXPECT_TRUE(r.session->RandomizeSend(kAllMorphs).Ok()); },
+     " RND", 1, true},
+    // An edit goes out as shown, kept once (as sent), not also as edited.
+    {"SendAfterAnEdit", false,
+     [](Rig& r) {
+         r.session->Randomize(kAllMorphs);
+         const int value = r.session->Shown().Value(5) == 3 ? 4 : 3;
+         r.session->EditRow(5, value);
+         EXPECT_TRUE(r.session->Send().Ok());
+         EXPECT_EQ(r.session->Shown().Value(5), value);
+     },
+     " RND", 2, true},
+    // A value outside its row's range goes out at the nearer end, and the
+    // shown sound is what went out.
+    {"OutOfRangeValueGoesOutAtTheEnd", false,
+     [](Rig& r) {
+         const int row = 5;
+         r.session->EditRow(row, nl3::kRows[row].maxValue + 40);
+         EXPECT_TRUE(r.session->Send().Ok());
+         EXPECT_EQ(r.session->Shown().Value(row), nl3::kRows[row].maxValue);
+     },
+     "Init Patch   RND", 1, true},
+    // A typed name: the first 12 characters and " RND" go out and are shown.
+    {"TypedName", false,
+     [](Rig& r) {
+         r.session->EditName("A very long name");
+         EXPECT_TRUE(r.session->Send().Ok());
+     },
+     "A very long  RND", 1, true},
+    // A sound named on the synth comes back with its name under Keep Names.
+    {"ReceivedNameKeptOnSend", true,
+     [](Rig& r) {
+         r.synth.Answer(SoundNamed("Synth's own name"));
+         EXPECT_TRUE(r.session->Receive().result.Ok());
+         EXPECT_TRUE(r.session->Send().Ok());
+     },
+     "Synth's own name", 1, true},
+    {"ReceivedNameRndOnSend", false,
+     [](Rig& r) {
+         r.synth.Answer(SoundNamed("Synth's own name"));
+         EXPECT_TRUE(r.session->Receive().result.Ok());
+         EXPECT_TRUE(r.session->Send().Ok());
+     },
+     "Synth's own  RND", 2, true},
+    // A send that did not go out changes nothing shown.
+    {"FailedSendChangesNothing", false,
+     [](Rig& r) {
+         r.session->EditName("Typed");
+         r.synth.FailSends(MidiFault::PortGone);
+         EXPECT_FALSE(r.session->Send().Ok());
+     },
+     "Typed        RND", 0, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Commands, SessionRules, ::testing::ValuesIn(kCases),
+                         [](const auto& tested) { return std::string(tested.param.name); });
+
+// Back and Forward walk the sounds in the order they were first shown;
+// Undo moves the place to the sound it brings back, so Back after an Undo
+// goes on to older sounds, never to newer ones.
+TEST(SessionHistory, BackAfterUndoGoesToOlderSounds) {
+    Rig rig;
+    SoundSession& s = *rig.session;
+    const Bytes start = MessageOf(s.Shown());
+    s.Randomize(kAllMorphs);
+    const Bytes a = MessageOf(s.Shown());
+    s.Randomize(kAllMorphs);
+    const Bytes b = MessageOf(s.Shown());
+    s.Randomize(kAllMorphs);
+    ASSERT_EQ(s.History().size(), 4u);
+
+    s.UndoStack().undo();
+    s.UndoStack().undo();
+    ASSERT_EQ(MessageOf(s.Shown()), a);
+    EXPECT_EQ(s.HistoryPos(), 2u);
+    ASSERT_TRUE(s.Back());
+    EXPECT_EQ(MessageOf(s.Shown()), start);
+    ASSERT_TRUE(s.Forward());
+    EXPECT_EQ(MessageOf(s.Shown()), a);
+    ASSERT_TRUE(s.Forward());
+    EXPECT_EQ(MessageOf(s.Shown()), b);
+
+    // Undoing a Back returns to the sound before it, and the place with it.
+    s.UndoStack().undo();
+    EXPECT_EQ(MessageOf(s.Shown()), a);
+    EXPECT_EQ(s.HistoryPos(), 2u);
+}
+
+// The undo stack is bounded by the setting.
+TEST(SessionHistory, UndoKeepsAtMostTheSetNumberOfSteps) {
+    QSettings().setValue(QStringLiteral("edit/undoLimit"), 5);
+    Rig rig;
+    // The rig clears the settings: set the limit again and make a session with it.
+    QSettings().setValue(QStringLiteral("edit/undoLimit"), 5);
+    SoundSession s(rig.patch, *rig.midi, rig.settings);
+    for (int i = 0; i < 12; ++i) s.Randomize(kAllMorphs);
+    EXPECT_EQ(s.UndoStack().count(), 5);
+}
+
+// Panic's patches reseed the generator: the origins of later draws say so.
+TEST(SessionOrigins, PanicStartsTheDrawsAnew) {
+    Rig rig;
+    SoundSession& s = *rig.session;
+    s.Randomize(kAllMorphs);
+    s.Randomize(kAllMorphs);
+    EXPECT_EQ(s.Seed(), static_cast<std::uint32_t>(kSomeTime));
+    EXPECT_EQ(s.Draws(), 2);
+    rig.synth.Ignore();
+    s.Panic();
+    EXPECT_EQ(s.Draws(), 0);
+    s.Randomize(kAllMorphs);
+    EXPECT_EQ(s.ShownOrigin().draw, 1);
+    EXPECT_EQ(s.ShownOrigin().seed, static_cast<std::int64_t>(s.Seed()));
+}
+
+}  // namespace
