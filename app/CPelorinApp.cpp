@@ -53,7 +53,14 @@ bool CPelorinApp::InitInstance() {
             chosen = {devices.ChosenInput(), devices.ChosenOutput()};
         }
     }
-    m_pMidiTools = std::make_unique<MidiTools>(std::move(out), std::move(in), ShowWarning);
+    // A MIDI fault that comes as a message box is said in the window's
+    // status bar too, before the box opens, once there is a window.
+    m_pMidiTools = std::make_unique<MidiTools>(std::move(out), std::move(in), [this](const std::string& text) {
+        if (m_window != nullptr)
+            m_window->Warn(QString::fromStdString(text));
+        else
+            ShowWarning(text);
+    });
     if (!m_pMidiTools->IsOpen()) return false;
     DeviceChoice::Save(chosen);
 
@@ -68,6 +75,8 @@ bool CPelorinApp::InitInstance() {
         session.SetLibrary(nullptr, library.error().message);
     PelorinDlg window(&session, nullptr);
     window.SetDevices(&m_ports, chosen);
+    m_window = &window;
     window.exec();
+    m_window = nullptr;
     return false;
 }

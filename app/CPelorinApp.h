@@ -5,6 +5,7 @@
 class MidiPortOpener;
 class MidiTools;
 class NL3Patch;
+class PelorinDlg;
 
 // The program: the user picks the synth's MIDI ports first; only when both
 // are open are the patch and the main window made. At the end the patch goes
@@ -28,5 +29,6 @@ public:
 private:
     std::unique_ptr<NL3Patch> m_pPatch;
     std::unique_ptr<MidiTools> m_pMidiTools;
+    PelorinDlg* m_window = nullptr;  // while it runs
     MidiPortOpener& m_ports;
 };

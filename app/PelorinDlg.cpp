@@ -279,7 +279,11 @@ void PelorinDlg::OnInitDialog() {
     for (const int id : {IDC_VELOCITY_MORPH, IDC_KEYBOARD_MORPH, IDC_ATOUCH_MORPH, IDC_WHEEL_MORPH})
         qobject_cast<QCheckBox*>(GetDlgItem(id))->setChecked(true);
 
-    ShowName();
+    // The name box starts empty over the initial sound: that is the name a
+    // Send would give it.
+    m_nameEdit->LimitText(static_cast<int>(m_session->Settings().KeepNamesOnSend() ? nl3::kNameLength
+                                                                                   : nl3::kTypedNameLength));
+    m_session->SetStartName(m_nameEdit->text().toStdString());
     qobject_cast<QPushButton*>(GetDlgItem(IDC_RANDOMIZE_SEND))->setText(QStringLiteral("Randomize\n&&\nSend"));
 
     // Two growths of one pixel: each lays the window out, the second with
@@ -527,10 +531,6 @@ void PelorinDlg::StatusTimerProc() {
 void PelorinDlg::ConnectSession() {
     connect(m_session, &SoundSession::shownChanged, this, &PelorinDlg::LoadControlsFromPatch);
     connect(m_session, &SoundSession::rowChanged, this, &PelorinDlg::ShowRow);
-    connect(m_session, &SoundSession::nameChanged, this, [this] {
-        // Typing is the name box's own; only an undone or redone name is shown.
-        if (!m_nameEdit->hasFocus() || m_nameEdit->text() != QString::fromLatin1(m_session->Shown().Name())) ShowName();
-    });
     connect(m_session, &SoundSession::historyChanged, this, &PelorinDlg::UpdateHistoryActions);
     connect(m_session, &SoundSession::locksChanged, this, &PelorinDlg::ShowLocks);
     connect(m_session, &SoundSession::keepFailed, this, [this](const QString& reason) {

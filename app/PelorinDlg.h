@@ -128,6 +128,9 @@ public:
     // put a function here that records it.
     using Warner = std::function<void(const QString& text)>;
     void SetWarner(Warner warn);
+    // A fault with a message box of its own (the MIDI system's): the status
+    // bar says it first, so that nothing behind the box reads "Ready".
+    void Warn(const QString& text);
 
     // Ends the window as Quit, Escape and the close box do; a sound edited by
     // hand is kept first.

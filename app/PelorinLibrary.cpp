@@ -48,6 +48,14 @@ void PelorinDlg::TellLibraryProblem() {
 
 void PelorinDlg::SetWarner(Warner warn) { m_warn = std::move(warn); }
 
+void PelorinDlg::Warn(const QString& text) {
+    QString sentence = text;
+    if (!sentence.isEmpty()) sentence[0] = sentence[0].toUpper();
+    m_status.Fail(sentence);
+    m_status.Paint();
+    m_warn(text);
+}
+
 void PelorinDlg::UpdateHistoryActions() {
     if (m_back == nullptr) return;
     m_back->setEnabled(m_session->HistoryPos() + 1 < m_session->History().size());

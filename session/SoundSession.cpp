@@ -87,6 +87,14 @@ void SoundSession::KeepEdited() {
 
 void SoundSession::Leave() { KeepEdited(); }
 
+void SoundSession::SetStartName(const std::string& text) {
+    const bool headIsShown = !m_history.empty() && m_historyPos == 0 && m_history.front() == MessageOf(m_shown);
+    m_shown.SetName(text);
+    m_patch.LoadSound(m_shown);
+    m_base = m_shown;
+    if (headIsShown) m_history.front() = MessageOf(m_shown);
+}
+
 // Randomize (percent below 0) or Vary into the patch from the shown sound, so
 // that locked rows keep what the user sees. Nothing is recorded or kept.
 void SoundSession::Draw(int percent, const MorphSwitches& morph) {
@@ -239,11 +247,13 @@ void SoundSession::ShowOpened(const Sound& sound, const std::string& path) {
     KeepShown(Origin::OpenedFrom(path));
 }
 
+// An edit goes into the shown sound only; the patch takes it when a command
+// next works on it (a draw starts from the shown sound, a send sends it), as
+// a slider's move is only its own until then.
 void SoundSession::EditRow(int row, std::int32_t value) {
     if (row < 0 || row >= nl3::kParamCount || m_shown.Value(row) == value) return;
     const Sound before = m_shown;
     m_shown.SetValue(row, value);
-    m_patch.LoadSound(m_shown);
     emit rowChanged(row);
     Record(before, QStringLiteral("Move ") + QString::fromStdString(nl3::RowLabel(row)), row);
 }
@@ -258,7 +268,6 @@ void SoundSession::EditName(const std::string& text) {
         m_shown.SetName(text);
     }
     if (m_shown == before) return;
-    m_patch.LoadSound(m_shown);
     emit nameChanged();
     Record(before, QStringLiteral("Edit Name"), SoundCommand::kNameEdit);
 }

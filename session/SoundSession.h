@@ -100,6 +100,9 @@ public:
     void EditName(const std::string& text);
     // Keeps a sound edited by hand before the window goes.
     void Leave();
+    // The name as the window's name box shows it at start, where nothing has
+    // been done yet: the start's name from then on, with no undo step.
+    void SetStartName(const std::string& text);
 
     // Every sound shown, newest first (earlier runs' from the library), as
     // its message, and the place Back and Forward have reached.

@@ -254,7 +254,7 @@ TEST_F(EndToEnd, VaryAndSendGivesTheSynthTheVariedSoundWithLockedRowsKept) {
     Click(PelorinDlg::IDC_RANDOMIZE);
     const int locked = 11;
     const int kept = Slider(locked)->value();
-    window->ToggleLock(locked);
+    session->ToggleLock(locked);
     window->findChild<QPushButton*>("varySendButton")->click();
     const Bytes varied = Shown();
     EXPECT_EQ(synth->WaitFor(1), std::vector<Bytes>{varied});

@@ -96,7 +96,7 @@ TEST_F(Keep, EverySoundShownOrSentIsInTheLibrary) {
     synth.Answer(Build(other));
     Click(PelorinDlg::IDC_RECEIVE);
 
-    // An edit is kept when it goes out, and the send too.
+    // An edit is kept once, as it went out.
     RowSlider* slider = dlg->Sliders()[20];
     slider->setValue(slider->value() == 0 ? 1 : 0);
     Click(PelorinDlg::IDC_SEND);
@@ -117,7 +117,7 @@ TEST_F(Keep, EverySoundShownOrSentIsInTheLibrary) {
     // What went out is the same bytes as what was kept as edited.
     const SoundRow edited = session->Library()->List({}, nullptr, 1).value()[0];
     EXPECT_EQ(session->Library()->Get(edited.id)->message, synth.Sent()[1]);
-    EXPECT_EQ(edited.timesSeen, 2);  // edited, then sent
+    EXPECT_EQ(edited.timesSeen, 1);
 }
 
 TEST_F(Keep, BackAndForwardStepThroughWhatWasShownAcrossRuns) {

@@ -426,14 +426,18 @@ Bytes OtherDevice() {
 }
 
 const BadDump kBadDumps[] = {
-    {"no answer", nullptr, "No answer from the synthesizer",
-     "No answer from the synthesizer; no sound changed, only Note Offs sent"},
-    {"short", Short, "Received message is not a sound",
-     "Received message is not a sound; no sound changed, only Note Offs sent"},
-    {"other device", OtherDevice, "Received message is not a sound",
-     "Received message is not a sound; no sound changed, only Note Offs sent"},
-    {"checksum", Damaged, "Received sound is damaged (checksum); nothing changed",
-     "Received sound is damaged (checksum); no sound changed, only Note Offs sent"},
+    {"no answer", nullptr, "No answer from the synthesizer within 3 s",
+     "No answer from the synthesizer within 3 s; no sound changed, only Note Offs sent"},
+    {"short", Short, "The received message is not a sound (wrong length: 10 bytes, a sound is 261); nothing changed",
+     "The received message is not a sound (wrong length: 10 bytes, a sound is 261); no sound changed, only Note Offs "
+     "sent"},
+    {"other device", OtherDevice,
+     "The received message is not a sound (not a Nord Lead 3 sound (wrong header)); nothing changed",
+     "The received message is not a sound (not a Nord Lead 3 sound (wrong header)); no sound changed, only Note Offs "
+     "sent"},
+    {"checksum", Damaged, "The received sound is damaged (checksum failed: expected 0x9C, found 0x9A); nothing changed",
+     "The received sound is damaged (checksum failed: expected 0x9C, found 0x9A); no sound changed, only Note Offs "
+     "sent"},
 };
 
 class BadDumpTest : public WindowTest, public ::testing::WithParamInterface<BadDump> {
@@ -459,7 +463,7 @@ TEST_P(BadDumpTest, ReceiveChangesNothingAndSaysWhy) {
     EXPECT_EQ(patch.GetName(), nameBefore);
     EXPECT_EQ(Slider(7)->value(), Slider(7)->minimum());
     EXPECT_EQ(NameBox()->text(), "Mine");
-    EXPECT_EQ(dlg->StatusText(), GetParam().receiveStatus);
+    EXPECT_EQ(dlg->StatusText().toStdString(), GetParam().receiveStatus);
     EXPECT_TRUE(dlg->StatusTimer().isActive());
 }
 
@@ -471,7 +475,7 @@ TEST_P(BadDumpTest, PanicSendsOnlyNoteOffs) {
     EXPECT_EQ(sent[0], Bytes(kDumpRequest.begin(), kDumpRequest.end()));
     for (int note = 1; note <= 50; ++note)
         EXPECT_EQ(sent[static_cast<std::size_t>(note)], (Bytes{0x80, static_cast<unsigned char>(note), 0x00}));
-    EXPECT_EQ(dlg->StatusText(), GetParam().panicStatus);
+    EXPECT_EQ(dlg->StatusText().toStdString(), GetParam().panicStatus);
 }
 
 std::string DumpName(const ::testing::TestParamInfo<BadDump>& dump) {
@@ -646,9 +650,10 @@ TEST_F(WindowTest, LockedRowsSurviveRandomizeAndVary) {
     dlg->findChild<QPushButton*>("varySendButton")->click();
     const Sound varied = dlg->CurrentSound();
     EXPECT_EQ(varied.Value(row), 7);
-    EXPECT_EQ(varied.Name().substr(13), "VAR");
-    const Bytes shown = Build(patch);
-    EXPECT_EQ(sent().Values(), Sound::FromMessage(shown.data(), shown.size())->Values());
+    // What went out is what is shown: drawn as "VAR", sent (and shown) as "RND".
+    EXPECT_EQ(varied.Name().substr(13), "RND");
+    EXPECT_EQ(synth.Sent().back(), Build(patch));
+    EXPECT_EQ(sent().ToMessage(), varied.ToMessage());
     // Half way: every unlocked row lies between where it was and the drawn one.
     int moved = 0;
     for (int r = 0; r < kChecksumRow; ++r) {
@@ -664,13 +669,14 @@ TEST_F(WindowTest, LockedRowsSurviveRandomizeAndVary) {
     EXPECT_FALSE(dlg->StatusBar()->findChildren<QLabel*>().back()->isVisible());
 }
 
-// The list by keyboard: Up and Down go from row to row, scrolling the row
-// into view; Left and Right change the value; Ctrl+K locks the row.
+// The list by keyboard: Ctrl+Up and Ctrl+Down go from row to row, scrolling
+// the row into view; the arrows change the value, as on any slider; Ctrl+K
+// locks the row.
 TEST_F(WindowTest, TheListWorksByKeyboard) {
     dlg->GetDlgItem(PelorinDlg::IDC_PANIC)->setFocus();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     ASSERT_EQ(QApplication::focusWidget(), Slider(0));
-    for (int i = 0; i < 40; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    for (int i = 0; i < 40; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down, Qt::ControlModifier);
     ASSERT_EQ(QApplication::focusWidget(), Slider(40));
     EXPECT_EQ(dlg->FocusedRow(), 40);
     // Row 40 is far below the first page: the list has scrolled to it.
@@ -685,8 +691,13 @@ TEST_F(WindowTest, TheListWorksByKeyboard) {
     EXPECT_EQ(dlg->CurrentSound().Value(40), Slider(40)->value());
     QTest::keyClick(Slider(40), Qt::Key_K, Qt::ControlModifier);
     EXPECT_TRUE(session->Locks().test(40));
-    QTest::keyClick(Slider(40), Qt::Key_Up);
+    QTest::keyClick(Slider(40), Qt::Key_Up, Qt::ControlModifier);
     EXPECT_EQ(QApplication::focusWidget(), Slider(39));
+    // Up and Down without Ctrl step the value and stay on the row.
+    const int value = Slider(39)->value();
+    QTest::keyClick(Slider(39), value < Slider(39)->maximum() ? Qt::Key_Up : Qt::Key_Down);
+    EXPECT_EQ(QApplication::focusWidget(), Slider(39));
+    EXPECT_NE(Slider(39)->value(), value);
     session->SetLocks({});
 }
 

@@ -32,10 +32,6 @@ LibraryTime At(std::int64_t ms) {
     return LibraryTime(std::chrono::milliseconds(ms));
 }
 
-QByteArray AsQt(const Bytes& b) {
-    return QByteArray(reinterpret_cast<const char*>(b.data()), static_cast<qsizetype>(b.size()));
-}
-
 class Window : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -183,12 +179,15 @@ TEST_F(Window, SelectionAndScrollSurviveARefresh) {
     auto window = Show();
     window->resize(600, 300);
     QTableView* table = window->Table();
-    while (window->Model()->canFetchMore({})) window->Model()->fetchMore({});
-    table->selectRow(120);
-    table->selectionModel()->select(window->Model()->index(122, 0),
-                                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    table->scrollTo(window->Model()->index(122, 0));
+    LibraryModel* model = window->Model();
+    while (model->canFetchMore({})) model->fetchMore({});
+    table->setFocus();
+    table->selectRow(122);
+    table->selectionModel()->select(model->index(120, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    table->scrollTo(model->index(122, 0));
     const std::vector<SoundId> selected = window->SelectedIds();
+    const SoundId current = model->Row(122).id;
+    const SoundId next = model->Row(123).id;
     const int scroll = table->verticalScrollBar()->value();
     ASSERT_EQ(selected.size(), 2u);
     ASSERT_GT(scroll, 0);
@@ -196,10 +195,10 @@ TEST_F(Window, SelectionAndScrollSurviveARefresh) {
     window->Refresh();
     EXPECT_EQ(window->SelectedIds(), selected);
     EXPECT_EQ(table->verticalScrollBar()->value(), scroll);
-    EXPECT_EQ(window->Model()->Row(table->currentIndex().row()).id, selected.back());
-    // Shift+Down goes on from there, not from the top.
+    EXPECT_EQ(model->Row(table->currentIndex().row()).id, current);
+    // Shift+Down goes on from the current row, not from the top.
     QTest::keyClick(table, Qt::Key_Down, Qt::ShiftModifier);
-    EXPECT_EQ(window->SelectedIds().size(), 3u);
+    EXPECT_EQ(model->Row(table->currentIndex().row()).id, next);
 }
 
 // The table is one tab stop: Tab goes on to the buttons.
