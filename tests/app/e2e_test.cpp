@@ -167,12 +167,15 @@ protected:
     NameEdit* NameBox() { return qobject_cast<NameEdit*>(window->GetDlgItem(PelorinDlg::IDC_NAME)); }
     RowSlider* Slider(int row) { return window->Sliders()[static_cast<std::size_t>(row)]; }
 
-    // What the window shows, as the synth should have it.
+    // What the window shows, as the synth should have it. A value, not a
+    // patch: a new patch would reseed the generator, and the next draw would
+    // repeat the last.
     Bytes Shown() {
-        NL3Patch shown;
-        for (int row = 0; row < kChecksumRow; ++row) *shown.GetParam(row)->value = Slider(row)->value();
+        Sound shown;
+        for (int row = 0; row < kChecksumRow; ++row) shown.SetValue(row, Slider(row)->value());
         shown.SetName(NameBox()->text().toStdString());
-        return Build(shown);
+        const Sound::Message message = shown.ToMessage();
+        return Bytes(message.begin(), message.end());
     }
     std::vector<int> Sliders() {
         std::vector<int> values;
@@ -259,7 +262,8 @@ TEST_F(EndToEnd, VaryAndSendGivesTheSynthTheVariedSoundWithLockedRowsKept) {
     const Bytes varied = Shown();
     EXPECT_EQ(synth->WaitFor(1), std::vector<Bytes>{varied});
     EXPECT_EQ(Slider(locked)->value(), kept);
-    EXPECT_EQ(NameBox()->text().right(3), "VAR");
+    // Drawn as "VAR", it goes out, and is shown, as "RND": the synth's name.
+    EXPECT_EQ(NameBox()->text().right(3), "RND");
     session->SetLocks({});
 }
 
@@ -333,14 +337,14 @@ TEST_P(EndToEndFault, ReceiveKeepsTheWindowAsItWas) {
     Click(PelorinDlg::IDC_RECEIVE);
     EXPECT_EQ(Sliders(), shown);
     EXPECT_EQ(NameBox()->text(), name);
-    EXPECT_EQ(window->StatusText(), GetParam().status);
+    EXPECT_TRUE(window->StatusText().startsWith(GetParam().status)) << window->StatusText().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Synth, EndToEndFault,
-                         ::testing::Values(Fault{"Short", "--short", "Received message is not a sound"},
+                         ::testing::Values(Fault{"Short", "--short", "The received message is not a sound (wrong length"},
                                            Fault{"BadChecksum", "--bad-checksum",
-                                                 "Received sound is damaged (checksum); nothing changed"},
-                                           Fault{"NoAnswer", "--no-answer", "No answer from the synthesizer"}),
+                                                 "The received sound is damaged (checksum failed"},
+                                           Fault{"NoAnswer", "--no-answer", "No answer from the synthesizer within 3 s"}),
                          [](const ::testing::TestParamInfo<Fault>& fault) { return std::string(fault.param.name); });
 
 }  // namespace

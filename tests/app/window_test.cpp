@@ -864,3 +864,4 @@ TEST_F(WindowTest, GrowingTheWindowAtTheEndKeepsTheRowsWhereTheyAre) {
 }
 
 }  // namespace
+

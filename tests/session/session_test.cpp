@@ -183,6 +183,20 @@ TEST(SessionHistory, BackAfterUndoGoesToOlderSounds) {
     EXPECT_EQ(s.HistoryPos(), 2u);
 }
 
+// Sounds sent one after another, then Back twice: the first one.
+TEST(SessionHistory, BackStepsThroughSentSounds) {
+    Rig rig;
+    SoundSession& s = *rig.session;
+    std::vector<Bytes> sent;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(s.RandomizeSend(kAllMorphs).Ok());
+        sent.push_back(MessageOf(s.Shown()));
+    }
+    ASSERT_TRUE(s.Back());
+    ASSERT_TRUE(s.Back());
+    EXPECT_EQ(MessageOf(s.Shown()), sent[0]) << s.HistoryPos() << " of " << s.History().size();
+}
+
 // The undo stack is bounded by the setting.
 TEST(SessionHistory, UndoKeepsAtMostTheSetNumberOfSteps) {
     QSettings().setValue(QStringLiteral("edit/undoLimit"), 5);
