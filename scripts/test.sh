@@ -57,7 +57,7 @@ run_ctest build env
 # Tests that start a JACK server of their own test jackd itself, not the
 # MIDI system the run is about: as a gtest filter and, the same list, as a
 # ctest regex.
-own_jackd='*JackServer*:CliSend.EndsAndCountsWhenTheJackServerStops:Transport.ManySoundsArriveWholeAndInOrder'
+own_jackd='*JackServer*:JackRestart.*:CliSend.EndsAndCountsWhenTheJackServerStops:Transport.ManySoundsArriveWholeAndInOrder'
 own_jackd_tests=${own_jackd//\*/}
 own_jackd_tests=${own_jackd_tests//:/|}
 

@@ -23,6 +23,7 @@
 #include "NL3Patch.h"
 #include "Process.h"
 #include "RtMidiPorts.h"
+#include "SynthExchange.h"
 
 using namespace std::chrono_literals;
 
@@ -132,7 +133,7 @@ struct Transport {
 // Makes `name` the JACK server of this process and of what it starts, and
 // puts the old one back afterwards.
 struct ServerName {
-    explicit ServerName(const std::string& name) {
+    explicit ServerName(const std::string& server) : name(server) {
         if (const char* value = std::getenv("JACK_DEFAULT_SERVER")) old = value;
         setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
     }
@@ -144,6 +145,7 @@ struct ServerName {
     }
     ServerName(const ServerName&) = delete;
     ServerName& operator=(const ServerName&) = delete;
+    std::string name;
     std::optional<std::string> old;
 };
 
@@ -183,12 +185,25 @@ std::unique_ptr<Process> StartJackd(const TempDir& dir, const std::string& serve
 // as this lives.
 struct OwnServer {
     OwnServer(const TempDir& dir, const std::string& name, bool synchronous)
-        : serverName(name), leftovers(name), jackd(StartJackd(dir, name, synchronous)) {}
+        : serverName(name), leftovers(name), jackd(StartJackd(dir, name, synchronous)), folder(dir),
+          sync(synchronous) {}
     bool Up() const { return WaitUntil([] { return JackWatch::ServerAnswers("pelorin-test probe"); }); }
+    // Stops the server the way its user does, and waits until it has ended.
+    bool Stop() {
+        jackd->Signal(SIGTERM);
+        return jackd->Wait().has_value();
+    }
+    // The same server again, under its name; true once it answers.
+    bool Start() {
+        jackd = StartJackd(folder, serverName.name, sync);
+        return Up();
+    }
 
     ServerName serverName;
     ShmLeftovers leftovers;
     std::unique_ptr<Process> jackd;
+    const TempDir& folder;
+    bool sync;
 };
 
 struct ReceiveCase {
@@ -588,6 +603,154 @@ TEST(Vanished, JackServerGoneGivesWarningsAndNoHang) {
 
     EXPECT_EQ(synth.Proc().Wait(), 1);
     EXPECT_NE(synth.Proc().Err().find("the JACK server has stopped"), std::string::npos);
+}
+
+// The JACK server stopped and started again under the window's transport:
+// MidiTools and SynthExchange as the program makes them, with the port
+// lister kept for the whole run as main() keeps it. While the server is away
+// every command says so and nothing crashes, choosing the devices again
+// included; once it is back, the next command reaches the synth, by itself or
+// through devices chosen anew.
+TEST(JackRestart, TheWindowsTransportReconnectsByName) {
+    TempDir dir;
+    OwnServer server(dir, UniqueName("-server"), false);
+    ASSERT_TRUE(server.Up()) << server.jackd->Err();
+    const std::string name = UniqueName();
+    auto synth = std::make_unique<VSynth>(dir, name);
+    ASSERT_TRUE(synth->Ready()) << synth->Proc().Err();
+
+    RtMidiPorts ports("pelorin-test");
+    // What the device dialog does on OK: list, then open both.
+    const auto choose = [&](std::string& error) -> std::pair<std::unique_ptr<MidiOutDevice>, std::unique_ptr<MidiInDevice>> {
+        const std::vector<MidiPortInfo> outputs = ports.Outputs();
+        const std::vector<MidiPortInfo> inputs = ports.Inputs();
+        const MidiPortInfo* out = FindPort(outputs, name);
+        const MidiPortInfo* in = FindPort(inputs, name);
+        if (out == nullptr || in == nullptr) {
+            error = "the synth's ports are not listed";
+            return {};
+        }
+        return {ports.OpenOutput(*out, error), ports.OpenInput(*in, error)};
+    };
+    std::string error;
+    auto [out, in] = choose(error);
+    ASSERT_TRUE(out && in) << error;
+    // The ports as they were remembered: what the dialog preselects later.
+    const MidiPortInfo rememberedOut = *FindPort(ports.Outputs(), name);
+    const MidiPortInfo rememberedIn = *FindPort(ports.Inputs(), name);
+    std::vector<std::string> reports;
+    MidiTools midi(std::move(out), std::move(in), [&](const std::string& text) { reports.push_back(text); });
+    SynthExchange exchange(midi);
+
+    NL3Patch patch(3);
+    // A new sound each time, so that what arrives shows which send it was.
+    const auto sendOne = [&] {
+        patch.Randomize(true, true, true, true, "24/05/17");
+        const unsigned char* m = patch.BuildMessage();
+        const Bytes message(m, m + patch.GetMessageLength());
+        return std::make_pair(exchange.SendSound(message), HexLine(message));
+    };
+    {
+        const auto [sent, hex] = sendOne();
+        ASSERT_TRUE(sent.Ok()) << DescribeFault(sent.fault, sent.detail);
+        ASSERT_TRUE(synth->WaitForMessages(1));
+        EXPECT_EQ(synth->Received().back(), hex);
+    }
+
+    std::vector<std::unique_ptr<TempDir>> again;
+    // Twice round: once choosing the devices again right after the server is
+    // back, and once letting the next send reconnect by itself.
+    for (const bool chooseAgain : {true, false}) {
+        SCOPED_TRACE(chooseAgain ? "devices chosen again" : "the next send reconnects");
+        ASSERT_TRUE(server.Stop());
+        // pelorin-vsynth ends with its server.
+        ASSERT_TRUE(synth->Proc().Wait().has_value());
+        synth.reset();
+        ASSERT_TRUE(WaitUntil([&] { return midi.InputState() == MidiFault::ServerStopped; }));
+
+        reports.clear();
+        const auto [down, ignored] = sendOne();
+        EXPECT_EQ(down.outcome, Outcome::NotSent);
+        EXPECT_EQ(down.fault, MidiFault::ServerStopped);
+        EXPECT_EQ(reports, std::vector<std::string>{DescribeFault(MidiFault::ServerStopped)});
+        const ReceivedSound nothing = exchange.RequestSound();
+        EXPECT_EQ(nothing.result.fault, MidiFault::ServerStopped);
+
+        // Choosing while the server is away: no JACK ports to list, and the
+        // remembered ones do not open; the ports in use stay.
+        EXPECT_FALSE(ports.Systems().jack);
+        EXPECT_EQ(FindPort(ports.Outputs(), name), nullptr);
+        std::string why;
+        EXPECT_EQ(ports.OpenOutput(rememberedOut, why), nullptr);
+        EXPECT_EQ(why, DescribeFault(MidiFault::ServerStopped));
+        EXPECT_EQ(ports.OpenInput(rememberedIn, why), nullptr);
+
+        ASSERT_TRUE(server.Start()) << server.jackd->Err();
+        // A folder of its own: the old synth's files say "ready" already.
+        again.emplace_back(std::make_unique<TempDir>());
+        synth = std::make_unique<VSynth>(*again.back(), name);
+        ASSERT_TRUE(synth->Ready()) << synth->Proc().Err();
+        if (chooseAgain) {
+            auto [o, i] = choose(error);
+            ASSERT_TRUE(o && i) << error;
+            midi.ReplaceDevices(std::move(o), std::move(i));
+        }
+        reports.clear();
+        const auto [sent, hex] = sendOne();
+        ASSERT_TRUE(sent.Ok()) << DescribeFault(sent.fault, sent.detail);
+        ASSERT_TRUE(synth->WaitForMessages(1));
+        EXPECT_EQ(synth->Received(), std::vector<std::string>{hex});
+        // And the answer finds our input connected again.
+        const ReceivedSound back = exchange.RequestSound();
+        ASSERT_TRUE(back.result.Ok()) << DescribeFault(back.result.fault);
+        EXPECT_EQ(HexLine(back.message), hex);
+        EXPECT_TRUE(reports.empty());
+    }
+}
+
+// pelorin-cli across a restart of the JACK server: while it is away every
+// command says so and fails; once it is back a send reaches the synth.
+TEST(JackRestart, TheCliSaysTheServerIsGoneAndSendsOnceItIsBack) {
+    TempDir dir;
+    OwnServer server(dir, UniqueName("-server"), false);
+    ASSERT_TRUE(server.Up()) << server.jackd->Err();
+    const std::string name = UniqueName();
+    auto synth = std::make_unique<VSynth>(dir, name);
+    ASSERT_TRUE(synth->Ready()) << synth->Proc().Err();
+    const auto file = dir / "one.syx";
+    ASSERT_EQ(RunCommand({kCli, "randomize", "--seed", "9", "-o", file.string()}, dir).code, 0);
+    const std::vector<std::string> sound = Lines(RunCommand({kCli, "randomize", "--seed", "9"}, dir).out);
+    ASSERT_EQ(sound.size(), 1u);
+    const Result before = RunCommand({kCli, "send", file.string(), "--out", name}, dir);
+    ASSERT_EQ(before.code, 0) << before.err;
+    ASSERT_TRUE(synth->WaitForMessages(1));
+
+    ASSERT_TRUE(server.Stop());
+    ASSERT_TRUE(synth->Proc().Wait().has_value());
+    synth.reset();
+    const std::vector<std::vector<std::string>> commands = {
+        {"send", file.string(), "--out", name},
+        {"receive", "--in", name, "--out", name},
+        {"play", "--out", name},
+    };
+    for (const std::vector<std::string>& command : commands) {
+        SCOPED_TRACE(command[0]);
+        std::vector<std::string> argv{kCli};
+        argv.insert(argv.end(), command.begin(), command.end());
+        const Result r = RunCommand(argv, dir);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(Lines(r.err).size(), 1u) << r.err;
+        EXPECT_NE(r.err.find(DescribeFault(MidiFault::ServerStopped)), std::string::npos) << r.err;
+    }
+
+    ASSERT_TRUE(server.Start()) << server.jackd->Err();
+    TempDir again;
+    VSynth back(again, name);
+    ASSERT_TRUE(back.Ready()) << back.Proc().Err();
+    const Result after = RunCommand({kCli, "send", file.string(), "--out", name}, dir);
+    EXPECT_EQ(after.code, 0) << after.err;
+    ASSERT_TRUE(back.WaitForMessages(1));
+    EXPECT_EQ(back.Received(), sound);
 }
 
 }  // namespace
