@@ -130,21 +130,21 @@ struct Transport {
     int pauses = 0;
 };
 
-// Makes `name` the JACK server of this process and of what it starts, and
-// puts the old one back afterwards.
-struct ServerName {
-    explicit ServerName(const std::string& server) : name(server) {
-        if (const char* value = std::getenv("JACK_DEFAULT_SERVER")) old = value;
-        setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
+// Sets an environment variable of this process and of what it starts, and
+// puts the old value back afterwards.
+struct ScopedEnv {
+    ScopedEnv(std::string variable, const std::string& value) : name(std::move(variable)) {
+        if (const char* was = std::getenv(name.c_str())) old = was;
+        setenv(name.c_str(), value.c_str(), 1);
     }
-    ~ServerName() {
+    ~ScopedEnv() {
         if (old)
-            setenv("JACK_DEFAULT_SERVER", old->c_str(), 1);
+            setenv(name.c_str(), old->c_str(), 1);
         else
-            unsetenv("JACK_DEFAULT_SERVER");
+            unsetenv(name.c_str());
     }
-    ServerName(const ServerName&) = delete;
-    ServerName& operator=(const ServerName&) = delete;
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
     std::string name;
     std::optional<std::string> old;
 };
@@ -181,30 +181,93 @@ std::unique_ptr<Process> StartJackd(const TempDir& dir, const std::string& serve
     return std::make_unique<Process>(argv, dir / "jackd.out", dir / "jackd.err");
 }
 
+bool ServerAnswers() {
+    return WaitUntil([] { return JackWatch::ServerAnswers("pelorin-test probe"); });
+}
+
+// A server that a test stops and starts again under its clients.
+class RestartableServer {
+public:
+    virtual ~RestartableServer() = default;
+    // Stops the server the way its user does, and waits until it has ended.
+    virtual bool Stop() = 0;
+    // The same server again; true once it answers.
+    virtual bool Start() = 0;
+    virtual std::string Err() const = 0;
+};
+
 // The process and what it starts use a JACK server of their own for as long
 // as this lives.
-struct OwnServer {
-    OwnServer(const TempDir& dir, const std::string& name, bool synchronous)
-        : serverName(name), leftovers(name), jackd(StartJackd(dir, name, synchronous)), folder(dir),
-          sync(synchronous) {}
-    bool Up() const { return WaitUntil([] { return JackWatch::ServerAnswers("pelorin-test probe"); }); }
-    // Stops the server the way its user does, and waits until it has ended.
-    bool Stop() {
+struct OwnServer final : RestartableServer {
+    OwnServer(const TempDir& dir, const std::string& server, bool synchronous)
+        : name(server), serverName("JACK_DEFAULT_SERVER", server), leftovers(server),
+          jackd(StartJackd(dir, server, synchronous)), folder(dir), sync(synchronous) {}
+    bool Up() const { return ServerAnswers(); }
+    bool Stop() override {
         jackd->Signal(SIGTERM);
         return jackd->Wait().has_value();
     }
-    // The same server again, under its name; true once it answers.
-    bool Start() {
-        jackd = StartJackd(folder, serverName.name, sync);
+    bool Start() override {
+        jackd = StartJackd(folder, name, sync);
         return Up();
     }
+    std::string Err() const override { return jackd->Err(); }
 
-    ServerName serverName;
+    std::string name;
+    ScopedEnv serverName;
     ShmLeftovers leftovers;
     std::unique_ptr<Process> jackd;
     const TempDir& folder;
     bool sync;
 };
+
+// Whether this process runs on PipeWire's libjack (started through pw-jack)
+// rather than jackd2's.
+bool OnPipeWire() {
+    const std::string maps = ReadFile("/proc/self/maps");
+    return maps.find("/pipewire-0.3/jack/libjack") != std::string::npos;
+}
+
+// A PipeWire of the test's own, for a process on PipeWire's libjack: its
+// socket in a runtime folder of its own, where this process and what it
+// starts look for it while this lives. Headless, clocked by its own dummy
+// driver, as scripts/pipewire.sh runs it.
+class OwnPipeWire final : public RestartableServer {
+public:
+    explicit OwnPipeWire(const TempDir& dir)
+        : m_folder(dir), m_runtime(dir / "pipewire-runtime"), m_where("PIPEWIRE_RUNTIME_DIR", m_runtime.string()) {
+        std::filesystem::create_directories(m_runtime);
+        Launch();
+    }
+    bool Stop() override {
+        m_pipewire->Signal(SIGTERM);
+        return m_pipewire->Wait().has_value();
+    }
+    bool Start() override {
+        Launch();
+        return ServerAnswers();
+    }
+    std::string Err() const override { return m_pipewire->Err(); }
+
+private:
+    void Launch() {
+        m_pipewire = std::make_unique<Process>(
+            std::vector<std::string>{"env", "XDG_RUNTIME_DIR=" + m_runtime.string(), "pipewire"},
+            m_folder / "pipewire.out", m_folder / "pipewire.err");
+    }
+
+    const TempDir& m_folder;
+    std::filesystem::path m_runtime;
+    ScopedEnv m_where;
+    std::unique_ptr<Process> m_pipewire;
+};
+
+// The server the restart tests stop and start: PipeWire when this process
+// runs on its libjack, else a jackd of the test's own.
+std::unique_ptr<RestartableServer> OwnRestartableServer(const TempDir& dir, const std::string& name) {
+    if (OnPipeWire()) return std::make_unique<OwnPipeWire>(dir);
+    return std::make_unique<OwnServer>(dir, name, false);
+}
 
 struct ReceiveCase {
     const char* name;
@@ -613,8 +676,8 @@ TEST(Vanished, JackServerGoneGivesWarningsAndNoHang) {
 // through devices chosen anew.
 TEST(JackRestart, TheWindowsTransportReconnectsByName) {
     TempDir dir;
-    OwnServer server(dir, UniqueName("-server"), false);
-    ASSERT_TRUE(server.Up()) << server.jackd->Err();
+    const std::unique_ptr<RestartableServer> server = OwnRestartableServer(dir, UniqueName("-server"));
+    ASSERT_TRUE(ServerAnswers()) << server->Err();
     const std::string name = UniqueName();
     auto synth = std::make_unique<VSynth>(dir, name);
     ASSERT_TRUE(synth->Ready()) << synth->Proc().Err();
@@ -662,7 +725,7 @@ TEST(JackRestart, TheWindowsTransportReconnectsByName) {
     // back, and once letting the next send reconnect by itself.
     for (const bool chooseAgain : {true, false}) {
         SCOPED_TRACE(chooseAgain ? "devices chosen again" : "the next send reconnects");
-        ASSERT_TRUE(server.Stop());
+        ASSERT_TRUE(server->Stop());
         // pelorin-vsynth ends with its server.
         ASSERT_TRUE(synth->Proc().Wait().has_value());
         synth.reset();
@@ -685,7 +748,7 @@ TEST(JackRestart, TheWindowsTransportReconnectsByName) {
         EXPECT_EQ(why, DescribeFault(MidiFault::ServerStopped));
         EXPECT_EQ(ports.OpenInput(rememberedIn, why), nullptr);
 
-        ASSERT_TRUE(server.Start()) << server.jackd->Err();
+        ASSERT_TRUE(server->Start()) << server->Err();
         // A folder of its own: the old synth's files say "ready" already.
         again.emplace_back(std::make_unique<TempDir>());
         synth = std::make_unique<VSynth>(*again.back(), name);
@@ -712,8 +775,8 @@ TEST(JackRestart, TheWindowsTransportReconnectsByName) {
 // command says so and fails; once it is back a send reaches the synth.
 TEST(JackRestart, TheCliSaysTheServerIsGoneAndSendsOnceItIsBack) {
     TempDir dir;
-    OwnServer server(dir, UniqueName("-server"), false);
-    ASSERT_TRUE(server.Up()) << server.jackd->Err();
+    const std::unique_ptr<RestartableServer> server = OwnRestartableServer(dir, UniqueName("-server"));
+    ASSERT_TRUE(ServerAnswers()) << server->Err();
     const std::string name = UniqueName();
     auto synth = std::make_unique<VSynth>(dir, name);
     ASSERT_TRUE(synth->Ready()) << synth->Proc().Err();
@@ -725,7 +788,7 @@ TEST(JackRestart, TheCliSaysTheServerIsGoneAndSendsOnceItIsBack) {
     ASSERT_EQ(before.code, 0) << before.err;
     ASSERT_TRUE(synth->WaitForMessages(1));
 
-    ASSERT_TRUE(server.Stop());
+    ASSERT_TRUE(server->Stop());
     ASSERT_TRUE(synth->Proc().Wait().has_value());
     synth.reset();
     const std::vector<std::vector<std::string>> commands = {
@@ -743,7 +806,7 @@ TEST(JackRestart, TheCliSaysTheServerIsGoneAndSendsOnceItIsBack) {
         EXPECT_NE(r.err.find(DescribeFault(MidiFault::ServerStopped)), std::string::npos) << r.err;
     }
 
-    ASSERT_TRUE(server.Start()) << server.jackd->Err();
+    ASSERT_TRUE(server->Start()) << server->Err();
     TempDir again;
     VSynth back(again, name);
     ASSERT_TRUE(back.Ready()) << back.Proc().Err();
