@@ -6,11 +6,11 @@
 
 namespace {
 
-// Every open client of the program, so that a new one can close those whose
+// Every client of the program, so that a new one can close those whose
 // server has gone.
 struct Clients {
     std::mutex mutex;
-    std::vector<JackClient*> open;
+    std::vector<JackClient*> all;
 };
 
 Clients& AllClients() {
@@ -25,7 +25,7 @@ std::unique_ptr<JackClient> JackClient::Open(const std::string& name) {
     jack_set_info_function([](const char*) {});
     Clients& clients = AllClients();
     const std::lock_guard lock(clients.mutex);
-    for (JackClient* client : clients.open)
+    for (JackClient* client : clients.all)
         if (client->ServerGone()) client->CloseLocked();
     jack_status_t status{};
     jack_client_t* handle = jack_client_open(name.c_str(), JackNoStartServer, &status);
@@ -33,7 +33,7 @@ std::unique_ptr<JackClient> JackClient::Open(const std::string& name) {
     std::unique_ptr<JackClient> client(new JackClient(handle));
     jack_on_info_shutdown(handle, [](jack_status_t, const char*, void* self) { MarkGone(self); }, client.get());
     jack_on_shutdown(handle, MarkGone, client.get());
-    clients.open.push_back(client.get());
+    clients.all.push_back(client.get());
     return client;
 }
 
@@ -41,7 +41,7 @@ JackClient::~JackClient() {
     Clients& clients = AllClients();
     const std::lock_guard lock(clients.mutex);
     CloseLocked();
-    clients.open.erase(std::remove(clients.open.begin(), clients.open.end(), this), clients.open.end());
+    clients.all.erase(std::remove(clients.all.begin(), clients.all.end(), this), clients.all.end());
 }
 
 void JackClient::Close() {

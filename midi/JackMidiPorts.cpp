@@ -47,7 +47,7 @@ protected:
             error = "the port \"" + peer + "\" is not there";
             return false;
         }
-        if (!Connect()) {
+        if (!Connect(Clock::now() + kConnectBound)) {
             error = "JACK did not connect to \"" + peer + "\"";
             return false;
         }
@@ -64,12 +64,16 @@ protected:
 
     bool ServerGone() const { return !m_client || !m_client->Usable(); }
 
+    // A new connection is given this long to join the graph.
+    static constexpr std::chrono::seconds kConnectBound{2};
+
     // Whether the peer is there and connected to us. A peer that went away
     // and came back under its name (the synth's interface replugged, the
-    // synth program restarted) is connected again. With `reattach`, a server
-    // that went away and runs again gets our client anew; without it, a gone
-    // server is reported at once (the look inside a send's wait).
-    MidiResult Link(bool reattach) const {
+    // synth program restarted) is connected again, waiting for that until
+    // `until` at most. With `reattach`, a server that went away and runs
+    // again gets our client anew; without it, a gone server is reported at
+    // once (the look inside a send's wait).
+    MidiResult Link(bool reattach, Clock::time_point until) const {
         if (ServerGone()) {
             if (!reattach) return MidiResult::Failed(MidiFault::ServerStopped);
             // No libjack call is valid on a client whose server has gone,
@@ -79,7 +83,7 @@ protected:
         }
         if (jack_port_by_name(m_client->Handle(), m_peer.c_str()) == nullptr)
             return MidiResult::Failed(MidiFault::PortGone);
-        if (jack_port_connected_to(m_port, m_peer.c_str()) || Connect()) return {};
+        if (jack_port_connected_to(m_port, m_peer.c_str()) || Connect(until)) return {};
         return MidiResult::Failed(MidiFault::PortGone);
     }
 
@@ -106,7 +110,7 @@ private:
         return {};
     }
 
-    bool Connect() const {
+    bool Connect(Clock::time_point until) const {
         jack_client_t* client = m_client->Handle();
         const char* ours = jack_port_name(m_port);
         const int connected = m_output ? jack_connect(client, ours, m_peer.c_str())
@@ -114,9 +118,8 @@ private:
         if (connected != 0 && connected != EEXIST) return false;
         // A connection joins the graph that JACK runs some cycles after it
         // was made, and what is sent before that is lost.
-        const auto end = Clock::now() + std::chrono::seconds(2);
         while (!jack_port_connected_to(m_port, m_peer.c_str())) {
-            if (ServerGone() || Clock::now() >= end) return false;
+            if (ServerGone() || Clock::now() >= until) return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return true;
@@ -162,12 +165,13 @@ public:
     }
 
     MidiResult Send(const unsigned char* data, std::size_t length) override {
-        if (MidiResult linked = Link(true); !linked.Ok()) return linked;
+        // One bound for all of it: mending the link, and the message's wait.
+        const auto end = Clock::now() + std::chrono::milliseconds(kSendBoundMs);
+        if (MidiResult linked = Link(true, end); !linked.Ok()) return linked;
         if (length == 0) return {};
         m_message.assign(data, data + length);
         m_state.store(kQueued, std::memory_order_release);
 
-        const auto end = Clock::now() + std::chrono::milliseconds(kSendBoundMs);
         auto nextLook = Clock::now();
         for (;;) {
             const int state = m_state.load(std::memory_order_acquire);
@@ -180,7 +184,7 @@ public:
             if (Clock::now() >= nextLook) {
                 // Peer lookups go to the server's shared graph; a few a
                 // period are plenty.
-                fault = Link(false).fault;
+                fault = Link(false, end).fault;
                 nextLook = Clock::now() + std::chrono::milliseconds(2);
             }
             if (fault == MidiFault::None && Clock::now() >= end) fault = MidiFault::Stalled;
@@ -239,7 +243,7 @@ public:
 
     void SetHandler(Handler handler) override { m_handler.Set(std::move(handler)); }
 
-    MidiFault State() const override { return Link(true).fault; }
+    MidiFault State() const override { return Link(true, Clock::now() + kConnectBound).fault; }
 
 private:
     // A SysEx message split over several events is put together here; room
@@ -255,8 +259,11 @@ private:
             if (jack_midi_event_get(&event, buffer, i) != 0 || event.size == 0) continue;
             const unsigned char* data = event.buffer;
             const std::size_t size = event.size;
-            if (m_continuing || data[0] == 0xF0) {
-                if (!m_continuing) m_sysex.clear();
+            const bool start = data[0] == 0xF0;
+            if (m_continuing || start) {
+                // F0 starts a message anew, also after one that was cut off
+                // (its sender or the server went away in the middle).
+                if (start) m_sysex.clear();
                 const std::size_t room = kAssembly - m_sysex.size();
                 m_sysex.insert(m_sysex.end(), data, data + std::min(size, room));
                 m_continuing = data[size - 1] != 0xF7;
