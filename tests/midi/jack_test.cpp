@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <RtMidi.h>
+
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -12,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -523,6 +526,42 @@ TEST(Transport, ManySoundsArriveWholeAndInOrder) {
     t.midi.reset();
     ASSERT_TRUE(synth.WaitForMessages(expected.size()));
     EXPECT_EQ(synth.Received(), expected);
+}
+
+// A SysEx message cut off in the middle (its sender, or the server, went
+// away) must not spoil the next one: F0 starts a message anew.
+TEST(Transport, ASysExCutOffDoesNotSpoilTheNext) {
+    if (!JackWatch::ServerAnswers("pelorin-test probe")) GTEST_SKIP() << "our JACK input needs a JACK server";
+    const std::string name = UniqueName();
+    RtMidiOut sender(RtMidi::UNIX_JACK, name);
+    sender.openVirtualPort(name);
+    RtMidiPorts ports("pelorin-test");
+    std::optional<MidiPortInfo> port;
+    ASSERT_TRUE(WaitUntil([&] {
+        const std::vector<MidiPortInfo> inputs = ports.Inputs();
+        if (const MidiPortInfo* found = FindPort(inputs, name)) port = *found;
+        return port.has_value();
+    }));
+    std::string error;
+    const std::unique_ptr<MidiInDevice> in = ports.OpenInput(*port, error);
+    ASSERT_TRUE(in) << error;
+    std::mutex mutex;
+    std::vector<Bytes> received;
+    in->SetHandler([&](const unsigned char* data, std::size_t length) {
+        const std::lock_guard lock(mutex);
+        received.emplace_back(data, data + length);
+    });
+
+    const Bytes cut = FromHex("F0 33 7F 09");
+    const Bytes whole = FromHex(kDumpHex);
+    sender.sendMessage(&cut);
+    sender.sendMessage(&whole);
+    ASSERT_TRUE(WaitUntil([&] {
+        const std::lock_guard lock(mutex);
+        return !received.empty();
+    }));
+    in->SetHandler({});
+    EXPECT_EQ(received, std::vector<Bytes>{whole});
 }
 
 // pelorin-cli send when the synth or the server goes away in the middle: it
