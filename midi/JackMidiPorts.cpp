@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 #include <vector>
 
@@ -97,17 +98,37 @@ private:
     // Our client with its port, activated: once at the start and again for
     // each server that runs after ours went away.
     MidiResult Attach() const {
-        m_client = JackClient::Open(m_clientName);
-        if (!m_client) return MidiResult::Failed(MidiFault::ServerStopped);
+        if (MidiResult opened = OpenUniquely(); !opened.Ok()) return opened;
         jack_client_t* client = m_client->Handle();
         m_port = jack_port_register(client, m_portName.c_str(), JACK_DEFAULT_MIDI_TYPE,
                                     m_output ? JackPortIsOutput : JackPortIsInput, 0);
-        if (m_port == nullptr || jack_set_process_callback(client, &JackLink::OnProcess, const_cast<JackLink*>(this)) != 0 ||
+        // libjack hands `this` back to OnProcess, which runs the subclass's
+        // per-cycle work: nothing const about it.
+        void* self = const_cast<JackLink*>(this);
+        if (m_port == nullptr || jack_set_process_callback(client, &JackLink::OnProcess, self) != 0 ||
             jack_activate(client) != 0) {
             Close();
             return MidiResult::Failed(MidiFault::Refused, "JACK did not let us make a MIDI port");
         }
         return {};
+    }
+
+    // PipeWire's libjack gives a second client of a name the same name
+    // (jackd2 calls it "NAME-01"), and our port's name would then stand for
+    // two ports, so that jack_connect links the other one: with the devices
+    // chosen again while the old ones are still open, say. The client takes
+    // the first of those names under which our port is not there yet.
+    MidiResult OpenUniquely() const {
+        for (int n = 0; n < 100; ++n) {
+            char suffix[8] = "";
+            if (n > 0) std::snprintf(suffix, sizeof suffix, "-%02d", n);
+            m_client = JackClient::Open(m_clientName + suffix);
+            if (!m_client) return MidiResult::Failed(MidiFault::ServerStopped);
+            const std::string full = std::string(jack_get_client_name(m_client->Handle())) + ":" + m_portName;
+            if (jack_port_by_name(m_client->Handle(), full.c_str()) == nullptr) return {};
+            Close();
+        }
+        return MidiResult::Failed(MidiFault::Refused, "every JACK client name \"" + m_clientName + "-NN\" is taken");
     }
 
     bool Connect(Clock::time_point until) const {

@@ -723,7 +723,8 @@ TEST(JackRestart, TheWindowsTransportReconnectsByName) {
 
     RtMidiPorts ports("pelorin-test");
     // What the device dialog does on OK: list, then open both.
-    const auto choose = [&](std::string& error) -> std::pair<std::unique_ptr<MidiOutDevice>, std::unique_ptr<MidiInDevice>> {
+    using Devices = std::pair<std::unique_ptr<MidiOutDevice>, std::unique_ptr<MidiInDevice>>;
+    const auto choose = [&](std::string& error) -> Devices {
         const std::vector<MidiPortInfo> outputs = ports.Outputs();
         const std::vector<MidiPortInfo> inputs = ports.Inputs();
         const MidiPortInfo* out = FindPort(outputs, name);
@@ -759,11 +760,23 @@ TEST(JackRestart, TheWindowsTransportReconnectsByName) {
         EXPECT_EQ(synth->Received().back(), hex);
     }
 
+    struct Round {
+        const char* name;
+        bool replaceWhileAway;  // devices opened before the stop go in while the server is away
+        bool chooseAfter;       // devices are chosen again once it is back
+    };
+    const Round rounds[] = {
+        {"devices chosen again once the server is back", false, true},
+        {"devices put in while it is away; the next send reconnects by itself", true, false},
+    };
     std::vector<std::unique_ptr<TempDir>> again;
-    // Twice round: once choosing the devices again right after the server is
-    // back, and once letting the next send reconnect by itself.
-    for (const bool chooseAgain : {true, false}) {
-        SCOPED_TRACE(chooseAgain ? "devices chosen again" : "the next send reconnects");
+    for (const Round& round : rounds) {
+        SCOPED_TRACE(round.name);
+        Devices fresh;
+        if (round.replaceWhileAway) {
+            fresh = choose(error);
+            ASSERT_TRUE(fresh.first && fresh.second) << error;
+        }
         ASSERT_TRUE(server->Stop());
         // pelorin-vsynth ends with its server.
         ASSERT_TRUE(synth->Proc().Wait().has_value());
@@ -786,13 +799,19 @@ TEST(JackRestart, TheWindowsTransportReconnectsByName) {
         EXPECT_EQ(ports.OpenOutput(rememberedOut, why), nullptr);
         EXPECT_EQ(why, DescribeFault(MidiFault::ServerStopped));
         EXPECT_EQ(ports.OpenInput(rememberedIn, why), nullptr);
+        if (round.replaceWhileAway) {
+            midi.ReplaceDevices(std::move(fresh.first), std::move(fresh.second));
+            reports.clear();
+            EXPECT_EQ(sendOne().first.fault, MidiFault::ServerStopped);
+            EXPECT_EQ(reports, std::vector<std::string>{DescribeFault(MidiFault::ServerStopped)});
+        }
 
         ASSERT_TRUE(server->Start()) << server->Err();
         // A folder of its own: the old synth's files say "ready" already.
         again.emplace_back(std::make_unique<TempDir>());
         synth = std::make_unique<VSynth>(*again.back(), name);
         ASSERT_TRUE(synth->Ready()) << synth->Proc().Err();
-        if (chooseAgain) {
+        if (round.chooseAfter) {
             auto [o, i] = choose(error);
             ASSERT_TRUE(o && i) << error;
             midi.ReplaceDevices(std::move(o), std::move(i));
