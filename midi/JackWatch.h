@@ -22,7 +22,8 @@ public:
     JackWatch(const JackWatch&) = delete;
     JackWatch& operator=(const JackWatch&) = delete;
 
-    // False once the server has gone; a watch is not used again after that.
+    // False once the server has gone, for good: a server that runs again
+    // needs a new watch (RtMidiPorts opens one at its next list).
     bool ServerRunning() const;
     // The full names of the MIDI output (or input) ports in the graph that
     // JACK runs now; a new port shows here some cycles after it was made.
