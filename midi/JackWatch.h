@@ -1,11 +1,10 @@
 #pragma once
 
-#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
 
-struct _jack_client;
+class JackClient;
 
 // A client of our own with no ports, for looking at the JACK server: which
 // MIDI ports it has, and whether it still runs (it is told as soon as the
@@ -23,7 +22,9 @@ public:
     JackWatch(const JackWatch&) = delete;
     JackWatch& operator=(const JackWatch&) = delete;
 
-    bool ServerRunning() const { return !m_serverGone.load(std::memory_order_acquire); }
+    // False once the server has gone, for good: a server that runs again
+    // needs a new watch (RtMidiPorts opens one at its next list).
+    bool ServerRunning() const;
     // The full names of the MIDI output (or input) ports in the graph that
     // JACK runs now; a new port shows here some cycles after it was made.
     std::vector<std::string> MidiPorts(bool outputs) const;
@@ -34,6 +35,5 @@ public:
 private:
     JackWatch() = default;
 
-    _jack_client* m_client = nullptr;
-    std::atomic<bool> m_serverGone{false};
+    std::unique_ptr<JackClient> m_client;
 };

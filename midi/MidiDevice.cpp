@@ -14,7 +14,7 @@ std::string DescribeFault(MidiFault fault, const std::string& detail) {
         case MidiFault::PortGone:
             return "the synth's MIDI port is gone; reconnect it or choose another device";
         case MidiFault::ServerStopped:
-            return "the JACK server stopped: start it again and reconnect to the synth";
+            return "the JACK server is gone: start it again, and the next command connects to the synth by itself";
         case MidiFault::Stalled:
             return "the MIDI system did not take the message within " +
                    std::to_string(MidiOutDevice::kSendBoundMs / 1000) +

@@ -14,7 +14,7 @@ enum class MidiFault {
     NotOpen,        // no port was opened
     Refused,        // the MIDI system said no (its own words come along)
     PortGone,       // the port at the other end has disappeared
-    ServerStopped,  // the JACK server has stopped
+    ServerStopped,  // the JACK server has stopped, or none runs
     Stalled,        // the MIDI system did not take the message in time
 };
 

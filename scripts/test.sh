@@ -60,15 +60,19 @@ run_ctest build env
 own_jackd='*JackServer*:CliSend.EndsAndCountsWhenTheJackServerStops:Transport.ManySoundsArriveWholeAndInOrder'
 own_jackd_tests=${own_jackd//\*/}
 own_jackd_tests=${own_jackd_tests//:/|}
+# Tests that stop and start the server under their clients: a jackd of their
+# own, or on PipeWire's libjack a PipeWire of their own. The ALSA sequencer
+# has no server to restart.
+restarts='JackRestart.*'
 
 echo "== ALSA sequencer (in a virtual machine): the MIDI and window end-to-end tests"
 # One boot for both programs; everything in it is emulated, so the tests
 # there wait on conditions, never on times.
 scripts/alsa-vm.sh run --timeout 600 -- sh -c "
-  build/tests/midi/midi_jack_tests --gtest_filter=-$own_jackd &&
+  build/tests/midi/midi_jack_tests --gtest_filter=-$own_jackd:$restarts &&
   build/tests/app/app_jack_tests"
 
-echo "== PipeWire's JACK (quantum 256): the JACK integration and end-to-end tests"
+echo "== PipeWire's JACK (quantum 256): the JACK integration and end-to-end tests, restarts of PipeWire"
 JACK_DEFAULT_SERVER=pelorin-test-pipewire scripts/pipewire.sh run -p 256 -- sh -c "
   cd build && ctest --output-on-failure -L jack --repeat until-pass:2 -E 'jack_start|jack_stop|$own_jackd_tests'"
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <RtMidi.h>
+
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -12,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -23,6 +26,7 @@
 #include "NL3Patch.h"
 #include "Process.h"
 #include "RtMidiPorts.h"
+#include "SynthExchange.h"
 
 using namespace std::chrono_literals;
 
@@ -129,21 +133,22 @@ struct Transport {
     int pauses = 0;
 };
 
-// Makes `name` the JACK server of this process and of what it starts, and
-// puts the old one back afterwards.
-struct ServerName {
-    explicit ServerName(const std::string& name) {
-        if (const char* value = std::getenv("JACK_DEFAULT_SERVER")) old = value;
-        setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
+// Sets an environment variable of this process and of what it starts, and
+// puts the old value back afterwards.
+struct ScopedEnv {
+    ScopedEnv(std::string variable, const std::string& value) : name(std::move(variable)) {
+        if (const char* was = std::getenv(name.c_str())) old = was;
+        setenv(name.c_str(), value.c_str(), 1);
     }
-    ~ServerName() {
+    ~ScopedEnv() {
         if (old)
-            setenv("JACK_DEFAULT_SERVER", old->c_str(), 1);
+            setenv(name.c_str(), old->c_str(), 1);
         else
-            unsetenv("JACK_DEFAULT_SERVER");
+            unsetenv(name.c_str());
     }
-    ServerName(const ServerName&) = delete;
-    ServerName& operator=(const ServerName&) = delete;
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+    std::string name;
     std::optional<std::string> old;
 };
 
@@ -179,17 +184,93 @@ std::unique_ptr<Process> StartJackd(const TempDir& dir, const std::string& serve
     return std::make_unique<Process>(argv, dir / "jackd.out", dir / "jackd.err");
 }
 
+bool ServerAnswers() {
+    return WaitUntil([] { return JackWatch::ServerAnswers("pelorin-test probe"); });
+}
+
+// A server that a test stops and starts again under its clients.
+class RestartableServer {
+public:
+    virtual ~RestartableServer() = default;
+    // Stops the server the way its user does, and waits until it has ended.
+    virtual bool Stop() = 0;
+    // The same server again; true once it answers.
+    virtual bool Start() = 0;
+    virtual std::string Err() const = 0;
+};
+
 // The process and what it starts use a JACK server of their own for as long
 // as this lives.
-struct OwnServer {
-    OwnServer(const TempDir& dir, const std::string& name, bool synchronous)
-        : serverName(name), leftovers(name), jackd(StartJackd(dir, name, synchronous)) {}
-    bool Up() const { return WaitUntil([] { return JackWatch::ServerAnswers("pelorin-test probe"); }); }
+struct OwnServer final : RestartableServer {
+    OwnServer(const TempDir& dir, const std::string& server, bool synchronous)
+        : name(server), serverName("JACK_DEFAULT_SERVER", server), leftovers(server),
+          jackd(StartJackd(dir, server, synchronous)), folder(dir), sync(synchronous) {}
+    bool Up() const { return ServerAnswers(); }
+    bool Stop() override {
+        jackd->Signal(SIGTERM);
+        return jackd->Wait().has_value();
+    }
+    bool Start() override {
+        jackd = StartJackd(folder, name, sync);
+        return Up();
+    }
+    std::string Err() const override { return jackd->Err(); }
 
-    ServerName serverName;
+    std::string name;
+    ScopedEnv serverName;
     ShmLeftovers leftovers;
     std::unique_ptr<Process> jackd;
+    const TempDir& folder;
+    bool sync;
 };
+
+// Whether this process runs on PipeWire's libjack (started through pw-jack)
+// rather than jackd2's.
+bool OnPipeWire() {
+    const std::string maps = ReadFile("/proc/self/maps");
+    return maps.find("/pipewire-0.3/jack/libjack") != std::string::npos;
+}
+
+// A PipeWire of the test's own, for a process on PipeWire's libjack: its
+// socket in a runtime folder of its own, where this process and what it
+// starts look for it while this lives. Headless, clocked by its own dummy
+// driver, as scripts/pipewire.sh runs it.
+class OwnPipeWire final : public RestartableServer {
+public:
+    explicit OwnPipeWire(const TempDir& dir)
+        : m_folder(dir), m_runtime(dir / "pipewire-runtime"), m_where("PIPEWIRE_RUNTIME_DIR", m_runtime.string()) {
+        std::filesystem::create_directories(m_runtime);
+        Launch();
+    }
+    bool Stop() override {
+        m_pipewire->Signal(SIGTERM);
+        return m_pipewire->Wait().has_value();
+    }
+    bool Start() override {
+        Launch();
+        return ServerAnswers();
+    }
+    std::string Err() const override { return m_pipewire->Err(); }
+
+private:
+    void Launch() {
+        m_pipewire = std::make_unique<Process>(
+            std::vector<std::string>{"env", "XDG_RUNTIME_DIR=" + m_runtime.string(), "pipewire"},
+            m_folder / "pipewire.out", m_folder / "pipewire.err");
+    }
+
+    const TempDir& m_folder;
+    std::filesystem::path m_runtime;
+    ScopedEnv m_where;
+    std::unique_ptr<Process> m_pipewire;
+};
+
+// The server the restart tests stop and start: PipeWire when this process
+// runs on its libjack, else a jackd of the test's own.
+std::unique_ptr<RestartableServer> OwnRestartableServer(const TempDir& dir, const std::string& name) {
+    if (OnPipeWire()) return std::make_unique<OwnPipeWire>(dir);
+    return std::make_unique<OwnServer>(dir, name, false);
+}
 
 struct ReceiveCase {
     const char* name;
@@ -447,6 +528,42 @@ TEST(Transport, ManySoundsArriveWholeAndInOrder) {
     EXPECT_EQ(synth.Received(), expected);
 }
 
+// A SysEx message cut off in the middle (its sender, or the server, went
+// away) must not spoil the next one: F0 starts a message anew.
+TEST(Transport, ASysExCutOffDoesNotSpoilTheNext) {
+    if (!JackWatch::ServerAnswers("pelorin-test probe")) GTEST_SKIP() << "our JACK input needs a JACK server";
+    const std::string name = UniqueName();
+    RtMidiOut sender(RtMidi::UNIX_JACK, name);
+    sender.openVirtualPort(name);
+    RtMidiPorts ports("pelorin-test");
+    std::optional<MidiPortInfo> port;
+    ASSERT_TRUE(WaitUntil([&] {
+        const std::vector<MidiPortInfo> inputs = ports.Inputs();
+        if (const MidiPortInfo* found = FindPort(inputs, name)) port = *found;
+        return port.has_value();
+    }));
+    std::string error;
+    const std::unique_ptr<MidiInDevice> in = ports.OpenInput(*port, error);
+    ASSERT_TRUE(in) << error;
+    std::mutex mutex;
+    std::vector<Bytes> received;
+    in->SetHandler([&](const unsigned char* data, std::size_t length) {
+        const std::lock_guard lock(mutex);
+        received.emplace_back(data, data + length);
+    });
+
+    const Bytes cut = FromHex("F0 33 7F 09");
+    const Bytes whole = FromHex(kDumpHex);
+    sender.sendMessage(&cut);
+    sender.sendMessage(&whole);
+    ASSERT_TRUE(WaitUntil([&] {
+        const std::lock_guard lock(mutex);
+        return !received.empty();
+    }));
+    in->SetHandler({});
+    EXPECT_EQ(received, std::vector<Bytes>{whole});
+}
+
 // pelorin-cli send when the synth or the server goes away in the middle: it
 // ends at once, says how many went out, and exits 1.
 void SendCutOff(bool serverStops) {
@@ -588,6 +705,173 @@ TEST(Vanished, JackServerGoneGivesWarningsAndNoHang) {
 
     EXPECT_EQ(synth.Proc().Wait(), 1);
     EXPECT_NE(synth.Proc().Err().find("the JACK server has stopped"), std::string::npos);
+}
+
+// The JACK server stopped and started again under the window's transport:
+// MidiTools and SynthExchange as the program makes them, with the port
+// lister kept for the whole run as main() keeps it. While the server is away
+// every command says so and nothing crashes, choosing the devices again
+// included; once it is back, the next command reaches the synth, by itself or
+// through devices chosen anew.
+TEST(JackRestart, TheWindowsTransportReconnectsByName) {
+    TempDir dir;
+    const std::unique_ptr<RestartableServer> server = OwnRestartableServer(dir, UniqueName("-server"));
+    ASSERT_TRUE(ServerAnswers()) << server->Err();
+    const std::string name = UniqueName();
+    auto synth = std::make_unique<VSynth>(dir, name);
+    ASSERT_TRUE(synth->Ready()) << synth->Proc().Err();
+
+    RtMidiPorts ports("pelorin-test");
+    // What the device dialog does on OK: list, then open both.
+    using Devices = std::pair<std::unique_ptr<MidiOutDevice>, std::unique_ptr<MidiInDevice>>;
+    const auto choose = [&](std::string& error) -> Devices {
+        const std::vector<MidiPortInfo> outputs = ports.Outputs();
+        const std::vector<MidiPortInfo> inputs = ports.Inputs();
+        const MidiPortInfo* out = FindPort(outputs, name);
+        const MidiPortInfo* in = FindPort(inputs, name);
+        if (out == nullptr || in == nullptr) {
+            error = "the synth's ports are not listed";
+            return {};
+        }
+        return {ports.OpenOutput(*out, error), ports.OpenInput(*in, error)};
+    };
+    std::string error;
+    auto [out, in] = choose(error);
+    ASSERT_TRUE(out && in) << error;
+    // The ports as they were remembered: what the dialog preselects later.
+    const MidiPortInfo rememberedOut = *FindPort(ports.Outputs(), name);
+    const MidiPortInfo rememberedIn = *FindPort(ports.Inputs(), name);
+    std::vector<std::string> reports;
+    MidiTools midi(std::move(out), std::move(in), [&](const std::string& text) { reports.push_back(text); });
+    SynthExchange exchange(midi);
+
+    NL3Patch patch(3);
+    // A new sound each time, so that what arrives shows which send it was.
+    const auto sendOne = [&] {
+        patch.Randomize(true, true, true, true, "24/05/17");
+        const unsigned char* m = patch.BuildMessage();
+        const Bytes message(m, m + patch.GetMessageLength());
+        return std::make_pair(exchange.SendSound(message), HexLine(message));
+    };
+    {
+        const auto [sent, hex] = sendOne();
+        ASSERT_TRUE(sent.Ok()) << DescribeFault(sent.fault, sent.detail);
+        ASSERT_TRUE(synth->WaitForMessages(1));
+        EXPECT_EQ(synth->Received().back(), hex);
+    }
+
+    struct Round {
+        const char* name;
+        bool replaceWhileAway;  // devices opened before the stop go in while the server is away
+        bool chooseAfter;       // devices are chosen again once it is back
+    };
+    const Round rounds[] = {
+        {"devices chosen again once the server is back", false, true},
+        {"devices put in while it is away; the next send reconnects by itself", true, false},
+    };
+    std::vector<std::unique_ptr<TempDir>> again;
+    for (const Round& round : rounds) {
+        SCOPED_TRACE(round.name);
+        Devices fresh;
+        if (round.replaceWhileAway) {
+            fresh = choose(error);
+            ASSERT_TRUE(fresh.first && fresh.second) << error;
+        }
+        ASSERT_TRUE(server->Stop());
+        // pelorin-vsynth ends with its server.
+        ASSERT_TRUE(synth->Proc().Wait().has_value());
+        synth.reset();
+        ASSERT_TRUE(WaitUntil([&] { return midi.InputState() == MidiFault::ServerStopped; }));
+
+        reports.clear();
+        const auto [down, ignored] = sendOne();
+        EXPECT_EQ(down.outcome, Outcome::NotSent);
+        EXPECT_EQ(down.fault, MidiFault::ServerStopped);
+        EXPECT_EQ(reports, std::vector<std::string>{DescribeFault(MidiFault::ServerStopped)});
+        const ReceivedSound nothing = exchange.RequestSound();
+        EXPECT_EQ(nothing.result.fault, MidiFault::ServerStopped);
+
+        // Choosing while the server is away: no JACK ports to list, and the
+        // remembered ones do not open; the ports in use stay.
+        EXPECT_FALSE(ports.Systems().jack);
+        EXPECT_EQ(FindPort(ports.Outputs(), name), nullptr);
+        std::string why;
+        EXPECT_EQ(ports.OpenOutput(rememberedOut, why), nullptr);
+        EXPECT_EQ(why, DescribeFault(MidiFault::ServerStopped));
+        EXPECT_EQ(ports.OpenInput(rememberedIn, why), nullptr);
+        if (round.replaceWhileAway) {
+            midi.ReplaceDevices(std::move(fresh.first), std::move(fresh.second));
+            reports.clear();
+            EXPECT_EQ(sendOne().first.fault, MidiFault::ServerStopped);
+            EXPECT_EQ(reports, std::vector<std::string>{DescribeFault(MidiFault::ServerStopped)});
+        }
+
+        ASSERT_TRUE(server->Start()) << server->Err();
+        // A folder of its own: the old synth's files say "ready" already.
+        again.emplace_back(std::make_unique<TempDir>());
+        synth = std::make_unique<VSynth>(*again.back(), name);
+        ASSERT_TRUE(synth->Ready()) << synth->Proc().Err();
+        if (round.chooseAfter) {
+            auto [o, i] = choose(error);
+            ASSERT_TRUE(o && i) << error;
+            midi.ReplaceDevices(std::move(o), std::move(i));
+        }
+        reports.clear();
+        const auto [sent, hex] = sendOne();
+        ASSERT_TRUE(sent.Ok()) << DescribeFault(sent.fault, sent.detail);
+        ASSERT_TRUE(synth->WaitForMessages(1));
+        EXPECT_EQ(synth->Received(), std::vector<std::string>{hex});
+        // And the answer finds our input connected again.
+        const ReceivedSound back = exchange.RequestSound();
+        ASSERT_TRUE(back.result.Ok()) << DescribeFault(back.result.fault);
+        EXPECT_EQ(HexLine(back.message), hex);
+        EXPECT_TRUE(reports.empty());
+    }
+}
+
+// pelorin-cli across a restart of the JACK server: while it is away every
+// command says so and fails; once it is back a send reaches the synth.
+TEST(JackRestart, TheCliSaysTheServerIsGoneAndSendsOnceItIsBack) {
+    TempDir dir;
+    const std::unique_ptr<RestartableServer> server = OwnRestartableServer(dir, UniqueName("-server"));
+    ASSERT_TRUE(ServerAnswers()) << server->Err();
+    const std::string name = UniqueName();
+    auto synth = std::make_unique<VSynth>(dir, name);
+    ASSERT_TRUE(synth->Ready()) << synth->Proc().Err();
+    const auto file = dir / "one.syx";
+    ASSERT_EQ(RunCommand({kCli, "randomize", "--seed", "9", "-o", file.string()}, dir).code, 0);
+    const std::vector<std::string> sound = Lines(RunCommand({kCli, "randomize", "--seed", "9"}, dir).out);
+    ASSERT_EQ(sound.size(), 1u);
+    const Result before = RunCommand({kCli, "send", file.string(), "--out", name}, dir);
+    ASSERT_EQ(before.code, 0) << before.err;
+    ASSERT_TRUE(synth->WaitForMessages(1));
+
+    ASSERT_TRUE(server->Stop());
+    ASSERT_TRUE(synth->Proc().Wait().has_value());
+    synth.reset();
+    const std::vector<std::vector<std::string>> commands = {
+        {"send", file.string(), "--out", name},
+        {"receive", "--in", name, "--out", name},
+        {"play", "--out", name},
+    };
+    for (const std::vector<std::string>& command : commands) {
+        SCOPED_TRACE(command[0]);
+        std::vector<std::string> argv{kCli};
+        argv.insert(argv.end(), command.begin(), command.end());
+        const Result r = RunCommand(argv, dir);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(Lines(r.err).size(), 1u) << r.err;
+        EXPECT_NE(r.err.find(DescribeFault(MidiFault::ServerStopped)), std::string::npos) << r.err;
+    }
+
+    ASSERT_TRUE(server->Start()) << server->Err();
+    TempDir again;
+    VSynth back(again, name);
+    ASSERT_TRUE(back.Ready()) << back.Proc().Err();
+    const Result after = RunCommand({kCli, "send", file.string(), "--out", name}, dir);
+    EXPECT_EQ(after.code, 0) << after.err;
+    ASSERT_TRUE(back.WaitForMessages(1));
+    EXPECT_EQ(back.Received(), sound);
 }
 
 }  // namespace

@@ -40,7 +40,10 @@ std::string List(const std::vector<MidiPortInfo>& ports) {
 
 // NAME picks the one device whose label or name contains it, ignoring case;
 // a device whose label or name is exactly NAME wins over mere containment.
-const MidiPortInfo& Pick(const std::vector<MidiPortInfo>& ports, const std::string& name, const std::string& kind) {
+// `jackAway`: JACK is built in but no server answers, so its ports are not
+// in the list and NAME may be one of them.
+const MidiPortInfo& Pick(const std::vector<MidiPortInfo>& ports, const std::string& name, const std::string& kind,
+                         bool jackAway) {
     const std::string needle = Lower(name);
     std::vector<const MidiPortInfo*> found;
     std::vector<const MidiPortInfo*> exact;
@@ -53,16 +56,24 @@ const MidiPortInfo& Pick(const std::vector<MidiPortInfo>& ports, const std::stri
     if (exact.size() == 1) return *exact.front();
     if (found.size() == 1) return *found.front();
     if (found.empty())
-        Fail("no MIDI " + kind + " device matches '" + name + "'; the " + kind +
-                         " devices are: " + List(ports));
+        Fail("no MIDI " + kind + " device matches '" + name + "'; the " + kind + " devices are: " + List(ports) +
+             (jackAway ? "; " + DescribeFault(MidiFault::ServerStopped) : std::string()));
     std::vector<MidiPortInfo> candidates;
     for (const MidiPortInfo* p : found) candidates.push_back(*p);
     Fail("'" + name + "' matches several MIDI " + kind + " devices: " + List(candidates));
 }
 
+bool JackAway([[maybe_unused]] RtMidiPorts& ports) {
+#if defined(PELORIN_HAVE_JACK)
+    return !ports.Systems().jack;
+#else
+    return false;
+#endif
+}
+
 std::unique_ptr<MidiOutDevice> OpenOutput(RtMidiPorts& ports, const std::string& name) {
     const std::vector<MidiPortInfo> outputs = ports.Outputs();
-    const MidiPortInfo& port = Pick(outputs, name, "Out");
+    const MidiPortInfo& port = Pick(outputs, name, "Out", JackAway(ports));
     std::string error;
     std::unique_ptr<MidiOutDevice> device = ports.OpenOutput(port, error);
     if (!device) Fail("cannot open MIDI Out device '" + port.label + "': " + error);
@@ -71,7 +82,7 @@ std::unique_ptr<MidiOutDevice> OpenOutput(RtMidiPorts& ports, const std::string&
 
 std::unique_ptr<MidiInDevice> OpenInput(RtMidiPorts& ports, const std::string& name) {
     const std::vector<MidiPortInfo> inputs = ports.Inputs();
-    const MidiPortInfo& port = Pick(inputs, name, "In");
+    const MidiPortInfo& port = Pick(inputs, name, "In", JackAway(ports));
     std::string error;
     std::unique_ptr<MidiInDevice> device = ports.OpenInput(port, error);
     if (!device) Fail("cannot open MIDI In device '" + port.label + "': " + error);
