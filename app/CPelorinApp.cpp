@@ -3,12 +3,12 @@
 #include "DeviceChoice.h"
 
 #include <QMessageBox>
-#include <QStandardPaths>
 #include <QString>
 
 #include <string>
 #include <utility>
 
+#include "LibraryPath.h"
 #include "MidiDeviceDlg.h"
 #include "MidiTools.h"
 #include "NL3Patch.h"
@@ -18,14 +18,6 @@
 #include "SoundSession.h"
 
 namespace {
-
-// PELORIN_LIBRARY, else library.sqlite in the application-data folder (Qt's
-// own, which tests point elsewhere).
-std::string LibraryFile() {
-    if (const QByteArray named = qgetenv("PELORIN_LIBRARY"); !named.isEmpty()) return named.toStdString();
-    return (QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/library.sqlite"))
-        .toStdString();
-}
 
 void ShowWarning(const std::string& text) {
     QMessageBox::warning(nullptr, QStringLiteral("Pelorin"), QString::fromStdString(text));
@@ -68,7 +60,7 @@ bool CPelorinApp::InitInstance() {
     m_pPatch = std::make_unique<NL3Patch>();
     SessionSettings settings;
     SoundSession session(*m_pPatch, *m_pMidiTools, settings);
-    LibraryResult<std::unique_ptr<SoundLibrary>> library = SoundLibrary::Open(LibraryFile());
+    LibraryResult<std::unique_ptr<SoundLibrary>> library = SoundLibrary::Open(DefaultLibraryPath());
     if (library)
         session.SetLibrary(std::move(*library));
     else

@@ -25,10 +25,6 @@ const QString kSyxFilter = QStringLiteral("SysEx files (*.syx);;All files (*)");
 
 QString Text(const std::string& text) { return QString::fromStdString(text); }
 
-Bytes MessageOf(const Sound& sound) {
-    const Sound::Message m = sound.ToMessage();
-    return Bytes(m.begin(), m.end());
-}
 
 }  // namespace
 
@@ -105,7 +101,7 @@ bool PelorinDlg::OpenSoundFile(const QString& path) {
 
 bool PelorinDlg::SaveSoundFile(const QString& path) {
     std::string error;
-    if (!WriteSyxFile(path.toStdString(), {MessageOf(m_session->Shown())}, error)) {
+    if (!WriteSyxFile(path.toStdString(), {MessageBytes(m_session->Shown())}, error)) {
         m_status.Fail(QStringLiteral("The sound was not saved: ") + Text(error));
         m_warn(QStringLiteral("The sound was not saved.\n\n") + Text(error));
         ArmStatusTimer();

@@ -66,3 +66,8 @@ Sound SoundToSend(const Sound& shown, NameOnSend rule) {
     }
     return out;
 }
+
+std::vector<unsigned char> MessageBytes(const Sound& sound) {
+    const Sound::Message message = sound.ToMessage();
+    return {message.begin(), message.end()};
+}

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "PatchCodec.h"
 
@@ -59,3 +60,6 @@ enum class NameOnSend { Rnd, Keep };
 // at the nearer end of its row's range where it lies outside (a slider can
 // only show its range). After a send this is what the synth holds.
 Sound SoundToSend(const Sound& shown, NameOnSend rule);
+
+// The 261-byte message as a byte vector, as files and the library hold it.
+std::vector<unsigned char> MessageBytes(const Sound& sound);

@@ -9,15 +9,6 @@
 #include "SessionSettings.h"
 #include "SoundCommand.h"
 
-namespace {
-
-Bytes MessageOf(const Sound& sound) {
-    const Sound::Message m = sound.ToMessage();
-    return Bytes(m.begin(), m.end());
-}
-
-}  // namespace
-
 SoundSession::SoundSession(NL3Patch& patch, MidiTools& midi, SessionSettings& settings, QObject* parent)
     : QObject(parent), m_patch(patch), m_midi(midi), m_settings(settings), m_exchange(midi), m_shown(patch.ToSound()),
       m_base(m_shown), m_seed(patch.Seed()), m_locks(settings.Locks()), m_note(settings.Note()) {
@@ -44,7 +35,7 @@ void SoundSession::ShowUndone(const Sound& sound) {
     SetShown(sound);
     m_base = m_shown;
     m_origin = Origin::Edited();
-    const Bytes message = MessageOf(sound);
+    const Bytes message = MessageBytes(sound);
     const auto found = std::find(m_history.begin(), m_history.end(), message);
     if (found != m_history.end()) {
         m_historyPos = static_cast<std::size_t>(found - m_history.begin());
@@ -53,7 +44,7 @@ void SoundSession::ShowUndone(const Sound& sound) {
 }
 
 void SoundSession::Remember() {
-    const Bytes shown = MessageOf(m_shown);
+    const Bytes shown = MessageBytes(m_shown);
     if (m_history.empty() || m_history.front() != shown) m_history.insert(m_history.begin(), shown);
     if (m_history.size() > kHistoryLength) m_history.pop_back();
     m_historyPos = 0;
@@ -63,7 +54,7 @@ void SoundSession::Remember() {
 
 void SoundSession::Keep(const Sound& sound, const Origin& origin) {
     if (!m_library || m_library->IsReadOnly()) return;
-    const LibraryResult<Stored> stored = m_library->Store(MessageOf(sound), origin);
+    const LibraryResult<Stored> stored = m_library->Store(MessageBytes(sound), origin);
     if (!stored) {
         emit keepFailed(QString::fromStdString(stored.error().message));
         return;
@@ -88,11 +79,11 @@ void SoundSession::KeepEdited() {
 void SoundSession::Leave() { KeepEdited(); }
 
 void SoundSession::SetStartName(const std::string& text) {
-    const bool headIsShown = !m_history.empty() && m_historyPos == 0 && m_history.front() == MessageOf(m_shown);
+    const bool headIsShown = !m_history.empty() && m_historyPos == 0 && m_history.front() == MessageBytes(m_shown);
     m_shown.SetName(text);
     m_patch.LoadSound(m_shown);
     m_base = m_shown;
-    if (headIsShown) m_history.front() = MessageOf(m_shown);
+    if (headIsShown) m_history.front() = MessageBytes(m_shown);
 }
 
 // Randomize (percent below 0) or Vary into the patch from the shown sound, so

@@ -30,10 +30,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-Bytes MessageOf(const Sound& sound) {
-    const Sound::Message m = sound.ToMessage();
-    return Bytes(m.begin(), m.end());
-}
 
 class Keep : public ::testing::Test {
 protected:
@@ -130,27 +126,27 @@ TEST_F(Keep, BackAndForwardStepThroughWhatWasShownAcrossRuns) {
     quit->setFocus();
     QTest::keyClick(quit, Qt::Key_Left, Qt::AltModifier);
     QTest::keyClick(quit, Qt::Key_Left, Qt::AltModifier);
-    EXPECT_EQ(MessageOf(dlg->CurrentSound()), MessageOf(shown[0]));
+    EXPECT_EQ(MessageBytes(dlg->CurrentSound()), MessageBytes(shown[0]));
     QTest::keyClick(quit, Qt::Key_Right, Qt::AltModifier);
-    EXPECT_EQ(MessageOf(dlg->CurrentSound()), MessageOf(shown[1]));
+    EXPECT_EQ(MessageBytes(dlg->CurrentSound()), MessageBytes(shown[1]));
     // Shown, not sent; a Send sends what Back brought.
     synth.Forget();
     Click(PelorinDlg::IDC_SEND);
     ASSERT_EQ(synth.Sent().size(), 1u);
     NL3Patch sent(0);
     ASSERT_TRUE(sent.Decode(synth.Sent()[0].data(), synth.Sent()[0].size(), true));
-    EXPECT_EQ(sent.ToSound().Values(), Sound::FromMessage(MessageOf(shown[1]).data(), 261)->Values());
+    EXPECT_EQ(sent.ToSound().Values(), Sound::FromMessage(MessageBytes(shown[1]).data(), 261)->Values());
     // Back is a change of the shown sound like any other: undo takes it back.
     session->UndoStack().undo();
-    EXPECT_EQ(MessageOf(dlg->CurrentSound()), MessageOf(shown[0]));
+    EXPECT_EQ(MessageBytes(dlg->CurrentSound()), MessageBytes(shown[0]));
 
     // A new start of the program reaches the sounds of this one.
     Open();
     ASSERT_GE(session->History().size(), 4u);
     dlg->OnBack();
-    EXPECT_EQ(MessageOf(dlg->CurrentSound()), MessageOf(shown[1]));
+    EXPECT_EQ(MessageBytes(dlg->CurrentSound()), MessageBytes(shown[1]));
     dlg->OnBack();
-    EXPECT_EQ(MessageOf(dlg->CurrentSound()), MessageOf(shown[2]));
+    EXPECT_EQ(MessageBytes(dlg->CurrentSound()), MessageBytes(shown[2]));
 }
 
 TEST_F(Keep, FilesOpenSaveAndExport) {
@@ -162,7 +158,7 @@ TEST_F(Keep, FilesOpenSaveAndExport) {
     ASSERT_TRUE(WriteSyxFile(Path("two.syx"), {Build(a), Build(b)}, error)) << error;
 
     EXPECT_TRUE(dlg->OpenSoundFile(QString::fromStdString(Path("one.syx"))));
-    EXPECT_EQ(MessageOf(dlg->CurrentSound()), Build(a));
+    EXPECT_EQ(MessageBytes(dlg->CurrentSound()), Build(a));
     EXPECT_EQ(Kept().front(), a.GetName() + " / file");
 
     // Several sounds: the user picks one of them by name.
@@ -175,7 +171,7 @@ TEST_F(Keep, FilesOpenSaveAndExport) {
         chooser->accept();
     }});
     EXPECT_TRUE(dlg->OpenSoundFile(QString::fromStdString(Path("two.syx"))));
-    EXPECT_EQ(MessageOf(dlg->CurrentSound()), Build(b));
+    EXPECT_EQ(MessageBytes(dlg->CurrentSound()), Build(b));
 
     // Saved as it is shown, and read back the same.
     EXPECT_TRUE(dlg->SaveSoundFile(QString::fromStdString(Path("saved.syx"))));
@@ -223,7 +219,7 @@ TEST_F(Keep, ASoundFileDroppedOnTheWindowOpens) {
     EXPECT_TRUE(enter.isAccepted());
     QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(dlg.get(), &drop);
-    QTRY_COMPARE_WITH_TIMEOUT(MessageOf(dlg->CurrentSound()), Build(a), 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(MessageBytes(dlg->CurrentSound()), Build(a), 2000);
 }
 
 }  // namespace

@@ -24,10 +24,6 @@ Sound SoundOf(const char* hex) {
     return *Sound::FromMessage(message.data(), message.size());
 }
 
-Bytes MessageOf(const Sound& sound) {
-    const Sound::Message m = sound.ToMessage();
-    return Bytes(m.begin(), m.end());
-}
 
 nl3::Locks LocksOf(const std::string& list) {
     if (list.empty()) return {};
@@ -82,7 +78,7 @@ TEST(Locks, RandomizeKeepsLockedRowsAndDrawsTheRestAsWithoutLocks) {
             // value is never sent, so the message below judges it.
             for (int row = 0; row + 1 < nl3::kParamCount; ++row)
                 EXPECT_EQ(*patch.GetParam(row)->value, expected.Value(row)) << where << ", row " << row;
-            EXPECT_EQ(Build(patch), MessageOf(expected)) << where;
+            EXPECT_EQ(Build(patch), MessageBytes(expected)) << where;
             EXPECT_EQ(RandomState(), c.stateAfter) << where;
         }
     }

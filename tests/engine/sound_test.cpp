@@ -7,11 +7,6 @@
 
 namespace {
 
-Bytes MessageOf(const Sound& sound) {
-    const Sound::Message m = sound.ToMessage();
-    return Bytes(m.begin(), m.end());
-}
-
 TEST(Sound, StartsAsInitPatchAndNeverTouchesTheGenerator) {
     SeedRandom(12345);
     const Sound init;
@@ -20,9 +15,9 @@ TEST(Sound, StartsAsInitPatchAndNeverTouchesTheGenerator) {
 
     EXPECT_EQ(init, patch.ToSound());
     EXPECT_EQ(init.Name(), "Init Patch      ");
-    EXPECT_EQ(MessageOf(init), Build(patch));
+    EXPECT_EQ(MessageBytes(init), Build(patch));
 
-    const Bytes message = MessageOf(init);
+    const Bytes message = MessageBytes(init);
     Sound copy = *Sound::FromMessage(message.data(), message.size());
     copy.SetName("Copy");
     copy.SetValue(5, 100);
@@ -36,7 +31,7 @@ TEST(Sound, TravelsBetweenPatchAndMessageUnchanged) {
 
     const std::optional<Sound> received = Sound::FromMessage(message.data(), message.size());
     ASSERT_TRUE(received.has_value());
-    EXPECT_EQ(MessageOf(*received), message);
+    EXPECT_EQ(MessageBytes(*received), message);
     EXPECT_EQ(received->Name(), "24/05/17-" + patch.GetName().substr(9));
 
     // Into another patch and out again: the same message.
@@ -51,12 +46,12 @@ TEST(Sound, TravelsBetweenPatchAndMessageUnchanged) {
     edited.SetName("Edited");
     EXPECT_NE(edited, *received);
     EXPECT_EQ(edited.Name(), "Edited       RND");
-    EXPECT_NE(MessageOf(edited), message);
-    EXPECT_EQ(MessageOf(*received), message);
+    EXPECT_NE(MessageBytes(edited), message);
+    EXPECT_EQ(MessageBytes(*received), message);
 }
 
 TEST(Sound, RefusesWhatIsNotWhole) {
-    const Bytes good = MessageOf(Sound());
+    const Bytes good = MessageBytes(Sound());
     Bytes badChecksum = good;
     badChecksum[259] ^= 0x20;
     Bytes eightBit = good;

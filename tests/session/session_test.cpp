@@ -21,10 +21,6 @@ namespace {
 constexpr std::time_t kSomeTime = 1700000000;
 const MorphSwitches kAllMorphs{};
 
-Bytes MessageOf(const Sound& sound) {
-    const Sound::Message m = sound.ToMessage();
-    return Bytes(m.begin(), m.end());
-}
 
 std::string NameOf(const Bytes& message) {
     const std::optional<Sound> sound = Sound::FromMessage(message.data(), message.size());
@@ -82,7 +78,7 @@ TEST_P(SessionRules, ShownSentAndKeptAgree) {
     EXPECT_EQ(rig.Kept().size(), c.kept) << ::testing::PrintToString(rig.Kept());
     if (c.lastSentIsShown) {
         ASSERT_FALSE(rig.synth.Sent().empty());
-        EXPECT_EQ(rig.synth.Sent().back(), MessageOf(shown)) << "sent " << NameOf(rig.synth.Sent().back());
+        EXPECT_EQ(rig.synth.Sent().back(), MessageBytes(shown)) << "sent " << NameOf(rig.synth.Sent().back());
     }
     // The patch the generator works on always holds the shown sound.
     EXPECT_EQ(rig.patch.ToSound(), shown);
@@ -158,28 +154,28 @@ INSTANTIATE_TEST_SUITE_P(Commands, SessionRules, ::testing::ValuesIn(kCases),
 TEST(SessionHistory, BackAfterUndoGoesToOlderSounds) {
     Rig rig;
     SoundSession& s = *rig.session;
-    const Bytes start = MessageOf(s.Shown());
+    const Bytes start = MessageBytes(s.Shown());
     s.Randomize(kAllMorphs);
-    const Bytes a = MessageOf(s.Shown());
+    const Bytes a = MessageBytes(s.Shown());
     s.Randomize(kAllMorphs);
-    const Bytes b = MessageOf(s.Shown());
+    const Bytes b = MessageBytes(s.Shown());
     s.Randomize(kAllMorphs);
     ASSERT_EQ(s.History().size(), 4u);
 
     s.UndoStack().undo();
     s.UndoStack().undo();
-    ASSERT_EQ(MessageOf(s.Shown()), a);
+    ASSERT_EQ(MessageBytes(s.Shown()), a);
     EXPECT_EQ(s.HistoryPos(), 2u);
     ASSERT_TRUE(s.Back());
-    EXPECT_EQ(MessageOf(s.Shown()), start);
+    EXPECT_EQ(MessageBytes(s.Shown()), start);
     ASSERT_TRUE(s.Forward());
-    EXPECT_EQ(MessageOf(s.Shown()), a);
+    EXPECT_EQ(MessageBytes(s.Shown()), a);
     ASSERT_TRUE(s.Forward());
-    EXPECT_EQ(MessageOf(s.Shown()), b);
+    EXPECT_EQ(MessageBytes(s.Shown()), b);
 
     // Undoing a Back returns to the sound before it, and the place with it.
     s.UndoStack().undo();
-    EXPECT_EQ(MessageOf(s.Shown()), a);
+    EXPECT_EQ(MessageBytes(s.Shown()), a);
     EXPECT_EQ(s.HistoryPos(), 2u);
 }
 
@@ -190,11 +186,11 @@ TEST(SessionHistory, BackStepsThroughSentSounds) {
     std::vector<Bytes> sent;
     for (int i = 0; i < 3; ++i) {
         ASSERT_TRUE(s.RandomizeSend(kAllMorphs).Ok());
-        sent.push_back(MessageOf(s.Shown()));
+        sent.push_back(MessageBytes(s.Shown()));
     }
     ASSERT_TRUE(s.Back());
     ASSERT_TRUE(s.Back());
-    EXPECT_EQ(MessageOf(s.Shown()), sent[0]) << s.HistoryPos() << " of " << s.History().size();
+    EXPECT_EQ(MessageBytes(s.Shown()), sent[0]) << s.HistoryPos() << " of " << s.History().size();
 }
 
 // The undo stack is bounded by the setting.
