@@ -1,7 +1,8 @@
 #include "Sqlite.h"
 
 void ThrowSql(sqlite3* db, int code) {
-    throw SqlFailure{code, db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(code)};
+    throw SqlFailure{code, db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(code),
+                     db != nullptr ? sqlite3_system_errno(db) : 0};
 }
 
 void Exec(sqlite3* db, const char* sql) {
