@@ -352,12 +352,31 @@ bool IsCorruption(const SqlFailure& f) {
 std::string Damage(sqlite3* db, const char* pragma) {
     try {
         Statement check(db, std::string("PRAGMA ") + pragma + "(1)");
-        const std::string first = check.Step() ? check.Text(0) : std::string("no answer");
-        return first == "ok" ? std::string() : first;
+        std::string first = check.Step() ? check.Text(0) : std::string("no answer");
+        if (first == "ok") return {};
+        // One line: "*** in database main ***\nOn tree page 6 ..." reads
+        // "on tree page 6 ...".
+        const std::string banner = "*** in database main ***";
+        if (first.rfind(banner, 0) == 0) first.erase(0, banner.size());
+        for (char& c : first)
+            if (c == '\n' || c == '\r') c = ' ';
+        first.erase(0, first.find_first_not_of(' '));
+        return first;
     } catch (const SqlFailure& f) {
         if (IsCorruption(f)) return f.message;
         throw;
     }
+}
+
+// The check before a session's first write: SQLite's full check when it
+// is quick (3.8 s for 100,000 sounds, 92 MB: too long to wait at each
+// start), else its quick one, which misses index entries that disagree with
+// their rows (bits flipped in a sound's bytes): the day's backup makes up
+// for that with the full check.
+const char* CheckFor(const std::string& path) {
+    std::error_code ec;
+    const auto size = fs::file_size(path, ec);
+    return !ec && size <= SoundLibrary::kFullCheckBytes ? "integrity_check" : "quick_check";
 }
 
 std::string DamagedReason(const std::string& finding) {
@@ -509,24 +528,26 @@ auto SoundLibrary::Guarded(const char* what, F&& body) -> decltype(body()) {
 void SoundLibrary::TurnReadOnly(const std::string& reason) {
     if (IsReadOnly()) return;
     m_readOnlyReason = reason;
+    m_damaged = true;
     sqlite3_exec(m_db.get(), "PRAGMA query_only = 1", nullptr, nullptr, nullptr);
 }
 
 LibraryResult<void> SoundLibrary::Writable() {
-    if (!IsReadOnly() && !m_checked) {
-        std::string damage;
-        try {
-            damage = Damage(m_db.get(), "quick_check");
-        } catch (const SqlFailure& f) {
-            return FromSql(f, "check the library", m_path);
+    try {
+        if (!IsReadOnly() && !m_checked) {
+            const char* check = CheckFor(m_path);
+            const std::string damage = Damage(m_db.get(), check);
+            m_checked = true;
+            m_fullyChecked = std::string_view(check) == "integrity_check";
+            if (!damage.empty()) TurnReadOnly(DamagedReason(damage));
         }
-        m_checked = true;
-        if (!damage.empty()) TurnReadOnly(DamagedReason(damage));
+        if (!IsReadOnly()) BackUpIfDue();
+    } catch (const SqlFailure& f) {
+        return FromSql(f, "check the library", m_path);
     }
     if (IsReadOnly())
         return Failure(LibraryFailure::ReadOnly,
                        "the library " + Quoted(m_path) + " is open read-only: " + m_readOnlyReason);
-    BackUpIfDue();
     return {};
 }
 
@@ -538,8 +559,26 @@ void SoundLibrary::BackUpIfDue() {
     const std::string today = BackupPrefix(m_path) + LocalDate(now, false);
     for (const fs::path& backup : BackupsOf(m_path))
         if (backup.filename().string().rfind(today, 0) == 0) return;
+    const std::string notMade = "the day's backup of the library was not made: ";
+    try {
+        // Nothing to keep yet.
+        Statement any(m_db.get(), "SELECT EXISTS (SELECT 1 FROM sound)");
+        if (!any.Step() || any.Int(0) == 0) return;
+        // A damaged copy must not push a good one out of the seven.
+        if (!m_fullyChecked) {
+            const std::string damage = Damage(m_db.get(), "integrity_check");
+            m_fullyChecked = true;
+            if (!damage.empty()) {
+                TurnReadOnly(DamagedReason(damage));
+                return;
+            }
+        }
+    } catch (const SqlFailure& f) {
+        m_backupProblem = notMade + FromSql(f, "check the library", m_path).message;
+        return;
+    }
     const LibraryResult<std::string> made = Backup();
-    if (!made) m_backupProblem = "the day's backup of the library was not made: " + made.error().message;
+    if (!made) m_backupProblem = notMade + made.error().message;
 }
 
 LibraryResult<std::unique_ptr<SoundLibrary>> SoundLibrary::Open(const std::string& path) {
@@ -631,7 +670,7 @@ LibraryResult<std::unique_ptr<SoundLibrary>> SoundLibrary::Open(const std::strin
         }
         if (!facts.Empty() && !facts.Pelorin()) return foreign();
 
-        bool checked = false;
+        bool checked = false, fullyChecked = false, damaged = false;
         if (!facts.Empty() && !facts.KnownVersion()) {
             // Read through this connection, as another Pelorin may be
             // writing the file; closed, it leaves no -wal or -shm behind.
@@ -648,9 +687,12 @@ LibraryResult<std::unique_ptr<SoundLibrary>> SoundLibrary::Open(const std::strin
             // Switching the journal and updating the layout are writes: a
             // damaged file is found before them.
             if (!facts.Empty() && (JournalMode(db.get(), false) != "wal" || facts.version < kLibraryVersion)) {
-                const std::string damage = Damage(db.get(), "quick_check");
+                const char* check = CheckFor(path);
+                const std::string damage = Damage(db.get(), check);
                 checked = true;
+                fullyChecked = std::string_view(check) == "integrity_check";
                 if (!damage.empty()) {
+                    damaged = true;
                     readOnly = DamagedReason(damage);
                     Exec(db.get(), "PRAGMA query_only = 1");
                 }
@@ -673,7 +715,9 @@ LibraryResult<std::unique_ptr<SoundLibrary>> SoundLibrary::Open(const std::strin
         }
         Exec(db.get(), "PRAGMA foreign_keys = ON");
         std::unique_ptr<SoundLibrary> library(new SoundLibrary(path, db.release(), readOnly));
+        library->m_damaged = damaged;
         library->m_checked = checked;
+        library->m_fullyChecked = fullyChecked;
         return library;
     } catch (const SqlFailure& f) {
         return FromSql(f, "open the library", path);
@@ -1103,7 +1147,7 @@ LibraryResult<std::int64_t> SoundLibrary::SaveRepairedCopy(const std::string& ta
         fs::remove(part, ec);
         LibraryResult<std::unique_ptr<SoundLibrary>> fresh = Open(part);
         if (!fresh) return Failure(fresh.error().failure, cannot + fresh.error().message);
-        (*fresh)->m_checked = true;
+        (*fresh)->m_checked = (*fresh)->m_fullyChecked = true;
         const LibraryResult<MergeReport> taken = (*fresh)->MergeFrom(m_db.get(), m_path);
         fresh->reset();
         if (!taken) {

@@ -114,6 +114,11 @@ public:
 
     // Backups kept in the folder backups/ beside the library.
     static constexpr std::size_t kBackupsKept = 7;
+    // Up to this size the check before a session's first write is SQLite's
+    // full one (integrity_check, about 0.3 s at this size); a larger
+    // library gets the quick one then, and the full one before the day's
+    // backup.
+    static constexpr std::uintmax_t kFullCheckBytes = std::uintmax_t{16} << 20;
 
     // Opens the library at `path`, creating the file (and its folder) when
     // there is none. Anything else at the path (another program's file, a
@@ -123,10 +128,10 @@ public:
     // read-only with ReadOnlyReason() saying so; such a library is read
     // without leaving -wal or -shm files behind.
     //
-    // Before the first write of a session the file is checked (PRAGMA
-    // quick_check); a damaged one turns read-only then, and so does one that
-    // SQLite finds damaged at any time: nothing is ever written to it. The
-    // first write of each day first copies the library into backups/.
+    // Before the first write of a session the file is checked (see
+    // kFullCheckBytes); a damaged one turns read-only then, and so does one
+    // that SQLite finds damaged at any time: nothing is ever written to it.
+    // The first write of each day first copies the library into backups/.
     static LibraryResult<std::unique_ptr<SoundLibrary>> Open(const std::string& path);
 
     ~SoundLibrary();
@@ -136,6 +141,9 @@ public:
     const std::string& Path() const { return m_path; }
     bool IsReadOnly() const { return !m_readOnlyReason.empty(); }
     const std::string& ReadOnlyReason() const { return m_readOnlyReason; }
+    // Read-only because SQLite found the file damaged: SaveRepairedCopy is
+    // the way on.
+    bool IsDamaged() const { return m_damaged; }
 
     // What went wrong with the day's backup, once; empty when nothing did. A
     // failed backup never fails the write that started it.
@@ -232,7 +240,9 @@ private:
     std::string m_path;
     std::unique_ptr<sqlite3, DbCloser> m_db;
     std::string m_readOnlyReason;
-    bool m_checked = false;       // the file passed its check this session
+    bool m_damaged = false;
+    bool m_checked = false;       // the file was checked this session
+    bool m_fullyChecked = false;  // ... with SQLite's full check
     std::int64_t m_backupDay = -1;  // the local day (days since 1970) the last backup was looked for
     std::string m_backupProblem;
     std::function<LibraryTime()> m_clock = LibraryNow;
