@@ -471,11 +471,14 @@ bool Exists(const std::string& path) {
     return fs::symlink_status(path, ec).type() != fs::file_type::not_found;
 }
 
-// A star from either, and both notes, joined.
+// A star from either, and both notes, joined; a note already there (as
+// the whole note or one of the joined ones) is not added again.
 void JoinStarAndNote(sqlite3* db, SoundId target, bool starred, const std::string& note) {
     Statement s(db,
                 "UPDATE sound SET starred = max(starred, ?2), note = CASE"
-                " WHEN note = '' THEN ?3 WHEN ?3 = '' OR note = ?3 THEN note ELSE note || ' / ' || ?3 END"
+                " WHEN note = '' THEN ?3"
+                " WHEN ?3 = '' OR instr(' / ' || note || ' / ', ' / ' || ?3 || ' / ') > 0 THEN note"
+                " ELSE note || ' / ' || ?3 END"
                 " WHERE id = ?1");
     s.Bind(1, target).Bind(2, std::int64_t{starred ? 1 : 0}).Bind(3, note).Run();
 }
@@ -603,7 +606,8 @@ LibraryResult<std::unique_ptr<SoundLibrary>> SoundLibrary::Open(const std::strin
                                                            Quoted(folder.string()) + " cannot be written (" +
                                                            SystemError() + ")");
     } else if (ec) {
-        return Failure(LibraryFailure::CannotOpen, cannot + ec.message());
+        return Failure(LibraryFailure::CannotOpen,
+                       cannot + "a folder on the way to it cannot be looked into (" + ec.message() + ")");
     } else if (status.type() == fs::file_type::directory) {
         return Failure(LibraryFailure::Foreign, cannot + "it is a folder");
     } else if (status.type() != fs::file_type::regular) {
