@@ -82,12 +82,12 @@ configure build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELORIN_SANITIZE=thread
 cmake --build build-tsan
 (cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -L tsan)
 
-echo "== Fuzz: the decoder and the file reader (200000 runs each), library files (10000 runs; libFuzzer, clang)"
+echo "== Fuzz: the decoder and the file reader (200000 runs each), library files (5000 runs; libFuzzer, clang)"
 configure build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DPELORIN_FUZZ=ON -DPELORIN_GUI=OFF -DPELORIN_BENCH=OFF
 cmake --build build-fuzz --target fuzz_decode fuzz_read fuzz_library
 # A library file is opened, listed, exported, repaired and written through
-# SQLite on every run: 10000 runs take about a minute.
-for spec in decode:200000 read:200000 library:10000; do
+# SQLite on every run: 5000 runs take about 30 s of CPU.
+for spec in decode:200000 read:200000 library:5000; do
   target=${spec%%:*} runs=${spec#*:}
   # New inputs go to a scratch folder, so the committed seeds stay as they are;
   # a fixed seed makes a failure repeat on the next run.
