@@ -41,16 +41,20 @@ public:
     // a library found damaged, how to save what it holds.
     ~Library() {
         if (m_library == nullptr) return;
-        if (m_library->IsDamaged())
-            std::cerr << "pelorin-cli: a repaired copy of it: pelorin-cli library repair -o NEW.sqlite --library \""
+        if (m_library->IsDamaged() && m_tellRepair)
+            std::cerr << "pelorin-cli: to save what it holds: pelorin-cli library repair -o NEW.sqlite --library \""
                       << m_path << "\"\n";
         const std::string problem = m_library->TakeBackupProblem();
         if (!problem.empty()) std::cerr << "pelorin-cli: warning: " << problem << '\n';
     }
 
+    // `repair` is the answer itself.
+    void TellNoRepair() { m_tellRepair = false; }
+
 private:
     std::string m_path;
     std::unique_ptr<SoundLibrary> m_library;
+    bool m_tellRepair = true;
 };
 
 SoundId ParseId(const std::string& text) {
@@ -189,7 +193,7 @@ int RunExport(Args args) {
     }
     // A damaged sound is left out and named; the others are exported, and
     // the exit status says that not all were.
-    std::vector<SoundId> sound;
+    std::vector<SoundId> whole;
     std::vector<Bytes> messages;
     for (const SoundId id : ids) {
         LibraryResult<LibrarySound> got = lib->Get(id);
@@ -198,13 +202,13 @@ int RunExport(Args args) {
             Complain(got.error().message + "; left out");
             continue;
         }
-        sound.push_back(id);
+        whole.push_back(id);
         messages.push_back(std::move(got->message));
     }
-    const int status = sound.size() == ids.size() ? 0 : 1;
-    if (sound.empty()) return Complain("nothing was exported");
+    const int status = whole.size() == ids.size() ? 0 : 1;
+    if (whole.empty()) return Complain("nothing was exported");
     if (out) {
-        const LibraryResult<std::size_t> written = lib->ExportSyx(sound, *out);
+        const LibraryResult<std::size_t> written = lib->ExportSyx(whole, *out);
         return written ? status : Complain(written.error().message);
     }
     std::string error;
@@ -257,6 +261,7 @@ int RunRepair(Args args) {
     const std::optional<std::string> out = args.Value("-o");
     args.Operands(0);
     if (!out || out->empty()) Fail("repair takes -o NEW.sqlite, the file for the repaired copy");
+    library.TellNoRepair();
     SoundLibrary* lib = library.Open();
     if (lib == nullptr) return 1;
     const LibraryResult<std::int64_t> sounds = lib->SaveRepairedCopy(*out);
