@@ -1,6 +1,7 @@
 #include "SoundLibrary.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -653,6 +654,18 @@ LibraryResult<std::unique_ptr<SoundLibrary>> SoundLibrary::Open(const std::strin
                            cannot + "it was written by an older Pelorin and needs an update, but " + why);
         return std::unique_ptr<SoundLibrary>(new SoundLibrary(path, db.release(), why));
     };
+
+    // An -shm or -wal file left write-protected by a reader of the file while
+    // it was write-protected (older Pelorins did that) would refuse every
+    // write now that it is writable: one of our own is made writable again.
+    if (readOnly.empty() && !creating) {
+        for (const char* suffix : {"-shm", "-wal"}) {
+            const std::string beside = path + suffix;
+            struct stat info {};
+            if (stat(beside.c_str(), &info) == 0 && info.st_uid == geteuid() && access(beside.c_str(), W_OK) != 0)
+                fs::permissions(beside, fs::perms::owner_write, fs::perm_options::add, ec);
+        }
+    }
 
     try {
         if (!readOnly.empty()) return onlyRead(readOnly);

@@ -207,6 +207,27 @@ TEST_F(LibrarySafetyCli, DamagedAndProtectedLibrariesAreNeverWritten) {
     EXPECT_FALSE(fs::exists(out)) << "nothing but a damaged sound: no file";
 }
 
+// A library that was write-protected while an older Pelorin read it kept
+// a write-protected -shm and -wal beside it: once the file is writable
+// again, writes go through.
+TEST_F(LibrarySafetyCli, LeftoverReadOnlyShmDoesNotStopWrites) {
+    const std::string path = MakeLibrary("leftover");
+    fs::permissions(m_dir / "leftover", fs::perms::all);
+    WriteBytes(path + "-shm", Bytes(32768, 0));
+    WriteBytes(path + "-wal", Bytes());
+    const bool root = geteuid() == 0;
+    for (const std::string& file : {path, path + "-shm", path + "-wal"}) {
+        if (root) {
+            ASSERT_EQ(chown(file.c_str(), 65534, 65534), 0);
+        }
+        fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    }
+    fs::permissions(path, fs::perms::owner_write, fs::perm_options::add);
+    const Result star = Cli(AsUser(true), {"library", "star", "2", "--library", path});
+    EXPECT_EQ(star.code, 0) << star.err;
+    EXPECT_EQ(RawNumber(path, "SELECT starred FROM sound WHERE id = 2"), 1);
+}
+
 // The bits flipped: a repaired copy is saved, takes sounds, and the
 // damaged file stays as it was.
 TEST_F(LibrarySafetyCli, RepairBackupAndMerge) {
