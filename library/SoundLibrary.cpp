@@ -737,7 +737,7 @@ LibraryResult<std::unique_ptr<SoundLibrary>> SoundLibrary::Open(const std::strin
         library->m_fullyChecked = fullyChecked;
         return library;
     } catch (const SqlFailure& f) {
-        return FromSql(f, "open the library", path);
+        return FromSql(f, "open the library " + Quoted(path), path);
     }
 }
 
