@@ -1,5 +1,7 @@
 #include "Schema.h"
 
+#include <cstddef>
+#include <iterator>
 #include <string>
 
 #include "Sqlite.h"
@@ -64,8 +66,11 @@ static_assert(std::size(kSteps) == kLibraryVersion, "one step for each version")
 
 }  // namespace
 
-void MigrateSchema(sqlite3* db, int from) {
-    for (int version = from; version < kLibraryVersion; ++version) Exec(db, kSteps[version]);
+void MigrateSchema(sqlite3* db, std::int64_t from) {
+    // The steps are indexed by the version: only a version they lead from.
+    if (from < 0 || from > kLibraryVersion)
+        throw SqlFailure{SQLITE_MISUSE, "no update leads from library version " + std::to_string(from)};
+    for (std::int64_t version = from; version < kLibraryVersion; ++version) Exec(db, kSteps[static_cast<std::size_t>(version)]);
     Exec(db, ("PRAGMA user_version = " + std::to_string(kLibraryVersion)).c_str());
     Exec(db, ("PRAGMA application_id = " + std::to_string(kLibraryApplicationId)).c_str());
 }

@@ -12,5 +12,6 @@ inline constexpr std::int32_t kLibraryApplicationId = 0x504C524E;  // "PLRN"
 
 // Brings a library from version `from` (0: an empty file) to
 // kLibraryVersion, one step after another. The caller holds the write
-// transaction, so a failed step leaves the file as it was. Throws SqlFailure.
-void MigrateSchema(sqlite3* db, int from);
+// transaction, so a failed step leaves the file as it was. Throws SqlFailure,
+// also for a version no step leads from (below 0, above kLibraryVersion).
+void MigrateSchema(sqlite3* db, std::int64_t from);

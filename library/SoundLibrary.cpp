@@ -1,6 +1,17 @@
 #include "SoundLibrary.h"
 
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
 #include <filesystem>
+#include <set>
 #include <thread>
 #include <utility>
 #include <variant>
@@ -31,6 +42,10 @@ std::string Quoted(const std::string& path) {
 // The words for a failure of SQLite while doing `what` in the library at `path`.
 LibraryError FromSql(const SqlFailure& f, const std::string& what, const std::string& path) {
     const std::string prefix = "cannot " + what + ": ";
+    // A full disk shows as an I/O error when it is the -wal or -shm file
+    // that cannot grow.
+    if (f.systemErrno == ENOSPC || f.systemErrno == EDQUOT)
+        return Failure(LibraryFailure::Storage, prefix + "the disk is full");
     switch (f.code & 0xFF) {
         case SQLITE_BUSY:
         case SQLITE_LOCKED:
@@ -41,11 +56,11 @@ LibraryError FromSql(const SqlFailure& f, const std::string& what, const std::st
         case SQLITE_NOTADB:
             return Failure(LibraryFailure::Damaged,
                            prefix + "the library file " + Quoted(path) + " is damaged (" + f.message + ")");
+        case SQLITE_FULL:
+            return Failure(LibraryFailure::Storage, prefix + "the disk is full");
         case SQLITE_READONLY:
             return Failure(LibraryFailure::ReadOnly,
                            prefix + "the library file " + Quoted(path) + " cannot be written (" + f.message + ")");
-        case SQLITE_FULL:
-            return Failure(LibraryFailure::Storage, prefix + "the disk is full");
         case SQLITE_CANTOPEN:
             return Failure(LibraryFailure::CannotOpen, prefix + f.message);
         default:
@@ -66,6 +81,15 @@ std::optional<std::string> CheckSound(const Bytes& message) {
     const PatchCheckResult check = CheckPatchMessage(message.data(), message.size());
     if (check.status == PatchCheck::Ok) return std::nullopt;
     return Describe(check, message.size());
+}
+
+// Why the stored bytes of sound `id` are not a sound (null: none are
+// stored); empty when they are one.
+std::string DamageOf(std::int64_t id, const Bytes* stored) {
+    const std::string which = "sound " + std::to_string(id) + " is damaged: ";
+    if (stored == nullptr) return which + "its bytes are missing";
+    if (const auto problem = CheckSound(*stored)) return which + "its stored bytes are not a sound (" + *problem + ")";
+    return {};
 }
 
 std::int64_t Millis(LibraryTime t) {
@@ -119,11 +143,13 @@ Origin ReadOrigin(const Statement& s, int first) {
 constexpr const char* kRowSelect =
     "SELECT s.id, s.last_seen, s.name, s.starred, s.note,"
     " (SELECT count(*) FROM sighting WHERE sound_id = s.id),"
-    " g.origin, g.seed, g.draw, g.morph, g.date_text, g.path";
+    " g.origin, g.seed, g.draw, g.morph, g.date_text, g.path,"
+    " (SELECT bytes FROM message WHERE sound_id = s.id)";
 // CROSS JOIN keeps the sounds as the outer loop.
 constexpr const char* kRowJoin =
     " CROSS JOIN sighting g ON g.id = (SELECT min(id) FROM sighting WHERE sound_id = s.id)";
-constexpr int kRowColumnCount = 12;
+// The column of the sound's bytes.
+constexpr int kRowBytes = 12;
 
 SoundRow ReadRow(const Statement& s) {
     SoundRow row;
@@ -134,15 +160,16 @@ SoundRow ReadRow(const Statement& s) {
     row.note = s.Text(4);
     row.timesSeen = s.Int(5);
     row.origin = ReadOrigin(s, 6);
+    const Bytes bytes = s.Blob(kRowBytes);
+    row.damage = DamageOf(row.id, s.IsNull(kRowBytes) ? nullptr : &bytes);
     return row;
 }
 
 std::optional<LibrarySound> ReadSound(sqlite3* db, SoundId id) {
-    Statement s(db, std::string(kRowSelect) + ", (SELECT bytes FROM message WHERE sound_id = s.id) FROM sound s" +
-                        kRowJoin + " WHERE s.id = ?1");
+    Statement s(db, std::string(kRowSelect) + " FROM sound s" + kRowJoin + " WHERE s.id = ?1");
     s.Bind(1, id);
     if (!s.Step()) return std::nullopt;
-    return LibrarySound{ReadRow(s), s.Blob(kRowColumnCount)};
+    return LibrarySound{ReadRow(s), s.Blob(kRowBytes)};
 }
 
 LibraryError NoSound(SoundId id) {
@@ -229,9 +256,232 @@ int WaitForLock(void*, int tries) {
 }
 
 // Readers and a writer work at the same time, and a commit is one append.
-std::string JournalMode(sqlite3* db) {
-    Statement mode(db, "PRAGMA journal_mode = WAL");
+std::string JournalMode(sqlite3* db, bool toWal) {
+    Statement mode(db, toWal ? "PRAGMA journal_mode = WAL" : "PRAGMA journal_mode");
     return mode.Step() ? mode.Text(0) : std::string();
+}
+
+struct Closer {
+    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+};
+using Connection = std::unique_ptr<sqlite3, Closer>;
+
+Connection Connect(const std::string& name, int flags) {
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(name.c_str(), &raw, flags, nullptr);
+    Connection db(raw);
+    if (rc != SQLITE_OK) ThrowSql(raw, rc);
+    sqlite3_extended_result_codes(raw, 1);
+    sqlite3_busy_handler(raw, WaitForLock, nullptr);
+    return db;
+}
+
+// The file as an SQLite URI: its absolute path with what a URI gives a
+// meaning escaped.
+std::string FileUri(const std::string& path, const char* query) {
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(path, ec);
+    const std::string plain = ec ? path : absolute.lexically_normal().string();
+    std::string uri = "file:";
+    for (const char c : plain) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '%' || c == '?' || c == '#' || u <= 0x20 || u >= 0x7F) {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%%%02X", static_cast<unsigned>(u));
+            uri += hex;
+        } else {
+            uri += c;
+        }
+    }
+    return uri + "?" + query;
+}
+
+// A connection that only reads. It leaves no -wal or -shm file behind (a
+// read-only -shm would make every later write fail), so it reads the file
+// as it stands (immutable), unless a -wal file beside it holds changes not
+// yet in the file: only a reader of the -wal sees those.
+Connection ConnectReadOnly(const std::string& path) {
+    std::error_code ec;
+    const auto walSize = fs::file_size(path + "-wal", ec);
+    const bool pendingWal = !ec && walSize > 0;
+    Connection db = Connect(FileUri(path, pendingWal ? "mode=ro" : "immutable=1"),
+                            SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
+    Exec(db.get(), "PRAGMA query_only = 1");
+    return db;
+}
+
+// What the file's header and schema say about it.
+struct FileFacts {
+    std::int64_t appId = 0;
+    std::int64_t version = 0;
+    std::int64_t objects = 0;
+
+    bool Empty() const { return appId == 0 && version == 0 && objects == 0; }
+    bool Pelorin() const { return appId == kLibraryApplicationId; }
+    // A layout some Pelorin wrote and this one reads and updates.
+    bool KnownVersion() const { return version >= 1 && version <= kLibraryVersion; }
+};
+
+FileFacts Inspect(sqlite3* db) {
+    FileFacts facts;
+    Statement id(db, "PRAGMA application_id");
+    if (id.Step()) facts.appId = id.Int(0);
+    Statement v(db, "PRAGMA user_version");
+    if (v.Step()) facts.version = v.Int(0);
+    Statement n(db, "SELECT count(*) FROM sqlite_schema");
+    if (n.Step()) facts.objects = n.Int(0);
+    return facts;
+}
+
+// Why a library of an unknown version is only read.
+std::string UnknownVersion(std::int64_t version) {
+    const std::string known = std::to_string(kLibraryVersion);
+    if (version > kLibraryVersion)
+        return "it was written by a newer Pelorin (library version " + std::to_string(version) +
+               "; this Pelorin knows up to " + known + "), so this one only reads it";
+    return "its library version " + std::to_string(version) + " is not one Pelorin writes (this Pelorin knows 1 to " +
+           known + "), so it only reads it";
+}
+
+bool IsCorruption(const SqlFailure& f) {
+    return (f.code & 0xFF) == SQLITE_CORRUPT || (f.code & 0xFF) == SQLITE_NOTADB;
+}
+
+// SQLite's first finding when it checks the file (`pragma`: quick_check or
+// integrity_check); empty when the file passes. A check that itself runs
+// into damage is a finding too.
+std::string Damage(sqlite3* db, const char* pragma) {
+    try {
+        Statement check(db, std::string("PRAGMA ") + pragma + "(1)");
+        std::string first = check.Step() ? check.Text(0) : std::string("no answer");
+        if (first == "ok") return {};
+        // One line: "*** in database main ***\nOn tree page 6 ..." reads
+        // "on tree page 6 ...".
+        const std::string banner = "*** in database main ***";
+        if (first.rfind(banner, 0) == 0) first.erase(0, banner.size());
+        for (char& c : first)
+            if (c == '\n' || c == '\r') c = ' ';
+        first.erase(0, first.find_first_not_of(' '));
+        return first;
+    } catch (const SqlFailure& f) {
+        if (IsCorruption(f)) return f.message;
+        throw;
+    }
+}
+
+// The check before a session's first write: SQLite's full check when it
+// is quick (3.8 s for 100,000 sounds, 92 MB: too long to wait at each
+// start), else its quick one, which misses index entries that disagree with
+// their rows (bits flipped in a sound's bytes): the day's backup makes up
+// for that with the full check.
+const char* CheckFor(const std::string& path) {
+    std::error_code ec;
+    const auto size = fs::file_size(path, ec);
+    return !ec && size <= SoundLibrary::kFullCheckBytes ? "integrity_check" : "quick_check";
+}
+
+std::string DamagedReason(const std::string& finding) {
+    return "the file is damaged (" + finding +
+           "), so nothing is written to it; a repaired copy can be saved from it";
+}
+
+fs::path FolderOf(const std::string& path) {
+    const fs::path folder = fs::path(path).parent_path();
+    return folder.empty() ? fs::path(".") : folder;
+}
+
+std::string SystemError() {
+    return std::strerror(errno);
+}
+
+bool DiskFull(const fs::path& folder) {
+    struct statvfs space {};
+    return statvfs(folder.c_str(), &space) == 0 && space.f_bavail == 0;
+}
+
+// The permission bits as ls shows them in octal ("000", "644").
+std::string ModeOf(const std::string& path) {
+    std::error_code ec;
+    const auto perms = fs::status(path, ec).permissions();
+    char text[8];
+    std::snprintf(text, sizeof text, "%03o", static_cast<unsigned>(perms & fs::perms::mask));
+    return text;
+}
+
+// The local calendar day of `time`.
+std::tm LocalTm(LibraryTime time) {
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
+    std::tm tm{};
+    localtime_r(&seconds, &tm);
+    return tm;
+}
+
+std::int64_t LocalDay(LibraryTime time) {
+    const std::tm tm = LocalTm(time);
+    const std::chrono::year_month_day day{std::chrono::year(tm.tm_year + 1900),
+                                          std::chrono::month(static_cast<unsigned>(tm.tm_mon + 1)),
+                                          std::chrono::day(static_cast<unsigned>(tm.tm_mday))};
+    return std::chrono::sys_days(day).time_since_epoch().count();
+}
+
+// "2024-05-17", and with the time "2024-05-17-120322".
+std::string LocalDate(LibraryTime time, bool withTime) {
+    const std::tm tm = LocalTm(time);
+    char text[32];
+    if (withTime)
+        std::strftime(text, sizeof text, "%Y-%m-%d-%H%M%S", &tm);
+    else
+        std::strftime(text, sizeof text, "%Y-%m-%d", &tm);
+    return text;
+}
+
+// Backups sit in backups/ beside the library, named after it and the local
+// time they were made: library-2024-05-17-120322.sqlite. Names sort as times.
+fs::path BackupFolder(const std::string& libraryPath) {
+    return FolderOf(libraryPath) / "backups";
+}
+
+std::string BackupPrefix(const std::string& libraryPath) {
+    return fs::path(libraryPath).stem().string() + "-";
+}
+
+bool IsBackupName(const std::string& name, const std::string& prefix) {
+    constexpr std::string_view shape = "####-##-##-######.sqlite";
+    if (name.size() != prefix.size() + shape.size() || name.compare(0, prefix.size(), prefix) != 0) return false;
+    for (std::size_t i = 0; i < shape.size(); ++i) {
+        const char c = name[prefix.size() + i];
+        if (shape[i] == '#' ? (c < '0' || c > '9') : c != shape[i]) return false;
+    }
+    return true;
+}
+
+// The dated backups of the library, oldest first.
+std::vector<fs::path> BackupsOf(const std::string& libraryPath) {
+    std::vector<fs::path> found;
+    const std::string prefix = BackupPrefix(libraryPath);
+    std::error_code ec;
+    for (fs::directory_iterator it(BackupFolder(libraryPath), ec), end; !ec && it != end; it.increment(ec))
+        if (IsBackupName(it->path().filename().string(), prefix)) found.push_back(it->path());
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+// The file at `path` is there, in any form (a dangling link included).
+bool Exists(const std::string& path) {
+    std::error_code ec;
+    return fs::symlink_status(path, ec).type() != fs::file_type::not_found;
+}
+
+// A star from either, and both notes, joined; a note already there (as
+// the whole note or one of the joined ones) is not added again.
+void JoinStarAndNote(sqlite3* db, SoundId target, bool starred, const std::string& note) {
+    Statement s(db,
+                "UPDATE sound SET starred = max(starred, ?2), note = CASE"
+                " WHEN note = '' THEN ?3"
+                " WHEN ?3 = '' OR instr(' / ' || note || ' / ', ' / ' || ?3 || ' / ') > 0 THEN note"
+                " ELSE note || ' / ' || ?3 END"
+                " WHERE id = ?1");
+    s.Bind(1, target).Bind(2, std::int64_t{starred ? 1 : 0}).Bind(3, note).Run();
 }
 
 // The words of the import report, which names the file beside them.
@@ -273,13 +523,66 @@ auto SoundLibrary::Guarded(const char* what, F&& body) -> decltype(body()) {
     try {
         return body();
     } catch (const SqlFailure& f) {
+        // Whatever SQLite finds damaged is never written to again.
+        if (IsCorruption(f)) TurnReadOnly(DamagedReason(f.message));
         return FromSql(f, what, m_path);
     }
 }
 
-LibraryResult<void> SoundLibrary::Writable() const {
-    if (!IsReadOnly()) return {};
-    return Failure(LibraryFailure::ReadOnly, "the library is open read-only: " + m_readOnlyReason);
+void SoundLibrary::TurnReadOnly(const std::string& reason) {
+    if (IsReadOnly()) return;
+    m_readOnlyReason = reason;
+    m_damaged = true;
+    sqlite3_exec(m_db.get(), "PRAGMA query_only = 1", nullptr, nullptr, nullptr);
+}
+
+LibraryResult<void> SoundLibrary::Writable() {
+    try {
+        if (!IsReadOnly() && !m_checked) {
+            const char* check = CheckFor(m_path);
+            const std::string damage = Damage(m_db.get(), check);
+            m_checked = true;
+            m_fullyChecked = std::string_view(check) == "integrity_check";
+            if (!damage.empty()) TurnReadOnly(DamagedReason(damage));
+        }
+        if (!IsReadOnly()) BackUpIfDue();
+    } catch (const SqlFailure& f) {
+        return FromSql(f, "check the library", m_path);
+    }
+    if (IsReadOnly())
+        return Failure(LibraryFailure::ReadOnly,
+                       "the library " + Quoted(m_path) + " is open read-only: " + m_readOnlyReason);
+    return {};
+}
+
+void SoundLibrary::BackUpIfDue() {
+    const LibraryTime now = m_clock();
+    const std::int64_t day = LocalDay(now);
+    if (day == m_backupDay) return;
+    m_backupDay = day;
+    const std::string today = BackupPrefix(m_path) + LocalDate(now, false);
+    for (const fs::path& backup : BackupsOf(m_path))
+        if (backup.filename().string().rfind(today, 0) == 0) return;
+    const std::string notMade = "the day's backup of the library was not made: ";
+    try {
+        // Nothing to keep yet.
+        Statement any(m_db.get(), "SELECT EXISTS (SELECT 1 FROM sound)");
+        if (!any.Step() || any.Int(0) == 0) return;
+        // A damaged copy must not push a good one out of the seven.
+        if (!m_fullyChecked) {
+            const std::string damage = Damage(m_db.get(), "integrity_check");
+            m_fullyChecked = true;
+            if (!damage.empty()) {
+                TurnReadOnly(DamagedReason(damage));
+                return;
+            }
+        }
+    } catch (const SqlFailure& f) {
+        m_backupProblem = notMade + FromSql(f, "check the library", m_path).message;
+        return;
+    }
+    const LibraryResult<std::string> made = Backup();
+    if (!made) m_backupProblem = notMade + made.error().message;
 }
 
 LibraryResult<std::unique_ptr<SoundLibrary>> SoundLibrary::Open(const std::string& path) {
@@ -289,79 +592,152 @@ LibraryResult<std::unique_ptr<SoundLibrary>> SoundLibrary::Open(const std::strin
     std::error_code ec;
     const fs::file_status status = fs::status(path, ec);
     const bool creating = status.type() == fs::file_type::not_found;
+    const fs::path folder = FolderOf(path);
+    // Why this session only reads, as far as the file system tells before
+    // SQLite touches the file.
+    std::string readOnly;
     if (creating) {
-        const fs::path folder = fs::path(path).parent_path();
         ec.clear();
-        if (!folder.empty()) fs::create_directories(folder, ec);
-        if (ec) return Failure(LibraryFailure::CannotOpen, cannot + "its folder cannot be made (" + ec.message() + ")");
+        fs::create_directories(folder, ec);
+        if (ec)
+            return Failure(LibraryFailure::CannotOpen,
+                           cannot + "its folder " + Quoted(folder.string()) + " cannot be made (" + ec.message() + ")");
+        if (access(folder.c_str(), W_OK | X_OK) != 0)
+            return Failure(LibraryFailure::CannotOpen, cannot + "there is none yet, and its folder " +
+                                                           Quoted(folder.string()) + " cannot be written (" +
+                                                           SystemError() + ")");
+    } else if (ec) {
+        return Failure(LibraryFailure::CannotOpen,
+                       cannot + "a folder on the way to it cannot be looked into (" + ec.message() + ")");
     } else if (status.type() == fs::file_type::directory) {
         return Failure(LibraryFailure::Foreign, cannot + "it is a folder");
     } else if (status.type() != fs::file_type::regular) {
         return Failure(LibraryFailure::Foreign, cannot + "it is not a regular file");
+    } else if (access(path.c_str(), R_OK) != 0) {
+        return Failure(LibraryFailure::CannotOpen, cannot + "the file cannot be read (" + SystemError() +
+                                                       "; its permissions are " + ModeOf(path) + ")");
+    } else if (access(path.c_str(), W_OK) != 0) {
+        readOnly = "the file cannot be written (" + SystemError() + ")";
+    } else if (access(folder.c_str(), W_OK | X_OK) != 0) {
+        readOnly = "its folder " + Quoted(folder.string()) + " cannot be written (" + SystemError() +
+                   "), and SQLite keeps its -wal and -shm files there";
+    } else if (DiskFull(folder)) {
+        readOnly = "the disk is full";
     }
 
-    const auto open = [&path](int flags, std::unique_ptr<sqlite3, DbCloser>& db) {
-        sqlite3* raw = nullptr;
-        const int rc = sqlite3_open_v2(path.c_str(), &raw, flags, nullptr);
-        db.reset(raw);
-        if (rc != SQLITE_OK) ThrowSql(raw, rc);
-        sqlite3_extended_result_codes(raw, 1);
-        sqlite3_busy_handler(raw, WaitForLock, nullptr);
+    const auto notPelorin = [&cannot](const SqlFailure& f) {
+        return Failure(LibraryFailure::Foreign,
+                       cannot + "it is not a Pelorin library (" + f.message + "); it was left as it is");
     };
-
-    std::unique_ptr<sqlite3, DbCloser> db;
-    try {
-        open(SQLITE_OPEN_READWRITE | (creating ? SQLITE_OPEN_CREATE : 0), db);
-        std::int64_t appId = 0, version = 0, objects = 0;
+    const auto foreign = [&cannot]() {
+        return Failure(LibraryFailure::Foreign,
+                       cannot + "it is a database of another program, not a Pelorin library; it was left as it is");
+    };
+    // A session that only reads, through a connection that leaves nothing
+    // behind.
+    const auto onlyRead = [&](std::string why) -> LibraryResult<std::unique_ptr<SoundLibrary>> {
+        Connection db = ConnectReadOnly(path);
+        FileFacts facts;
         try {
-            Statement id(db.get(), "PRAGMA application_id");
-            if (id.Step()) appId = id.Int(0);
-            Statement v(db.get(), "PRAGMA user_version");
-            if (v.Step()) version = v.Int(0);
-            Statement n(db.get(), "SELECT count(*) FROM sqlite_schema");
-            if (n.Step()) objects = n.Int(0);
+            facts = Inspect(db.get());
         } catch (const SqlFailure& f) {
-            if ((f.code & 0xFF) == SQLITE_NOTADB)
-                return Failure(LibraryFailure::Foreign,
-                               cannot + "it is not a Pelorin library (" + f.message + "); it was left as it is");
+            if ((f.code & 0xFF) == SQLITE_NOTADB) return notPelorin(f);
             throw;
         }
-        const bool empty = appId == 0 && version == 0 && objects == 0;
-        if (!empty && appId != kLibraryApplicationId)
-            return Failure(LibraryFailure::Foreign,
-                           cannot + "it is a database of another program, not a Pelorin library; it was left as it is");
+        if (facts.Empty())
+            return Failure(LibraryFailure::ReadOnly, cannot + "the file is empty, and it cannot become a library: " + why);
+        if (!facts.Pelorin()) return foreign();
+        if (!facts.KnownVersion())
+            why += "; " + UnknownVersion(facts.version);
+        else if (facts.version < kLibraryVersion)
+            return Failure(LibraryFailure::ReadOnly,
+                           cannot + "it was written by an older Pelorin and needs an update, but " + why);
+        return std::unique_ptr<SoundLibrary>(new SoundLibrary(path, db.release(), why));
+    };
 
-        std::string readOnly;
-        if (version > kLibraryVersion) {
-            readOnly = "it was written by a newer Pelorin (library version " + std::to_string(version) +
-                       "; this Pelorin knows up to " + std::to_string(kLibraryVersion) + "), so this one only reads it";
-            open(SQLITE_OPEN_READONLY, db);
+    // An -shm or -wal file left write-protected by a reader of the file while
+    // it was write-protected (older Pelorins did that) would refuse every
+    // write now that it is writable: one of our own is made writable again.
+    if (readOnly.empty() && !creating) {
+        for (const char* suffix : {"-shm", "-wal"}) {
+            const std::string beside = path + suffix;
+            struct stat info {};
+            if (stat(beside.c_str(), &info) == 0 && info.st_uid == geteuid() && access(beside.c_str(), W_OK) != 0)
+                fs::permissions(beside, fs::perms::owner_write, fs::perm_options::add, ec);
+        }
+    }
+
+    try {
+        if (!readOnly.empty()) return onlyRead(readOnly);
+        Connection db = Connect(path, SQLITE_OPEN_READWRITE | (creating ? SQLITE_OPEN_CREATE : 0));
+        FileFacts facts;
+        try {
+            facts = Inspect(db.get());
+        } catch (const SqlFailure& f) {
+            if ((f.code & 0xFF) == SQLITE_NOTADB) return notPelorin(f);
+            // Reading a WAL library needs its -shm file; when that cannot
+            // be made (a full disk), the file is read as it stands.
+            const int primary = f.code & 0xFF;
+            if (!creating && (primary == SQLITE_IOERR || primary == SQLITE_FULL || primary == SQLITE_CANTOPEN)) {
+                db.reset();
+                const bool full = f.systemErrno == ENOSPC || f.systemErrno == EDQUOT || primary == SQLITE_FULL;
+                return onlyRead(full ? "the disk is full" : "it cannot be opened for writing (" + f.message + ")");
+            }
+            throw;
+        }
+        if (!facts.Empty() && !facts.Pelorin()) return foreign();
+
+        bool checked = false, fullyChecked = false, damaged = false;
+        if (!facts.Empty() && !facts.KnownVersion()) {
+            // Read through this connection, as another Pelorin may be
+            // writing the file; closed, it leaves no -wal or -shm behind.
+            readOnly = UnknownVersion(facts.version);
+            Exec(db.get(), "PRAGMA query_only = 1");
         } else if (sqlite3_db_readonly(db.get(), "main") == 1) {
-            if (version < kLibraryVersion)
+            if (facts.version < kLibraryVersion)
                 return Failure(LibraryFailure::ReadOnly,
                                cannot +
                                    "it was written by an older Pelorin and needs an update, but the file is "
                                    "write-protected");
             readOnly = "the file is write-protected";
         } else {
-            if (JournalMode(db.get()) != "wal")
-                return Failure(LibraryFailure::CannotOpen, cannot + "its journal cannot be switched to WAL");
-            if (version < kLibraryVersion) {
-                WriteTransaction tx(db.get());
-                // Another program may have brought it up to date meanwhile.
-                Statement v(db.get(), "PRAGMA user_version");
-                v.Step();
-                const std::int64_t now = v.Int(0);
-                if (now < kLibraryVersion) MigrateSchema(db.get(), static_cast<int>(now));
-                tx.Commit();
+            // Switching the journal and updating the layout are writes: a
+            // damaged file is found before them.
+            if (!facts.Empty() && (JournalMode(db.get(), false) != "wal" || facts.version < kLibraryVersion)) {
+                const char* check = CheckFor(path);
+                const std::string damage = Damage(db.get(), check);
+                checked = true;
+                fullyChecked = std::string_view(check) == "integrity_check";
+                if (!damage.empty()) {
+                    damaged = true;
+                    readOnly = DamagedReason(damage);
+                    Exec(db.get(), "PRAGMA query_only = 1");
+                }
             }
-            // A committed sound survives a crash of the machine, not only of the program.
-            Exec(db.get(), "PRAGMA synchronous = FULL");
+            if (readOnly.empty()) {
+                if (JournalMode(db.get(), true) != "wal")
+                    return Failure(LibraryFailure::CannotOpen, cannot + "its journal cannot be switched to WAL");
+                if (facts.version < kLibraryVersion) {
+                    WriteTransaction tx(db.get());
+                    // Another program may have brought it up to date meanwhile.
+                    Statement v(db.get(), "PRAGMA user_version");
+                    v.Step();
+                    const std::int64_t now = v.Int(0);
+                    if (now < kLibraryVersion) MigrateSchema(db.get(), now);
+                    tx.Commit();
+                }
+                // A committed sound survives a crash of the machine, not only of the program.
+                Exec(db.get(), "PRAGMA synchronous = FULL");
+            }
         }
         Exec(db.get(), "PRAGMA foreign_keys = ON");
-        return std::unique_ptr<SoundLibrary>(new SoundLibrary(path, db.release(), readOnly));
+        std::unique_ptr<SoundLibrary> library(new SoundLibrary(path, db.release(), readOnly));
+        library->m_damaged = damaged;
+        library->m_checked = checked;
+        library->m_fullyChecked = fullyChecked;
+        return library;
     } catch (const SqlFailure& f) {
-        return FromSql(f, "open the library", path);
+        return FromSql(f, "open the library " + Quoted(path), path);
     }
 }
 
@@ -395,6 +771,7 @@ LibraryResult<LibrarySound> SoundLibrary::Get(SoundId id) {
     return Guarded("read the sound", [&]() -> LibraryResult<LibrarySound> {
         std::optional<LibrarySound> sound = ReadSound(m_db.get(), id);
         if (!sound) return NoSound(id);
+        if (!sound->row.damage.empty()) return Failure(LibraryFailure::Damaged, sound->row.damage);
         return std::move(*sound);
     });
 }
@@ -591,12 +968,8 @@ LibraryResult<std::vector<SoundId>> SoundLibrary::Restore(const std::vector<Remo
             SoundId target = row.id;
             if (const std::optional<SoundId> existing = writer.Find(r.sound.message)) {
                 target = *existing;
-                // Nothing of either is lost: a star from either, both notes.
-                Statement s(m_db.get(),
-                            "UPDATE sound SET starred = max(starred, ?2), note = CASE"
-                            " WHEN note = '' THEN ?3 WHEN ?3 = '' OR note = ?3 THEN note ELSE note || ' / ' || ?3 END"
-                            " WHERE id = ?1");
-                s.Bind(1, target).Bind(2, std::int64_t{row.starred ? 1 : 0}).Bind(3, row.note).Run();
+                // Nothing of either is lost.
+                JoinStarAndNote(m_db.get(), target, row.starred, row.note);
             } else {
                 Statement sound(m_db.get(), "INSERT INTO sound (id, name, starred, note) VALUES (?1, ?2, ?3, ?4)");
                 sound.Bind(1, row.id)
@@ -653,20 +1026,30 @@ LibraryResult<std::vector<Bytes>> SoundLibrary::RecentlySeen(std::size_t limit) 
 LibraryResult<std::size_t> SoundLibrary::ExportSyx(const std::vector<SoundId>& ids, const std::string& path) {
     if (ids.empty()) return Failure(LibraryFailure::NotFound, "there are no sounds to export");
     std::vector<Bytes> messages;
+    std::string leftOut;  // the damaged sounds, one after another
     const LibraryResult<void> read = Guarded("read the sounds to export", [&]() -> LibraryResult<void> {
-        Statement s(m_db.get(), "SELECT bytes FROM message WHERE sound_id = ?1");
+        Statement s(m_db.get(), "SELECT (SELECT bytes FROM message WHERE sound_id = id) FROM sound WHERE id = ?1");
         for (const SoundId id : ids) {
             s.Bind(1, id);
             if (!s.Step()) return NoSound(id);
-            messages.push_back(s.Blob(0));
+            Bytes bytes = s.Blob(0);
+            if (const std::string damage = DamageOf(id, s.IsNull(0) ? nullptr : &bytes); !damage.empty())
+                leftOut += (leftOut.empty() ? "" : "; ") + damage;
+            else
+                messages.push_back(std::move(bytes));
             s.Reset();
         }
         return {};
     });
     if (!read) return read.error();
+    if (messages.empty()) return Failure(LibraryFailure::Damaged, leftOut + "; nothing was exported");
 
     std::string error;
     if (!WriteSyxFile(path, messages, error)) return Failure(LibraryFailure::File, error);
+    if (!leftOut.empty())
+        return Failure(LibraryFailure::Damaged, leftOut + "; left out of " + Quoted(path) + ", which holds the other " +
+                                                    std::to_string(messages.size()) +
+                                                    (messages.size() == 1 ? " sound" : " sounds"));
     return messages.size();
 }
 
@@ -716,5 +1099,231 @@ LibraryResult<ImportReport> SoundLibrary::Import(const std::vector<std::string>&
         }
     }
     if (const LibraryResult<void> done = flush(); !done) return failed(done.error());
+    return report;
+}
+
+LibraryResult<std::string> SoundLibrary::Backup(const std::string& target) {
+    const bool dated = target.empty();
+    const std::string path =
+        dated ? (BackupFolder(m_path) / (BackupPrefix(m_path) + LocalDate(m_clock(), true) + ".sqlite"))
+                    .string()
+              : target;
+    const std::string cannot = "cannot back up the library to " + Quoted(path) + ": ";
+    // A dated backup made again within the same second replaces the first.
+    if (!dated && Exists(path)) return Failure(LibraryFailure::File, cannot + "a file of that name is there already");
+    std::error_code ec;
+    fs::create_directories(FolderOf(path), ec);
+    if (ec) return Failure(LibraryFailure::File, cannot + "its folder cannot be made (" + ec.message() + ")");
+    // Written beside, and renamed once whole: a backup is never half there.
+    const std::string part = path + ".part";
+    fs::remove(part, ec);
+    try {
+        Connection copy = Connect(part, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+        sqlite3_backup* backup = sqlite3_backup_init(copy.get(), "main", m_db.get(), "main");
+        if (backup == nullptr) ThrowSql(copy.get(), sqlite3_extended_errcode(copy.get()));
+        // One step: the source is read in one transaction, a consistent
+        // copy while other programs write (WAL readers never block them).
+        sqlite3_backup_step(backup, -1);
+        const int rc = sqlite3_backup_finish(backup);
+        if (rc != SQLITE_OK) ThrowSql(copy.get(), rc);
+        copy.reset();
+        fs::rename(part, path, ec);
+        if (ec) throw SqlFailure{SQLITE_CANTOPEN, "the copy cannot be renamed (" + ec.message() + ")", ec.value()};
+    } catch (const SqlFailure& f) {
+        fs::remove(part, ec);
+        return FromSql(f, "back up the library to " + Quoted(path), m_path);
+    }
+    if (dated) {
+        const std::vector<fs::path> backups = BackupsOf(m_path);
+        for (std::size_t i = 0; i + kBackupsKept < backups.size(); ++i) fs::remove(backups[i], ec);
+    }
+    return path;
+}
+
+LibraryResult<std::int64_t> SoundLibrary::SaveRepairedCopy(const std::string& target) {
+    const std::string cannot = "cannot save a repaired copy to " + Quoted(target) + ": ";
+    if (Exists(target)) return Failure(LibraryFailure::File, cannot + "a file of that name is there already");
+    const std::string part = target + ".part";
+    std::error_code ec;
+    fs::remove(part, ec);
+    // VACUUM INTO writes every row anew and builds the indexes from them;
+    // the copy must then pass SQLite's full check.
+    bool whole = false;
+    try {
+        sqlite3_exec(m_db.get(), "PRAGMA query_only = 0", nullptr, nullptr, nullptr);
+        Statement vacuum(m_db.get(), "VACUUM INTO ?1");
+        vacuum.Bind(1, part).Run();
+        Connection copy = Connect(part, SQLITE_OPEN_READWRITE);
+        whole = Damage(copy.get(), "integrity_check").empty();
+    } catch (const SqlFailure&) {
+        whole = false;
+    }
+    if (IsReadOnly()) sqlite3_exec(m_db.get(), "PRAGMA query_only = 1", nullptr, nullptr, nullptr);
+    if (!whole) {
+        // Sound by sound: a new library takes in all that can be read.
+        fs::remove(part, ec);
+        LibraryResult<std::unique_ptr<SoundLibrary>> fresh = Open(part);
+        if (!fresh) return Failure(fresh.error().failure, cannot + fresh.error().message);
+        (*fresh)->m_checked = (*fresh)->m_fullyChecked = true;
+        const LibraryResult<MergeReport> taken = (*fresh)->MergeFrom(m_db.get(), m_path);
+        fresh->reset();
+        if (!taken) {
+            fs::remove(part, ec);
+            return Failure(taken.error().failure, cannot + taken.error().message);
+        }
+    }
+    std::int64_t sounds = 0;
+    try {
+        Connection copy = Connect(part, SQLITE_OPEN_READWRITE);
+        Statement count(copy.get(), "SELECT count(*) FROM sound");
+        if (count.Step()) sounds = count.Int(0);
+    } catch (const SqlFailure& f) {
+        fs::remove(part, ec);
+        return FromSql(f, "check the repaired copy " + Quoted(target), m_path);
+    }
+    fs::rename(part, target, ec);
+    if (ec) {
+        fs::remove(part, ec);
+        return Failure(LibraryFailure::File, cannot + ec.message());
+    }
+    return sounds;
+}
+
+LibraryResult<MergeReport> SoundLibrary::Merge(const std::string& otherPath) {
+    const std::string cannot = "cannot merge " + Quoted(otherPath) + " into the library: ";
+    std::error_code ec;
+    const fs::file_status status = fs::status(otherPath, ec);
+    if (status.type() == fs::file_type::not_found)
+        return Failure(LibraryFailure::CannotOpen, cannot + "there is no such file");
+    if (ec) return Failure(LibraryFailure::CannotOpen, cannot + ec.message());
+    if (status.type() != fs::file_type::regular)
+        return Failure(LibraryFailure::Foreign, cannot + "it is not a regular file");
+    if (fs::equivalent(otherPath, m_path, ec)) return Failure(LibraryFailure::Foreign, cannot + "it is this library");
+    if (access(otherPath.c_str(), R_OK) != 0)
+        return Failure(LibraryFailure::CannotOpen, cannot + "the file cannot be read (" + SystemError() + ")");
+
+    Connection other;
+    FileFacts facts;
+    try {
+        other = ConnectReadOnly(otherPath);
+        facts = Inspect(other.get());
+    } catch (const SqlFailure& f) {
+        if ((f.code & 0xFF) == SQLITE_NOTADB)
+            return Failure(LibraryFailure::Foreign, cannot + "it is not a Pelorin library (" + f.message + ")");
+        return Failure(LibraryFailure::CannotOpen, cannot + f.message);
+    }
+    if (!facts.Pelorin()) return Failure(LibraryFailure::Foreign, cannot + "it is not a Pelorin library");
+    if (!facts.KnownVersion())
+        return Failure(LibraryFailure::Foreign, cannot + "its library version " + std::to_string(facts.version) +
+                                                    " is not one this Pelorin reads (1 to " +
+                                                    std::to_string(kLibraryVersion) + ")");
+    if (auto w = Writable(); !w) return w.error();
+    return MergeFrom(other.get(), otherPath);
+}
+
+namespace {
+
+// A sound of another library, as far as it could be read.
+struct OtherSound {
+    SoundId id = 0;
+    bool starred = false;
+    std::string note;
+    std::optional<Bytes> bytes;
+    std::vector<Sighting> sightings;
+};
+
+// Every sound id that any of the other library's tables names, each table
+// read as far as it can be: a damaged page ends one listing, not all.
+std::set<SoundId> OtherIds(sqlite3* other, std::vector<std::string>& problems) {
+    std::set<SoundId> ids;
+    for (const char* sql : {"SELECT id FROM sound", "SELECT sound_id FROM message", "SELECT sound_id FROM sighting"}) {
+        try {
+            Statement s(other, sql);
+            while (s.Step()) ids.insert(s.Int(0));
+        } catch (const SqlFailure& f) {
+            problems.push_back("part of it could not be read (" + f.message + ")");
+        }
+    }
+    return ids;
+}
+
+OtherSound ReadOther(sqlite3* other, SoundId id) {
+    OtherSound sound;
+    sound.id = id;
+    Statement s(other,
+                "SELECT (SELECT starred FROM sound WHERE id = ?1), (SELECT note FROM sound WHERE id = ?1),"
+                " (SELECT bytes FROM message WHERE sound_id = ?1)");
+    s.Bind(1, id);
+    s.Step();
+    sound.starred = s.Int(0) != 0;
+    sound.note = s.Text(1);
+    if (!s.IsNull(2)) sound.bytes = s.Blob(2);
+    Statement sightings(other, std::string("SELECT time, ") + kOriginColumns +
+                                   " FROM sighting WHERE sound_id = ?1 ORDER BY id");
+    sightings.Bind(1, id);
+    while (sightings.Step()) sound.sightings.push_back({FromMillis(sightings.Int(0)), ReadOrigin(sightings, 1)});
+    return sound;
+}
+
+}  // namespace
+
+LibraryResult<MergeReport> SoundLibrary::MergeFrom(sqlite3* other, const std::string& name) {
+    MergeReport report;
+    const std::set<SoundId> ids = OtherIds(other, report.skipped);
+    std::vector<OtherSound> batch;
+    const auto flush = [&]() -> LibraryResult<void> {
+        if (batch.empty()) return {};
+        return Guarded("merge the sounds", [&]() -> LibraryResult<void> {
+            WriteTransaction tx(m_db.get());
+            SoundWriter writer(m_db.get());
+            Statement known(m_db.get(), std::string("SELECT 1 FROM sighting WHERE sound_id = ?1 AND time = ?2") +
+                                            " AND origin = ?3 AND seed IS ?4 AND draw IS ?5 AND morph IS ?6" +
+                                            " AND date_text IS ?7 AND path IS ?8");
+            MergeReport added;
+            for (OtherSound& sound : batch) {
+                std::optional<SoundId> target = writer.Find(*sound.bytes);
+                if (!target) ++added.added;
+                // A sound without sightings (a damaged table) came from the
+                // other library now.
+                if (sound.sightings.empty()) sound.sightings.push_back({m_clock(), Origin::ImportedFrom(name)});
+                for (const Sighting& sighting : sound.sightings) {
+                    if (target) {
+                        known.Bind(1, *target).Bind(2, Millis(sighting.time));
+                        BindOrigin(known, 3, sighting.origin);
+                        const bool there = known.Step();
+                        known.Reset();
+                        if (there) continue;
+                    }
+                    target = writer.Add({*sound.bytes, sighting.origin, sighting.time}).id;
+                    ++added.sightings;
+                }
+                JoinStarAndNote(m_db.get(), *target, sound.starred, sound.note);
+            }
+            tx.Commit();
+            report.sounds += batch.size();
+            report.added += added.added;
+            report.sightings += added.sightings;
+            batch.clear();
+            return {};
+        });
+    };
+    for (const SoundId id : ids) {
+        try {
+            OtherSound sound = ReadOther(other, id);
+            const std::string damage = DamageOf(id, sound.bytes ? &*sound.bytes : nullptr);
+            if (!damage.empty()) {
+                report.skipped.push_back(damage);
+                continue;
+            }
+            batch.push_back(std::move(sound));
+        } catch (const SqlFailure& f) {
+            report.skipped.push_back("sound " + std::to_string(id) + " could not be read (" + f.message + ")");
+            continue;
+        }
+        if (batch.size() < kImportBatch) continue;
+        if (const LibraryResult<void> done = flush(); !done) return done.error();
+        std::this_thread::sleep_for(kImportPause);
+    }
+    if (const LibraryResult<void> done = flush(); !done) return done.error();
     return report;
 }

@@ -3,9 +3,11 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "LibraryResult.h"
@@ -35,6 +37,9 @@ struct SoundRow {
     bool starred = false;
     std::string note;
     std::int64_t timesSeen = 0;
+    // Why the stored bytes are not a sound ("sound 8 is damaged: ..."); empty
+    // when they are one. Such a sound is listed, but never loaded or exported.
+    std::string damage;
 };
 
 struct LibrarySound {
@@ -79,6 +84,14 @@ struct ImportSkip {
     std::string reason;
 };
 
+// What Merge took in from the other library.
+struct MergeReport {
+    std::size_t sounds = 0;     // sounds read from the other library
+    std::size_t added = 0;      // of them, sounds new to this library
+    std::size_t sightings = 0;  // sightings added (one already here is not added again)
+    std::vector<std::string> skipped;  // per sound of the other library that could not be taken, why
+};
+
 struct ImportReport {
     std::size_t files = 0;      // files read
     std::size_t stored = 0;     // sounds new to the library
@@ -99,11 +112,26 @@ public:
     static constexpr std::size_t kImportBatch = 250;
     static constexpr std::chrono::milliseconds kImportPause{3};
 
+    // Backups kept in the folder backups/ beside the library.
+    static constexpr std::size_t kBackupsKept = 7;
+    // Up to this size the check before a session's first write is SQLite's
+    // full one (integrity_check, about 0.3 s at this size); a larger
+    // library gets the quick one then, and the full one before the day's
+    // backup.
+    static constexpr std::uintmax_t kFullCheckBytes = std::uintmax_t{16} << 20;
+
     // Opens the library at `path`, creating the file (and its folder) when
     // there is none. Anything else at the path (another program's file, a
-    // damaged library) is left untouched and the error says why. A library
-    // written by a newer Pelorin, or a write-protected file, opens read-only
-    // with ReadOnlyReason() saying so.
+    // file that cannot be read) is left untouched and the error names the
+    // path and says why. A library of a version this Pelorin does not know
+    // (a newer one), a write-protected file or folder, or a full disk opens
+    // read-only with ReadOnlyReason() saying so; such a library is read
+    // without leaving -wal or -shm files behind.
+    //
+    // Before the first write of a session the file is checked (see
+    // kFullCheckBytes); a damaged one turns read-only then, and so does one
+    // that SQLite finds damaged at any time: nothing is ever written to it.
+    // The first write of each day first copies the library into backups/.
     static LibraryResult<std::unique_ptr<SoundLibrary>> Open(const std::string& path);
 
     ~SoundLibrary();
@@ -113,6 +141,15 @@ public:
     const std::string& Path() const { return m_path; }
     bool IsReadOnly() const { return !m_readOnlyReason.empty(); }
     const std::string& ReadOnlyReason() const { return m_readOnlyReason; }
+    // Read-only because SQLite found the file damaged: SaveRepairedCopy is
+    // the way on.
+    bool IsDamaged() const { return m_damaged; }
+
+    // What went wrong with the day's backup, once; empty when nothing did. A
+    // failed backup never fails the write that started it.
+    std::string TakeBackupProblem() { return std::exchange(m_backupProblem, {}); }
+    // The calendar time backups are dated by (LibraryNow unless replaced).
+    void SetClock(std::function<LibraryTime()> clock) { m_clock = std::move(clock); }
 
     // Keeps a sound (checked first) and the sighting; the same bytes again
     // add only the sighting.
@@ -120,6 +157,8 @@ public:
     // Several at once, in one transaction: all or none.
     LibraryResult<std::vector<Stored>> StoreAll(const std::vector<NewSound>& sounds);
 
+    // A sound whose stored bytes are not a sound fails as Damaged ("sound 8
+    // is damaged: ...").
     LibraryResult<LibrarySound> Get(SoundId id);
     LibraryResult<std::vector<Sighting>> Sightings(SoundId id);
 
@@ -139,7 +178,10 @@ public:
     LibraryResult<std::vector<SoundId>> Restore(const std::vector<RemovedSound>& removed);
 
     // Writes the sounds, in the given order, into one .syx file. The file
-    // appears whole or not at all. Returns how many were written.
+    // appears whole or not at all. Returns how many were written. Sounds
+    // whose stored bytes are damaged are left out: the others are written,
+    // and the result is then a Damaged failure that names each one left out
+    // and says how many were written.
     LibraryResult<std::size_t> ExportSyx(const std::vector<SoundId>& ids, const std::string& path);
     // The ids of every starred sound, newest first.
     LibraryResult<std::vector<SoundId>> StarredIds();
@@ -154,12 +196,42 @@ public:
     // itself fails; the sounds committed until then stay.
     LibraryResult<ImportReport> Import(const std::vector<std::string>& paths, LibraryTime time = LibraryNow());
 
+    // Copies the library, as it is now, with SQLite's online backup into
+    // `target`, a file that must not exist yet; with no target, into
+    // backups/NAME-YYYY-MM-DD-HHMMSS.sqlite beside the library, keeping the
+    // newest kBackupsKept there. Returns the path written. Works on a
+    // read-only library too.
+    LibraryResult<std::string> Backup(const std::string& target = {});
+
+    // "Save a repaired copy": a new library at `target` (which must not
+    // exist) with everything that can still be read, made by VACUUM INTO
+    // and checked, or, when that fails, sound by sound. The library itself
+    // is only read. Returns the number of sounds in the copy.
+    LibraryResult<std::int64_t> SaveRepairedCopy(const std::string& target);
+
+    // Takes in the Pelorin library at `otherPath`: its sounds, each once
+    // (the same bytes are the same sound; a star from either is kept, notes
+    // are joined), with all their sightings. The other file is opened
+    // read-only and never written. Merging the same library again adds
+    // nothing. Commits in batches, as Import does.
+    LibraryResult<MergeReport> Merge(const std::string& otherPath);
+
 private:
     SoundLibrary(std::string path, sqlite3* db, std::string readOnlyReason);
 
     template <class F>
     auto Guarded(const char* what, F&& body) -> decltype(body());
-    LibraryResult<void> Writable() const;
+    // Ok when a write may go ahead: checks the file before the session's
+    // first write, and makes the day's backup before the day's first.
+    LibraryResult<void> Writable();
+    // The day's backup, before the day's first write; a failure is kept for
+    // TakeBackupProblem().
+    void BackUpIfDue();
+    // From now on only reads: the file turned out damaged.
+    void TurnReadOnly(const std::string& reason);
+    // Takes in the sounds of another library's open connection, batch by
+    // batch; `name` says which library in the report.
+    LibraryResult<MergeReport> MergeFrom(sqlite3* other, const std::string& name);
 
     struct DbCloser {
         void operator()(sqlite3* db) const;
@@ -168,4 +240,10 @@ private:
     std::string m_path;
     std::unique_ptr<sqlite3, DbCloser> m_db;
     std::string m_readOnlyReason;
+    bool m_damaged = false;
+    bool m_checked = false;       // the file was checked this session
+    bool m_fullyChecked = false;  // ... with SQLite's full check
+    std::int64_t m_backupDay = -1;  // the local day (days since 1970) the last backup was looked for
+    std::string m_backupProblem;
+    std::function<LibraryTime()> m_clock = LibraryNow;
 };

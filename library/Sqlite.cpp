@@ -1,7 +1,30 @@
 #include "Sqlite.h"
 
+namespace {
+
+// SQLite's words on one line: a message may quote a damaged schema's SQL,
+// line breaks and indents included.
+std::string OneLine(const char* text) {
+    std::string line;
+    bool space = false;
+    for (const char* c = text; *c != '\0'; ++c) {
+        const bool blank = *c == '\n' || *c == '\r' || *c == '\t' || *c == ' ';
+        if (blank) {
+            space = !line.empty();
+            continue;
+        }
+        if (space) line += ' ';
+        space = false;
+        line += static_cast<unsigned char>(*c) < 0x20 ? '?' : *c;
+    }
+    return line;
+}
+
+}  // namespace
+
 void ThrowSql(sqlite3* db, int code) {
-    throw SqlFailure{code, db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(code)};
+    throw SqlFailure{code, OneLine(db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(code)),
+                     db != nullptr ? sqlite3_system_errno(db) : 0};
 }
 
 void Exec(sqlite3* db, const char* sql) {

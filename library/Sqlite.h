@@ -14,6 +14,7 @@
 struct SqlFailure {
     int code = SQLITE_ERROR;  // the extended result code
     std::string message;      // SQLite's own words
+    int systemErrno = 0;      // the operating system's error behind it, when there was one
 };
 
 // Throws the failure of the last call on `db`.

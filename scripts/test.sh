@@ -86,14 +86,17 @@ configure build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELORIN_SANITIZE=thread
 cmake --build build-tsan
 (cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -L tsan)
 
-echo "== Fuzz: the decoder and the file reader (libFuzzer, clang, 200000 runs each)"
+echo "== Fuzz: the decoder and the file reader (200000 runs each), library files (5000 runs; libFuzzer, clang)"
 configure build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DPELORIN_FUZZ=ON -DPELORIN_GUI=OFF -DPELORIN_BENCH=OFF
-cmake --build build-fuzz --target fuzz_decode fuzz_read
-for target in decode read; do
+cmake --build build-fuzz --target fuzz_decode fuzz_read fuzz_library
+# A library file is opened, listed, exported, repaired and written through
+# SQLite on every run: 5000 runs take about 30 s of CPU.
+for spec in decode:200000 read:200000 library:5000; do
+  target=${spec%%:*} runs=${spec#*:}
   # New inputs go to a scratch folder, so the committed seeds stay as they are;
   # a fixed seed makes a failure repeat on the next run.
   rm -rf "build-fuzz/found-$target" && mkdir "build-fuzz/found-$target"
-  if ! "build-fuzz/fuzz/fuzz_$target" -runs=200000 -seed=1 -artifact_prefix=build-fuzz/ \
+  if ! "build-fuzz/fuzz/fuzz_$target" -runs="$runs" -seed=1 -artifact_prefix=build-fuzz/ \
       "build-fuzz/found-$target" "fuzz/corpus/$target" >"build-fuzz/fuzz_$target.log" 2>&1; then
     tail -n 40 "build-fuzz/fuzz_$target.log"
     echo "fuzz_$target failed; the input that did it is in build-fuzz/" >&2

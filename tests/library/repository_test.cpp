@@ -183,7 +183,7 @@ TEST_F(Library, ListingSearchesFiltersAndSortsInPages) {
         if (*e.note) {
             ASSERT_TRUE(library->SetNote(id, e.note));
         }
-        model.push_back({id, At(e.time), e.name, origin, e.starred, e.note, 1});
+        model.push_back({id, At(e.time), e.name, origin, e.starred, e.note, 1, {}});
     }
 
     const auto lower = [](std::string s) {

@@ -22,23 +22,39 @@ public:
     // Opens the library that --library names, or the default one.
     explicit Library(Args& args) : m_path(args.Value("--library").value_or(DefaultLibraryPath())) {}
 
-    // Null after a one-line complaint.
-    SoundLibrary* Open() {
+    // Null after a one-line complaint. A command that only reads says when
+    // the library is read-only; a write says it when it is refused.
+    SoundLibrary* Open(bool forWriting = false) {
         LibraryResult<std::unique_ptr<SoundLibrary>> opened = SoundLibrary::Open(m_path);
         if (!opened) {
             Complain(opened.error().message);
             return nullptr;
         }
         m_library = std::move(*opened);
-        if (m_library->IsReadOnly())
+        if (m_library->IsReadOnly() && !forWriting)
             std::cerr << "pelorin-cli: the library \"" << m_path
                       << "\" is open read-only: " << m_library->ReadOnlyReason() << '\n';
         return m_library.get();
     }
 
+    // A failed daily backup is told, and does not change the exit status;
+    // a library found damaged, how to save what it holds.
+    ~Library() {
+        if (m_library == nullptr) return;
+        if (m_library->IsDamaged() && m_tellRepair)
+            std::cerr << "pelorin-cli: to save what it holds: pelorin-cli library repair -o NEW.sqlite --library \""
+                      << m_path << "\"\n";
+        const std::string problem = m_library->TakeBackupProblem();
+        if (!problem.empty()) std::cerr << "pelorin-cli: warning: " << problem << '\n';
+    }
+
+    // `repair` is the answer itself.
+    void TellNoRepair() { m_tellRepair = false; }
+
 private:
     std::string m_path;
     std::unique_ptr<SoundLibrary> m_library;
+    bool m_tellRepair = true;
 };
 
 SoundId ParseId(const std::string& text) {
@@ -88,6 +104,7 @@ std::string JsonRow(const SoundRow& row) {
     if (o.morph) json += ",\"morph\":" + JsonString(MorphText(*o.morph));
     if (!o.dateText.empty()) json += ",\"date\":" + JsonString(o.dateText);
     if (!o.path.empty()) json += ",\"path\":" + JsonString(o.path);
+    if (!row.damage.empty()) json += ",\"damaged\":" + JsonString(row.damage);
     return json + "}";
 }
 
@@ -103,6 +120,7 @@ int RunList(Args args) {
 
     if (json) std::cout << '[';
     bool first = true;
+    bool damaged = false;
     std::optional<SoundRow> last;
     for (;;) {
         LibraryResult<std::vector<SoundRow>> page = lib->List(query, last ? &*last : nullptr, kListPage);
@@ -118,20 +136,27 @@ int RunList(Args args) {
                           << OneLine(DescribeOrigin(row.origin)) << '\t' << row.name << '\t' << OneLine(row.note)
                           << '\n';
             first = false;
+            // Listed all the same: its note and sightings are still there.
+            if (!row.damage.empty()) {
+                std::cout.flush();
+                std::cerr << "pelorin-cli: " << row.damage << '\n';
+                damaged = true;
+            }
         }
         if (page->size() < kListPage) break;
         last = page->back();
     }
     if (json) std::cout << (first ? "]\n" : "\n]\n");
     std::cout.flush();
-    return std::cout ? 0 : Complain("cannot write to standard output");
+    if (!std::cout) return Complain("cannot write to standard output");
+    return damaged ? 1 : 0;
 }
 
 int RunImport(Args args) {
     Library library(args);
     const std::vector<std::string> files = args.Rest();
     if (files.empty()) Fail("import takes one or more FILEs");
-    SoundLibrary* lib = library.Open();
+    SoundLibrary* lib = library.Open(true);
     if (lib == nullptr) return 1;
 
     const LibraryResult<ImportReport> report = lib->Import(files);
@@ -166,18 +191,28 @@ int RunExport(Args args) {
         if (found->empty()) return Complain("no sound in the library is starred");
         ids = std::move(*found);
     }
-    if (out) {
-        const LibraryResult<std::size_t> written = lib->ExportSyx(ids, *out);
-        return written ? 0 : Complain(written.error().message);
-    }
+    // A damaged sound is left out and named; the others are exported, and
+    // the exit status says that not all were.
+    std::vector<SoundId> whole;
     std::vector<Bytes> messages;
     for (const SoundId id : ids) {
-        LibraryResult<LibrarySound> sound = lib->Get(id);
-        if (!sound) return Complain(sound.error().message);
-        messages.push_back(std::move(sound->message));
+        LibraryResult<LibrarySound> got = lib->Get(id);
+        if (!got && got.error().failure != LibraryFailure::Damaged) return Complain(got.error().message);
+        if (!got) {
+            Complain(got.error().message + "; left out");
+            continue;
+        }
+        whole.push_back(id);
+        messages.push_back(std::move(got->message));
+    }
+    const int status = whole.size() == ids.size() ? 0 : 1;
+    if (whole.empty()) return Complain("nothing was exported");
+    if (out) {
+        const LibraryResult<std::size_t> written = lib->ExportSyx(whole, *out);
+        return written ? status : Complain(written.error().message);
     }
     std::string error;
-    return WriteMessages(messages, "", error) ? 0 : Complain(error);
+    return WriteMessages(messages, "", error) ? status : Complain(error);
 }
 
 // The one ID a command takes.
@@ -190,7 +225,7 @@ SoundId OneId(Args& args) {
 int RunStar(Args args, bool starred) {
     Library library(args);
     const SoundId id = OneId(args);
-    SoundLibrary* lib = library.Open();
+    SoundLibrary* lib = library.Open(true);
     if (lib == nullptr) return 1;
     const LibraryResult<void> done = lib->SetStarred(id, starred);
     return done ? 0 : Complain(done.error().message);
@@ -208,6 +243,50 @@ int RunShow(Args args) {
     return 0;
 }
 
+int RunBackup(Args args) {
+    Library library(args);
+    const std::optional<std::string> out = args.Value("-o");
+    args.Operands(0);
+    if (out && out->empty()) Fail("-o needs a file name");
+    SoundLibrary* lib = library.Open();
+    if (lib == nullptr) return 1;
+    const LibraryResult<std::string> made = lib->Backup(out.value_or(""));
+    if (!made) return Complain(made.error().message);
+    std::cout << "backed up the library to " << *made << '\n';
+    return 0;
+}
+
+int RunRepair(Args args) {
+    Library library(args);
+    const std::optional<std::string> out = args.Value("-o");
+    args.Operands(0);
+    if (!out || out->empty()) Fail("repair takes -o NEW.sqlite, the file for the repaired copy");
+    library.TellNoRepair();
+    SoundLibrary* lib = library.Open();
+    if (lib == nullptr) return 1;
+    const LibraryResult<std::int64_t> sounds = lib->SaveRepairedCopy(*out);
+    if (!sounds) return Complain(sounds.error().message);
+    std::cout << "saved a repaired copy with " << *sounds << (*sounds == 1 ? " sound" : " sounds") << " to " << *out
+              << '\n';
+    return 0;
+}
+
+int RunMerge(Args args) {
+    Library library(args);
+    const std::string other = args.Operands(1).front();
+    SoundLibrary* lib = library.Open(true);
+    if (lib == nullptr) return 1;
+    const LibraryResult<MergeReport> report = lib->Merge(other);
+    if (!report) return Complain(report.error().message);
+    for (const std::string& skip : report->skipped) std::cerr << "pelorin-cli: " << other << ": " << skip << " (skipped)\n";
+    std::cout << "merged " << report->sounds << (report->sounds == 1 ? " sound" : " sounds") << " from " << other
+              << ": " << report->added << " new, " << report->sightings
+              << (report->sightings == 1 ? " sighting" : " sightings") << " added";
+    if (!report->skipped.empty()) std::cout << "; " << report->skipped.size() << " skipped";
+    std::cout << '\n';
+    return report->skipped.empty() ? 0 : 1;
+}
+
 }  // namespace
 
 int RunLibrary(const std::vector<std::string>& args) {
@@ -220,6 +299,9 @@ int RunLibrary(const std::vector<std::string>& args) {
     if (command == "star") return RunStar(std::move(rest), true);
     if (command == "unstar") return RunStar(std::move(rest), false);
     if (command == "show") return RunShow(std::move(rest));
+    if (command == "backup") return RunBackup(std::move(rest));
+    if (command == "repair") return RunRepair(std::move(rest));
+    if (command == "merge") return RunMerge(std::move(rest));
     Fail("unknown library command '" + command + "' (see pelorin-cli library --help)");
 }
 
@@ -232,6 +314,8 @@ bool KeepSounds(const std::optional<std::string>& libraryPath, const std::vector
         return false;
     }
     const LibraryResult<std::vector<Stored>> stored = (*opened)->StoreAll(sounds);
+    const std::string backup = (*opened)->TakeBackupProblem();
+    if (!backup.empty()) std::cerr << "pelorin-cli: warning: " << backup << '\n';
     if (!stored) {
         error = stored.error().message;
         return false;

@@ -22,10 +22,20 @@ inline constexpr const char* kLibraryDetails =
     "                     the sounds as one .syx file, or as hex lines without -o\n"
     "  star ID, unstar ID marks a sound, or takes the mark away\n"
     "  show ID [--json]   the sound's name and parameters, as decode prints them\n"
+    "  backup [-o FILE]   copies the library now: into FILE (which must not exist),\n"
+    "                     or into backups/ beside it, where the newest 7 are kept\n"
+    "                     (the first write of each day makes one there too)\n"
+    "  repair -o NEW      saves a repaired copy of a damaged library into NEW, a\n"
+    "                     new file; the damaged one is only read\n"
+    "  merge OTHER        takes in another Pelorin library's sounds, each once,\n"
+    "                     with their sightings, stars and notes; OTHER is only read\n"
     "\n"
     "--library FILE names the library file; without it PELORIN_LIBRARY, else\n"
     "library.sqlite in the application-data folder ($XDG_DATA_HOME/Pelorin or\n"
-    "~/.local/share/Pelorin). The window and this tool may use it at the same time.\n";
+    "~/.local/share/Pelorin). The window and this tool may use it at the same time.\n"
+    "A library that is damaged, write-protected, of an unknown version or on a\n"
+    "full disk is only read. A sound whose stored bytes are damaged is named on\n"
+    "standard error and left out of show and export (exit 1).\n";
 
 // `pelorin-cli library ...`: the arguments after "library"; returns the exit
 // status. A mistake in the arguments throws UsageError (CliArgs.h), which

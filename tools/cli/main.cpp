@@ -119,7 +119,7 @@ constexpr Command kCommands[] = {
      "  --ms T        1 to 60000 (default 500)\n"
      "  --channel C   MIDI channel 1 to 16 (default 1)\n"
      "  --trace       every MIDI message out on standard error\n"},
-    {"library", "COMMAND [options] [--library FILE]", "the sound library: list, import, export, star, show",
+    {"library", "COMMAND [options] [--library FILE]", "the sound library: list, import, export, star, show, backup, repair, merge",
      kLibraryDetails},
 };
 
