@@ -60,7 +60,7 @@ private:
     QWidget* m_window;
     bool m_watchingHandle = false;
     QSize m_minimumOuter;
-    QSize m_placeOuter;                 // empty: nothing to place
-    std::optional<QMargins> m_fitted;   // the frame at the last expose
-    std::optional<QRect> m_placed;      // the client rectangle the placement set
+    QSize m_placeOuter;                // empty: nothing to place
+    std::optional<QMargins> m_fitted;  // the frame at the last expose
+    std::optional<QRect> m_placed;     // the client rectangle the placement set
 };
