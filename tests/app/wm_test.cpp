@@ -134,12 +134,17 @@ TEST(UnderAWindowManager, DISABLED_MainWindowOuterSizeMinimumAndCentre) {
 }
 
 // A window the window manager has framed: openbox is then managing windows.
+// A window mapped while openbox was still starting may stay unframed (or keep
+// the empty frame Qt read first), so each try is a new window.
 bool WindowManagerRuns() {
-    QWidget probe;
-    probe.setWindowTitle(QStringLiteral("probe"));
-    probe.resize(100, 100);
-    probe.show();
-    return QTest::qWaitFor([&] { return !probe.windowHandle()->frameMargins().isNull(); }, 15000);
+    for (int attempt = 0; attempt < 15; ++attempt) {
+        QWidget probe;
+        probe.setWindowTitle(QStringLiteral("probe"));
+        probe.resize(100, 100);
+        probe.show();
+        if (QTest::qWaitFor([&] { return !probe.windowHandle()->frameMargins().isNull(); }, 1000)) return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -168,6 +173,11 @@ int main(int argc, char** argv) {
     const std::string display = ":" + xserver.Out().substr(0, xserver.Out().find('\n'));
     setenv("DISPLAY", display.c_str(), 1);
     setenv("QT_QPA_PLATFORM", "xcb", 1);
+    // No session bus: the windows here must not reach the desktop's services
+    // (accessibility, themes), and a bus started for this X server would
+    // outlive the test.
+    const std::string noBus = "unix:path=" + (dir / "no-session-bus").string();
+    setenv("DBUS_SESSION_BUS_ADDRESS", noBus.c_str(), 1);
     Process wm({openbox, "--sm-disable"}, dir / "openbox.out", dir / "openbox.err");
 
     QApplication app(argc, argv);
