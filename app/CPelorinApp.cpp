@@ -38,7 +38,7 @@ bool CPelorinApp::InitInstance() {
     DeviceChoice::Ports chosen = DeviceChoice::Load();
     {
         MidiDeviceDlg devices(m_ports, nullptr);
-        devices.Preselect(chosen.input, chosen.output);
+        if (DeviceChoice::OpenWithLast()) devices.Preselect(chosen.input, chosen.output);
         if (devices.exec() == QDialog::Accepted) {
             out = devices.TakeOutput();
             in = devices.TakeInput();

@@ -24,6 +24,14 @@ void Write(QSettings& settings, const QString& key, const MidiPortInfo& port) {
 
 }  // namespace
 
+bool OpenWithLast() {
+    return QSettings().value(QString::fromLatin1(kOpenWithLastKey), false).toBool();
+}
+
+void SetOpenWithLast(bool on) {
+    QSettings().setValue(QString::fromLatin1(kOpenWithLastKey), on);
+}
+
 Ports Load() {
     const QSettings settings;
     return {Read(settings, QStringLiteral("midi/input")), Read(settings, QStringLiteral("midi/output"))};

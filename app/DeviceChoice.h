@@ -2,9 +2,15 @@
 
 #include "MidiPorts.h"
 
-// The MIDI ports last chosen, kept in the settings so that the next start
-// preselects them.
+// The MIDI ports last chosen, kept in the settings. The device dialog
+// preselects them at the next start only when the user asked for that;
+// otherwise it opens with nothing chosen.
 namespace DeviceChoice {
+
+// The settings key of "Open with the last devices chosen" (off by default).
+inline constexpr const char* kOpenWithLastKey = "midi/openWithLast";
+bool OpenWithLast();
+void SetOpenWithLast(bool on);
 
 struct Ports {
     MidiPortInfo input;

@@ -2,6 +2,7 @@
 
 #include <QPixmap>
 #include <QPushButton>
+#include <QRect>
 
 // The Panic button (control 1009): a picture of a screaming face with a raised
 // edge, and the same face pressed in while the button is down.
@@ -15,6 +16,12 @@ public:
     QSize sizeHint() const override;
     // The picture painted for the button's current state.
     const QPixmap& CurrentPicture() const { return isDown() ? m_pressed : m_raised; }
+
+    // The focus mark of a button of this size: a frame kFocusMarkWidth pixels
+    // wide whose outer edge is this rectangle, one pixel inside the picture's
+    // raised edge, so that it lies on the picture's plain ground.
+    static QRect FocusMarkOuter(QSize size);
+    static constexpr int kFocusMarkWidth = 2;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

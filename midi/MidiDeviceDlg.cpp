@@ -1,5 +1,6 @@
 #include "MidiDeviceDlg.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QLabel>
@@ -18,11 +19,11 @@ const char* const kAppName = "Pelorin";
 
 }  // namespace
 
-MidiDeviceDlg::MidiDeviceDlg(MidiPortOpener& ports, QWidget* parent)
+MidiDeviceDlg::MidiDeviceDlg(MidiPortOpener& ports, QWidget* parent, Opened opened)
     : QDialog(parent),
       m_ports(ports),
       m_okButton(new QPushButton(QStringLiteral("OK"), this)),
-      m_quitButton(new QPushButton(QStringLiteral("Quit"), this)),
+      m_quitButton(new QPushButton(opened == Opened::AtStart ? QStringLiteral("Quit") : QStringLiteral("Cancel"), this)),
       m_inputLabel(new QLabel(QStringLiteral("Select a MIDI input device"), this)),
       m_inputCombo(new QComboBox(this)),
       m_outputLabel(new QLabel(QStringLiteral("Select a MIDI output device"), this)),
@@ -49,6 +50,7 @@ MidiDeviceDlg::MidiDeviceDlg(MidiPortOpener& ports, QWidget* parent)
     m_foundLabel->setObjectName(QStringLiteral("foundLabel"));
     m_foundLabel->setWordWrap(true);
     m_foundLabel->setTextFormat(Qt::PlainText);
+    m_foundLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_okButton->setDefault(true);
     // Enter must reach OK, never Refresh.
     m_refreshButton->setAutoDefault(false);
@@ -114,9 +116,27 @@ void MidiDeviceDlg::LayOut() {
     // Added around the template: Refresh between OK and Quit, and the line
     // of what was found under the buttons, where the dialog grows for it.
     m_refreshButton->setGeometry(du.X(74), du.Y(79), du.X(50), du.Y(14));
-    const int lineTop = du.Y(100);
-    m_foundLabel->setGeometry(du.X(7), lineTop, du.X(184), 3 * metrics.height());
-    setFixedSize(du.X(198), lineTop + m_foundLabel->height() + du.Y(7));
+    // Its height, and with it the dialog's, come with its text.
+    m_foundLabel->setGeometry(du.X(7), du.Y(100), du.X(184), metrics.height());
+}
+
+// The line gets the height of the longest text it can show, so that every
+// text shows whole and the dialog keeps one size while the texts change.
+// Only the dialog's bottom edge moves for it.
+void MidiDeviceDlg::FitFoundLine() {
+    const DialogUnits du(font());
+    const QFontMetrics metrics(m_foundLabel->font());
+    const QRect room(0, 0, m_foundLabel->width(), 100 * metrics.height());
+    int height = 0;
+    const auto fit = [&](const QString& text) {
+        height = std::max(height, metrics.boundingRect(room, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, text).height());
+    };
+    fit(m_foundLabel->text());
+    for (const bool alsa : {false, true})
+        for (const bool jack : {false, true}) fit(QString::fromStdString(DescribeNoPorts({alsa, jack})));
+    fit(QString::fromStdString(DescribeFound({true, true}, 999, 999)));
+    m_foundLabel->resize(m_foundLabel->width(), height);
+    setFixedSize(du.X(198), m_foundLabel->geometry().bottom() + 1 + du.Y(7));
 }
 
 void MidiDeviceDlg::OnInitDialog() {
@@ -127,20 +147,27 @@ void MidiDeviceDlg::OnInitDialog() {
     Fill(m_outputCombo, m_outputs, nullptr);
     Fill(m_inputCombo, m_inputs, nullptr);
     UpdateFound();
+    // The first tab stop that can take it: OK is disabled.
+    m_quitButton->setFocus(Qt::OtherFocusReason);
 }
 
 namespace {
 
-// The entry that stands for `port`: the same name on the same system, else
-// the same name on another; ALSA's client and port numbers do not count.
+// The entry that stands for `port`: the very same port (two interfaces of
+// one make differ only in ALSA's client and port numbers), else the same
+// name on the same system, else the same name on another; ALSA's numbers
+// change when a device is plugged in again.
 int Find(const std::vector<MidiPortInfo>& ports, const MidiPortInfo& port) {
+    int sameSystem = -1;
     int byName = -1;
     for (std::size_t i = 0; i < ports.size(); ++i) {
         if (StablePortName(ports[i].name) != StablePortName(port.name)) continue;
-        if (ports[i].api == port.api) return static_cast<int>(i);
-        if (byName < 0) byName = static_cast<int>(i);
+        const int at = static_cast<int>(i);
+        if (ports[i].api == port.api && ports[i].name == port.name) return at;
+        if (ports[i].api == port.api && sameSystem < 0) sameSystem = at;
+        if (byName < 0) byName = at;
     }
-    return byName;
+    return sameSystem >= 0 ? sameSystem : byName;
 }
 
 bool SameList(const std::vector<MidiPortInfo>& a, const std::vector<MidiPortInfo>& b) {
@@ -161,6 +188,8 @@ void MidiDeviceDlg::Fill(QComboBox* combo, const std::vector<MidiPortInfo>& port
 void MidiDeviceDlg::Preselect(const MidiPortInfo& input, const MidiPortInfo& output) {
     m_inputCombo->setCurrentIndex(Find(m_inputs, input));
     m_outputCombo->setCurrentIndex(Find(m_outputs, output));
+    // Enter then takes them.
+    if (m_okButton->isEnabled()) m_okButton->setFocus(Qt::OtherFocusReason);
 }
 
 void MidiDeviceDlg::Refresh() {
@@ -179,11 +208,15 @@ void MidiDeviceDlg::Refresh() {
 }
 
 void MidiDeviceDlg::WatchPorts() {
+    // Not while a list is dropped down: its entries would shift under the
+    // mouse. The next look catches up.
+    if (m_inputCombo->view()->isVisible() || m_outputCombo->view()->isVisible()) return;
     if (!SameList(m_ports.Inputs(), m_inputs) || !SameList(m_ports.Outputs(), m_outputs)) Refresh();
 }
 
 void MidiDeviceDlg::UpdateFound() {
     m_foundLabel->setText(QString::fromStdString(DescribeFound(m_ports.Systems(), m_inputs.size(), m_outputs.size())));
+    FitFoundLine();
 }
 
 void MidiDeviceDlg::OnSelChangeDevice() {

@@ -28,14 +28,21 @@ class QTimer;
 // for each failure, and ends the dialog as accepted whatever happened; a
 // device that failed to open is simply not there to take.
 //
-// Under the buttons one line says what was found (and why a list is empty);
-// Refresh lists the ports anew, and so does the dialog by itself when ports
-// come or go while it is open. A remembered choice can be preselected: when
-// both are there, OK is enabled at once, so Enter takes them.
+// It opens with nothing selected, OK disabled and the focus on Quit. Under
+// the buttons a line says what was found (and why a list is empty); Refresh
+// lists the ports anew, and so does the dialog by itself when ports come or
+// go while it is open, keeping what the user selected. A remembered choice
+// can be preselected: when both are there, OK is enabled and takes the
+// focus, so Enter takes them.
 class MidiDeviceDlg : public QDialog {
     Q_OBJECT
 
 public:
+    // At start-up leaving the dialog ends the program, so its button says
+    // "Quit"; opened from the running window it only keeps the ports in use,
+    // and says "Cancel".
+    enum class Opened { AtStart, WhileRunning };
+
     struct Message {
         QMessageBox::Icon icon = QMessageBox::Critical;
         QString caption;  // "Pelorin"
@@ -46,7 +53,7 @@ public:
     using MessageReporter = std::function<void(QWidget* owner, const Message& message)>;
 
     // The ports are borrowed and must outlive the dialog.
-    explicit MidiDeviceDlg(MidiPortOpener& ports, QWidget* parent = nullptr);
+    explicit MidiDeviceDlg(MidiPortOpener& ports, QWidget* parent = nullptr, Opened opened = Opened::AtStart);
     ~MidiDeviceDlg() override;
 
     // After exec(): the device that OK opened, handed over to the caller
@@ -58,7 +65,8 @@ public:
     void SetMessageReporter(MessageReporter report);
 
     // Selects the entries that stand for these ports, matched by name and
-    // system, else by name alone; a port that is gone is not selected.
+    // system, else by name alone; a port that is gone is not selected. When
+    // both are found, the focus goes to OK.
     void Preselect(const MidiPortInfo& input, const MidiPortInfo& output);
     // The entries selected when OK was clicked.
     const MidiPortInfo& ChosenInput() const { return m_chosenIn; }
@@ -76,6 +84,7 @@ private:
     void LayOut();
     void Report(const QString& text, const std::string& detail);
     void Fill(QComboBox* combo, const std::vector<MidiPortInfo>& ports, const MidiPortInfo* keep);
+    void FitFoundLine();
     void UpdateFound();
     void WatchPorts();
 

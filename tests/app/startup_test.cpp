@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QMenuBar>
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "CPelorinApp.h"
+#include "DeviceChoice.h"
 #include "MidiPorts.h"
 #include "MidiTools.h"
 #include "ModalDriver.h"
@@ -142,10 +144,51 @@ TEST(StartUp, BothDevicesOpenRunTheWindowThenCloseOutputBeforeInput) {
     EXPECT_EQ(ports.events, (std::vector<std::string>{"open out", "open in", "close out", "close in"}));
 }
 
-// The ports chosen at one start are preselected at the next, so Enter is all
-// it takes; MIDI > Choose Devices… changes them while the window runs.
+// The next start opens the device dialog with nothing chosen, OK disabled
+// and the focus on Quit, unless "Open with the last devices chosen" is on:
+// then the ports chosen last are preselected and Enter is all it takes.
+TEST(StartUp, TheNextStartOffersTheLastDevicesOnlyWhenAskedTo) {
+    struct Case {
+        const char* name;
+        bool openWithLast;
+        bool chosen;  // both lists show the last ports, OK is enabled and focused
+    };
+    const Case cases[] = {{"setting off (the default)", false, false}, {"setting on", true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QSettings().clear();
+        EXPECT_FALSE(DeviceChoice::OpenWithLast());
+        if (c.openWithLast) DeviceChoice::SetOpenWithLast(true);
+        {
+            FakePorts ports;
+            CPelorinApp app(ports);
+            ModalDriver driver({ChooseBoth, [](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Escape); }});
+            app.InitInstance();
+        }
+        FakePorts ports;
+        CPelorinApp app(ports);
+        ModalDriver driver({[&](QWidget* modal) {
+            const auto* input = modal->findChild<QComboBox*>("inputCombo");
+            const auto* output = modal->findChild<QComboBox*>("outputCombo");
+            auto* ok = modal->findChild<QPushButton*>("okButton");
+            auto* quit = modal->findChild<QPushButton*>("quitButton");
+            EXPECT_EQ(input->currentText(), c.chosen ? "Synth In" : "");
+            EXPECT_EQ(output->currentText(), c.chosen ? "Synth Out" : "");
+            EXPECT_EQ(ok->isEnabled(), c.chosen);
+            EXPECT_EQ(quit->text(), "Quit");
+            EXPECT_TRUE(QTest::qWaitForWindowActive(modal));
+            EXPECT_EQ(QApplication::focusWidget(), c.chosen ? static_cast<QWidget*>(ok) : quit);
+            QTest::keyClick(quit, Qt::Key_Escape);
+        }});
+        app.InitInstance();
+        EXPECT_EQ(driver.Pending(), 0u);
+    }
+}
+
+// MIDI > Choose Devices… changes the ports while the window runs.
 TEST(StartUp, RemembersTheDevicesAndLetsThemChange) {
     QSettings().clear();
+    DeviceChoice::SetOpenWithLast(true);
     {
         FakePorts ports;
         CPelorinApp app(ports);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
 #include <QMessageBox>
@@ -69,7 +70,8 @@ public:
 };
 
 struct Dialog {
-    explicit Dialog(FakeOpener& ports) : dlg(ports) {
+    explicit Dialog(FakeOpener& ports, MidiDeviceDlg::Opened opened = MidiDeviceDlg::Opened::AtStart)
+        : dlg(ports, nullptr, opened) {
         dlg.SetMessageReporter([this](QWidget*, const MidiDeviceDlg::Message& m) { messages.push_back(m); });
         ok = dlg.findChild<QPushButton*>("okButton");
         quit = dlg.findChild<QPushButton*>("quitButton");
@@ -81,6 +83,16 @@ struct Dialog {
     int Exec(std::function<void()> act) {
         QTimer::singleShot(0, &dlg, std::move(act));
         return dlg.exec();
+    }
+
+    // The widget that has the keyboard focus once the dialog is up.
+    QWidget* FocusWhenShown() {
+        QWidget* focus = nullptr;
+        Exec([&] {
+            if (QTest::qWaitForWindowActive(&dlg)) focus = QApplication::focusWidget();
+            dlg.reject();
+        });
+        return focus;
     }
 
     MidiDeviceDlg dlg;
@@ -117,6 +129,7 @@ TEST(MidiDeviceDlg, OpensWithBothListsAndNothingChosen) {
     EXPECT_EQ(d.output->currentIndex(), -1);
     EXPECT_FALSE(d.ok->isEnabled());
     EXPECT_TRUE(d.ok->isDefault());
+    EXPECT_EQ(d.FocusWhenShown(), d.quit);
     EXPECT_TRUE(ports.opened.empty());
 
     // Tab order as the template: OK, Quit, input list, output list.
@@ -128,6 +141,33 @@ TEST(MidiDeviceDlg, OpensWithBothListsAndNothingChosen) {
         while (!(w->focusPolicy() & Qt::TabFocus));
     }
     EXPECT_EQ(order, (std::vector<QWidget*>{d.ok, d.quit, d.input, d.output}));
+}
+
+// Leaving the dialog at start-up ends the program; from the running window
+// it keeps the ports in use. Either way it opens the same and opens nothing.
+TEST(MidiDeviceDlg, QuitAtStartUpCancelWhileRunning) {
+    struct Case {
+        MidiDeviceDlg::Opened opened;
+        QString text;
+    };
+    const Case cases[] = {
+        {MidiDeviceDlg::Opened::AtStart, "Quit"},
+        {MidiDeviceDlg::Opened::WhileRunning, "Cancel"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        FakeOpener ports;
+        Dialog d(ports, c.opened);
+        EXPECT_EQ(d.quit->text(), c.text);
+        EXPECT_EQ(d.input->currentIndex(), -1);
+        EXPECT_EQ(d.output->currentIndex(), -1);
+        EXPECT_FALSE(d.ok->isEnabled());
+        EXPECT_EQ(d.FocusWhenShown(), d.quit);
+        d.input->setCurrentIndex(0);
+        d.output->setCurrentIndex(0);
+        EXPECT_EQ(d.Exec([&] { d.quit->click(); }), QDialog::Rejected);
+        EXPECT_TRUE(ports.opened.empty());
+    }
 }
 
 TEST(MidiDeviceDlg, OkWaitsForBothLists) {
@@ -271,6 +311,7 @@ TEST(MidiDeviceDlg, SaysWhatItFoundAndWhyAListIsEmpty) {
         {"JACK without MIDI ports", false, true, false, DescribeNoPorts({false, true})},
         {"ALSA without ports", true, false, false, DescribeNoPorts({true, false})},
     };
+    std::set<std::pair<int, int>> sizes;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FakeOpener ports;
@@ -281,7 +322,16 @@ TEST(MidiDeviceDlg, SaysWhatItFoundAndWhyAListIsEmpty) {
         }
         Dialog d(ports);
         EXPECT_EQ(Found(d).toStdString(), c.line);
+
+        // Whole, under the buttons, and the dialog one size for every text.
+        const QLabel* line = d.dlg.findChild<QLabel*>("foundLabel");
+        EXPECT_GE(line->height(), line->heightForWidth(line->width()));
+        EXPECT_EQ(line->alignment() & Qt::AlignVertical_Mask, Qt::AlignTop);
+        EXPECT_GT(line->y(), d.ok->geometry().bottom());
+        EXPECT_LT(line->geometry().bottom(), d.dlg.height());
+        sizes.insert({d.dlg.width(), d.dlg.height()});
     }
+    EXPECT_EQ(sizes.size(), 1u);
     EXPECT_EQ(DescribeNoPorts({false, false}).rfind("No MIDI ports: no ALSA sequencer on this machine, and no JACK server running", 0), 0u);
     EXPECT_EQ(DescribeNoPorts({false, true}).rfind("The JACK server has no MIDI ports yet", 0), 0u);
 }
@@ -297,7 +347,8 @@ TEST(MidiDeviceDlg, ListsPortsAnewKeepingTheSelection) {
 
     ports.inputs = {Port("Synth In", 0)};
     ports.outputs = {Port("Synth Out A", 0), Port("Synth Out B", 1)};
-    QTRY_COMPARE_WITH_TIMEOUT(d.output->count(), 2, 5000);
+    (void)QTest::qWaitFor([&] { return d.output->count() == 2; }, 5000);
+    ASSERT_EQ(d.output->count(), 2);
     EXPECT_EQ(Found(d), "Found 1 input and 2 outputs on the JACK server.");
     d.input->setCurrentIndex(0);
     d.output->setCurrentIndex(1);
@@ -310,6 +361,71 @@ TEST(MidiDeviceDlg, ListsPortsAnewKeepingTheSelection) {
     EXPECT_EQ(d.output->currentText(), "Synth Out B (JACK)");
     EXPECT_EQ(d.input->currentIndex(), -1);
     EXPECT_FALSE(d.ok->isEnabled());
+}
+
+// Whatever makes the dialog list the ports again, the entry the user chose
+// stays chosen while its port is there, found by the port and not by its
+// place in the list.
+TEST(MidiDeviceDlg, ARefillKeepsTheUsersSelection) {
+    const auto alsa = [](const std::string& name, unsigned index) {
+        MidiPortInfo p = Port(name, index);
+        p.label = name;
+        p.api = 2;
+        return p;
+    };
+    const MidiPortInfo a = Port("Synth Out A", 0), b = Port("Synth Out B", 1);
+    // Two interfaces of one make: only ALSA's client numbers tell them apart.
+    const MidiPortInfo first = alsa("USB MIDI 1 20:0", 0), second = alsa("USB MIDI 1 24:0", 1);
+    struct Case {
+        const char* name;
+        std::vector<MidiPortInfo> before;
+        int chosen;
+        std::vector<MidiPortInfo> after;
+        std::string kept;  // empty: nothing selected any more
+    };
+    const Case cases[] = {
+        {"a port comes ahead", {a, b}, 1, {Port("New Out", 0), a, b}, "Synth Out B (JACK)"},
+        {"a port ahead goes", {a, b}, 1, {b}, "Synth Out B (JACK)"},
+        {"the second of twins", {first, second}, 1, {Port("New Out", 0), first, second}, "USB MIDI 1 24:0"},
+        {"the chosen port goes", {a, b}, 1, {a}, ""},
+    };
+    for (const char* how : {"Refresh", "the watch"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(how) + ": " + c.name);
+            FakeOpener ports;
+            ports.outputs = c.before;
+            Dialog d(ports);
+            d.input->setCurrentIndex(0);
+            d.output->setCurrentIndex(c.chosen);
+            ports.outputs = c.after;
+            if (std::string(how) == "Refresh")
+                d.dlg.findChild<QPushButton*>("refreshButton")->click();
+            else
+                (void)QTest::qWaitFor([&] { return d.output->count() == static_cast<int>(c.after.size()); }, 5000);
+            EXPECT_EQ(d.output->count(), static_cast<int>(c.after.size()));
+            EXPECT_EQ(d.output->currentText().toStdString(), c.kept);
+            EXPECT_EQ(d.input->currentText().toStdString(), "Synth In (JACK)");
+            EXPECT_EQ(d.ok->isEnabled(), !c.kept.empty());
+        }
+    }
+}
+
+// The watch leaves a dropped-down list alone, so that its entries do not
+// shift under the mouse, and catches up once it is closed.
+TEST(MidiDeviceDlg, TheWatchWaitsWhileAListIsOpen) {
+    FakeOpener ports;
+    Dialog d(ports);
+    d.Exec([&] {
+        d.output->showPopup();
+        ASSERT_TRUE(d.output->view()->isVisible());
+        ports.outputs.insert(ports.outputs.begin(), Port("New Out", 0));
+        QTest::qWait(2 * MidiDeviceDlg::kWatchIntervalMs + 500);
+        EXPECT_EQ(d.output->count(), 2);
+        d.output->hidePopup();
+        (void)QTest::qWaitFor([&] { return d.output->count() == 3; }, 5000);
+        EXPECT_EQ(d.output->count(), 3);
+        d.dlg.reject();
+    });
 }
 
 TEST(MidiDeviceDlg, PreselectsRememberedPortsSoEnterTakesThem) {
@@ -345,6 +461,7 @@ TEST(MidiDeviceDlg, PreselectsRememberedPortsSoEnterTakesThem) {
         EXPECT_EQ(d.input->currentText(), c.inputText);
         EXPECT_EQ(d.output->currentText(), c.outputText);
         EXPECT_EQ(d.ok->isEnabled(), c.enabled);
+        EXPECT_EQ(d.FocusWhenShown(), c.enabled ? d.ok : d.quit);
         if (!c.enabled) continue;
         EXPECT_EQ(d.Exec([&] { QTest::keyClick(&d.dlg, Qt::Key_Return); }), QDialog::Accepted);
         EXPECT_EQ(d.dlg.ChosenOutput().label, c.outputText.toStdString());
