@@ -6,7 +6,6 @@
 #include <QPushButton>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QMoveEvent>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QSettings>
@@ -31,6 +30,7 @@
 #include "ScrollPane.h"
 #include "SessionSettings.h"
 #include "SoundSession.h"
+#include "WindowFrame.h"
 
 static void InitPelorinResources() { Q_INIT_RESOURCE(pelorin); }
 
@@ -102,7 +102,8 @@ PelorinDlg::PelorinDlg(SoundSession* session, QWidget* parent) : QDialog(parent)
                    Qt::WindowCloseButtonHint);
     CreateTemplateControls();
     CreateMenus();
-    ApplyMinimumSize();
+    m_frame = new WindowFrame(this);
+    m_frame->SetMinimumOuter({kMinWidth, kMinHeight + MenuHeight()});
     connect(m_pane, &ScrollPane::clicked, this, &PelorinDlg::OnPaneClicked);
     connect(m_pane, &ScrollPane::contextMenuAt, this, &PelorinDlg::OnPaneContextMenu);
     connect(m_pane, &ScrollPane::tabbedIn, this, &PelorinDlg::EnterList);
@@ -254,9 +255,7 @@ void PelorinDlg::OnInitDialog() {
     icon.addFile(QStringLiteral(":/pelorin/pelorin-32.png"), QSize(32, 32));
     setWindowIcon(icon);
 
-    const QSize extra = FrameExtra();
-    resize(kStartWidth - extra.width(), kStartHeight - extra.height() + MenuHeight());
-    ApplyMinimumSize();
+    m_frame->ResizeOuter({kStartWidth, kStartHeight + MenuHeight()});
 
     m_panicButton->LoadBitmaps(QStringLiteral(":/pelorin/panic-raised.png"), QStringLiteral(":/pelorin/panic-pressed.png"));
     m_panicButton->setToolTip(QStringLiteral("Panic!"));
@@ -292,35 +291,15 @@ void PelorinDlg::OnInitDialog() {
         resize(width() + 1, height() + 1);
         update();
     }
+    // Where the frame comes only once the window is mapped, the sizes are
+    // fitted to it then, and the window centred.
+    m_frame->PlaceWhenShown(m_frame->OuterSize());
 
     ArmStatusTimer();
     GetDlgItem(IDC_QUIT)->setFocus(Qt::OtherFocusReason);
 }
 
-QSize PelorinDlg::FrameExtra() const {
-    // frameGeometry() takes the window manager's frame in once it is known.
-    return frameGeometry().size() - geometry().size();
-}
-
-void PelorinDlg::ApplyMinimumSize() {
-    m_frameExtra = FrameExtra();
-    setMinimumSize(kMinWidth - m_frameExtra.width(), kMinHeight - m_frameExtra.height() + MenuHeight());
-}
-
 int PelorinDlg::MenuHeight() const { return m_menuBar != nullptr ? m_menuBar->sizeHint().height() : 0; }
-
-void PelorinDlg::moveEvent(QMoveEvent* event) {
-    QDialog::moveEvent(event);
-    // A window manager puts its frame around the window after it is shown
-    // (and moves it doing so); the sizes given so far then counted too little.
-    const QSize extra = FrameExtra();
-    if (!m_initialised || extra == m_frameExtra) return;
-    const QSize grown = extra - m_frameExtra;
-    const QSize startInner(kStartWidth + 2 - m_frameExtra.width(),
-                           kStartHeight + 2 - m_frameExtra.height() + MenuHeight());
-    ApplyMinimumSize();
-    if (size() == startInner) resize(size() - grown);
-}
 
 void PelorinDlg::BuildParameterRows() {
     // The rows stay anchored at the pane's template corner, whatever the
@@ -561,7 +540,7 @@ void PelorinDlg::SetDevices(MidiPortOpener* ports, const DeviceChoice::Ports& ch
 
 void PelorinDlg::OnChooseDevices() {
     if (m_ports == nullptr) return;
-    MidiDeviceDlg devices(*m_ports, this);
+    MidiDeviceDlg devices(*m_ports, this, MidiDeviceDlg::Opened::WhileRunning);
     devices.Preselect(m_devices.input, m_devices.output);
     if (devices.exec() != QDialog::Accepted) return;
     std::unique_ptr<MidiOutDevice> out = devices.TakeOutput();

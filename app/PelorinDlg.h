@@ -36,6 +36,7 @@ class QSpinBox;
 class RowNameLabel;
 class RowSlider;
 class ScrollPane;
+class WindowFrame;
 
 // The main window: the scrolling parameter list on the left, the command
 // buttons, the name box and the morph switches on the right, the Panic
@@ -175,7 +176,6 @@ protected:
     void showEvent(QShowEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
-    void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
 
@@ -211,12 +211,7 @@ private:
     int ScrollRange() const;
     void OnScrollBarAction(int action);
 
-    // The sizes the window is given are outer sizes: the frame the window
-    // manager draws counts in. Without a frame (offscreen, a bare X server)
-    // outer and inner are the same.
-    QSize FrameExtra() const;
     int MenuHeight() const;
-    void ApplyMinimumSize();
     void LayOutTemplate();
 
     void ArmStatusTimer();
@@ -257,5 +252,7 @@ private:
     int m_rowLeft = 0;
     int m_rowTop = 0;
     bool m_initialised = false;
-    QSize m_frameExtra;  // the frame that the minimum size allows for
+    // The sizes the window is given are outer sizes: the frame the window
+    // manager draws counts in (none offscreen or on a bare X server).
+    WindowFrame* m_frame = nullptr;  // the window is its parent
 };

@@ -107,6 +107,10 @@ void PelorinDlg::CreateMenus() {
     m_chooseDevices = AddAction(midi, QStringLiteral("&Choose Devices\u2026"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D),
                                 this, [this] { OnChooseDevices(); });
     m_chooseDevices->setEnabled(false);
+    QAction* openWithLast = midi->addAction(QStringLiteral("&Open With the Last Devices Chosen"));
+    openWithLast->setCheckable(true);
+    openWithLast->setChecked(DeviceChoice::OpenWithLast());
+    connect(openWithLast, &QAction::toggled, this, [](bool on) { DeviceChoice::SetOpenWithLast(on); });
     AddAction(midi, QStringLiteral("&Monitor"), QKeySequence(), this, [this] { ShowMonitor(); });
     m_verifyAfterSend = midi->addAction(QStringLiteral("&Verify After Send"));
     m_verifyAfterSend->setCheckable(true);

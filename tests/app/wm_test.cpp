@@ -24,6 +24,8 @@
 #include "MidiDeviceDlg.h"
 #include "NL3Patch.h"
 #include "PelorinDlg.h"
+#include "SessionSettings.h"
+#include "SoundSession.h"
 #include "Process.h"
 #include "WindowFrame.h"
 
@@ -110,12 +112,13 @@ TEST(UnderAWindowManager, WindowFrameFitsTheSizesOnceTheFrameIsThere) {
 
 // The main window ends at 752 x 702 plus its menu bar, outer size, centred on
 // the work area, and cannot be made smaller than 700 x 600 plus the menu bar.
-// (Disabled until PelorinDlg gives its sizes through WindowFrame.)
-TEST(UnderAWindowManager, DISABLED_MainWindowOuterSizeMinimumAndCentre) {
+TEST(UnderAWindowManager, MainWindowOuterSizeMinimumAndCentre) {
     FakeSynth synth;
     std::unique_ptr<MidiTools> midi = synth.MakeTools();
     NL3Patch patch(kSomeTime);
-    PelorinDlg dlg(&patch, midi.get());
+    SessionSettings settings;
+    SoundSession session(patch, *midi, settings);
+    PelorinDlg dlg(&session);
     dlg.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
     const int menu = dlg.MenuBar()->height();
