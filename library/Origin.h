@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "MorphSwitches.h"
+
 // Where a sound came from when it was seen.
 enum class OriginKind {
     Randomized,  // drawn by the generator
@@ -13,16 +15,6 @@ enum class OriginKind {
     Edited,      // changed by hand in the window
     Imported,    // imported into the library from a .syx file
     Other,       // a kind a newer Pelorin wrote into its library
-};
-
-// The four morph switches of a randomization.
-struct MorphSwitches {
-    bool wheel = true;
-    bool aftertouch = true;
-    bool velocity = true;
-    bool keyboard = true;
-
-    bool operator==(const MorphSwitches&) const = default;
 };
 
 struct Origin {
