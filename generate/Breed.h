@@ -60,3 +60,13 @@ std::optional<Sound> Breed(std::span<const Sound> parents, const BreedSettings& 
 // back as it was. Empty when Breed would give nothing.
 std::vector<Sound> BreedRun(std::span<const Sound> parents, const BreedSettings& settings, std::uint32_t seed,
                             std::size_t count);
+
+// What makes a kept child again, with its parents as the library keeps them:
+// BreedRun(parents, settings, seed, draw) ends with the child.
+struct EvolvedFacts {
+    int generation = 0;                   // the depth
+    std::vector<std::int64_t> parentIds;  // library ids, in rank order
+    std::uint32_t seed = 0;
+    std::int64_t draw = 0;
+    BreedSettings settings;
+};

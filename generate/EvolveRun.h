@@ -65,16 +65,6 @@ struct Generation {
     std::vector<std::size_t> picks;
 };
 
-// What makes a kept child again, with its parents as the library keeps them:
-// BreedRun(parents, settings, seed, draw) ends with the child.
-struct EvolvedFacts {
-    int generation = 0;                   // the depth
-    std::vector<std::int64_t> parentIds;  // library ids, in rank order
-    std::uint32_t seed = 0;
-    std::int64_t draw = 0;
-    BreedSettings settings;
-};
-
 class EvolveRun {
 public:
     static constexpr std::size_t kTiles = 8;       // a generation

@@ -49,6 +49,22 @@ std::vector<SoundId> AllPages(SoundLibrary& library, const ListQuery& query, std
     }
 }
 
+// A child of generation 3 with every fact an evolved sound carries.
+Origin EvolvedOrigin() {
+    EvolvedFacts facts;
+    facts.generation = 3;
+    facts.parentIds = {12, 7, 3000000000};
+    facts.seed = 4000000000u;
+    facts.draw = 15;
+    facts.settings.amount = 0;
+    facts.settings.locks.set(11);
+    facts.settings.locks.set(12);
+    facts.settings.locks.set(77);
+    facts.settings.morph = MorphSwitches{false, true, false, false};
+    facts.settings.dateText = "26/12/15";
+    return Origin::Evolved(facts);
+}
+
 class Library : public ::testing::Test {
 protected:
     TempFolder m_folder;
@@ -72,6 +88,7 @@ TEST_F(Library, OriginsAndSightingsRoundTrip) {
         {"Edited\tby\x01hand", Origin::Edited(), "Edited?by?hand"},
         {std::string("Zero\0 ends it", 14), Origin::Edited(), "Zero"},
         {"Imported", Origin::ImportedFrom("/tmp/bank.syx"), "Imported"},
+        {"26/12/15-777 EVO", EvolvedOrigin(), "26/12/15-777 EVO"},
     };
     auto library = OpenOrDie(m_path);
     std::vector<SoundId> ids;
@@ -116,6 +133,13 @@ TEST_F(Library, OriginsAndSightingsRoundTrip) {
     library.reset();
     auto reopened = OpenOrDie(m_path);
     EXPECT_EQ(reopened->Get(ids[3])->row.origin, cases[3].origin);
+    EXPECT_EQ(reopened->Get(ids.back())->row.origin, EvolvedOrigin());
+    EXPECT_EQ(DescribeOrigin(EvolvedOrigin()),
+              "evolved: generation 3, parents 12,7,3000000000, seed 4000000000, draw 15, amount 0, locks 11-12,77, "
+              "morph aftertouch, date 26/12/15");
+    const std::optional<EvolvedFacts> facts = EvolvedFactsOf(reopened->Get(ids.back())->row.origin);
+    ASSERT_TRUE(facts);
+    EXPECT_EQ(Origin::Evolved(*facts), EvolvedOrigin());
     EXPECT_EQ(RawNumber(m_path, "PRAGMA user_version"), kLibraryVersion);
     EXPECT_EQ(RawNumber(m_path, "PRAGMA application_id"), kLibraryApplicationId);
 }
@@ -169,6 +193,8 @@ TEST_F(Library, ListingSearchesFiltersAndSortsInPages) {
         {"Lead_2", OriginKind::Imported, 400, true, "loud"},
         {"Lead 2", OriginKind::Randomized, 400, false, "a_b"},
         {"Strings", OriginKind::Received, 50, false, "Zebra"},
+        {"26/12/15-1 EVO", OriginKind::Evolved, 250, false, ""},
+        {"Evolving Pad", OriginKind::Randomized, 260, false, ""},
     };
     auto library = OpenOrDie(m_path);
     std::vector<SoundRow> model;  // what the rows must be
@@ -195,7 +221,7 @@ TEST_F(Library, ListingSearchesFiltersAndSortsInPages) {
         for (const SoundRow& r : model) {
             const std::string needle = lower(q.search);
             if (!needle.empty() && lower(r.name).find(needle) == std::string::npos &&
-                lower(r.note).find(needle) == std::string::npos)
+                lower(r.note).find(needle) == std::string::npos && needle != OriginKindName(r.origin.kind))
                 continue;
             if (q.starredOnly && !r.starred) continue;
             if (q.origin && r.origin.kind != *q.origin) continue;
@@ -237,6 +263,11 @@ TEST_F(Library, ListingSearchesFiltersAndSortsInPages) {
     queries.push_back({"", false, OriginKind::Randomized, SortColumn::Time, true});
     queries.push_back({"", false, OriginKind::Received, SortColumn::Star, true});
     queries.push_back({"a", true, OriginKind::Randomized, SortColumn::Name, true});
+    // An origin's word finds the sounds from there as well as names and notes.
+    queries.push_back({"evolved", false, std::nullopt, SortColumn::Time, true});
+    queries.push_back({"Received", false, std::nullopt, SortColumn::Name, false});
+    queries.push_back({"evolv", false, std::nullopt, SortColumn::Time, true});  // a name only
+    queries.push_back({"", false, OriginKind::Evolved, SortColumn::Time, true});
 
     for (const ListQuery& q : queries) {
         const std::string what = "search '" + q.search + "' starred " + std::to_string(q.starredOnly) + " sort " +

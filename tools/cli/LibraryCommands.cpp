@@ -88,6 +88,10 @@ std::string JsonRow(const SoundRow& row) {
     if (o.morph) json += ",\"morph\":" + JsonString(MorphText(*o.morph));
     if (!o.dateText.empty()) json += ",\"date\":" + JsonString(o.dateText);
     if (!o.path.empty()) json += ",\"path\":" + JsonString(o.path);
+    if (o.generation) json += ",\"generation\":" + std::to_string(*o.generation);
+    if (!o.parents.empty()) json += ",\"parents\":[" + IdListText(o.parents) + "]";
+    if (o.amount) json += ",\"amount\":" + std::to_string(*o.amount);
+    if (!o.locks.empty()) json += ",\"locks\":" + JsonString(o.locks);
     return json + "}";
 }
 
