@@ -29,33 +29,48 @@ std::size_t ChooseParent(std::size_t parentCount, int r) {
     return parentCount - 1;
 }
 
-std::optional<Sound> Breed(std::span<const Sound> parents, const BreedSettings& settings) {
-    if (parents.empty() || parents.size() > kMaxParents || settings.amount < 0 || settings.amount > 100)
-        return std::nullopt;
+namespace {
 
-    Sound mix = parents.front();
-    for (int row = 0; row < nl3::kParamCount; ++row) {
-        const std::size_t pick = ChooseParent(parents.size(), NextRandom());
-        if (!settings.locks.test(static_cast<std::size_t>(row))) mix.SetValue(row, parents[pick].Value(row));
+// A working patch for Vary. Building one seeds the generator, so the draws
+// go on where they were; a run builds one for all its children.
+class Workbench {
+public:
+    Workbench() : m_before(SaveRandom()), m_patch(0) { RestoreRandom(m_before); }
+
+    std::optional<Sound> Breed(std::span<const Sound> parents, const BreedSettings& settings) {
+        if (parents.empty() || parents.size() > kMaxParents || settings.amount < 0 || settings.amount > 100)
+            return std::nullopt;
+
+        Sound mix = parents.front();
+        for (int row = 0; row < nl3::kParamCount; ++row) {
+            const std::size_t pick = ChooseParent(parents.size(), NextRandom());
+            if (!settings.locks.test(static_cast<std::size_t>(row))) mix.SetValue(row, parents[pick].Value(row));
+        }
+
+        m_patch.LoadSound(mix);
+        const MorphSwitches& m = settings.morph;
+        // The amount was checked above, so Vary always draws.
+        (void)m_patch.Vary(settings.amount, m.wheel, m.aftertouch, m.velocity, m.keyboard, settings.dateText,
+                           settings.locks);
+
+        Sound child = m_patch.ToSound();
+        nl3::NameField name = child.NameField();
+        name[nl3::kNameLength - 3] = 'E';
+        name[nl3::kNameLength - 2] = 'V';
+        name[nl3::kNameLength - 1] = 'O';
+        child.SetNameField(name);
+        return child.Settled();
     }
 
-    // Building the working patch seeds the generator; the run goes on where
-    // it was.
-    const RandomSnapshot drawn = SaveRandom();
-    NL3Patch work(0);
-    RestoreRandom(drawn);
-    work.LoadSound(mix);
-    const MorphSwitches& m = settings.morph;
-    // The amount was checked above, so Vary always draws.
-    (void)work.Vary(settings.amount, m.wheel, m.aftertouch, m.velocity, m.keyboard, settings.dateText, settings.locks);
+private:
+    RandomSnapshot m_before;
+    NL3Patch m_patch;
+};
 
-    Sound child = work.ToSound();
-    nl3::NameField name = child.NameField();
-    name[nl3::kNameLength - 3] = 'E';
-    name[nl3::kNameLength - 2] = 'V';
-    name[nl3::kNameLength - 1] = 'O';
-    child.SetNameField(name);
-    return child.Settled();
+}  // namespace
+
+std::optional<Sound> Breed(std::span<const Sound> parents, const BreedSettings& settings) {
+    return Workbench().Breed(parents, settings);
 }
 
 std::vector<Sound> BreedRun(std::span<const Sound> parents, const BreedSettings& settings, std::uint32_t seed,
@@ -63,8 +78,9 @@ std::vector<Sound> BreedRun(std::span<const Sound> parents, const BreedSettings&
     std::vector<Sound> children;
     const RandomSnapshot before = SaveRandom();
     SeedRandom(seed);
+    Workbench bench;
     for (std::size_t k = 0; k < count; ++k) {
-        std::optional<Sound> child = Breed(parents, settings);
+        std::optional<Sound> child = bench.Breed(parents, settings);
         if (!child) break;
         children.push_back(std::move(*child));
     }
