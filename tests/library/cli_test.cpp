@@ -14,6 +14,7 @@
 
 #include "LibraryTestSupport.h"
 #include "Process.h"
+#include "EvolveKeep.h"
 #include "EvolveRun.h"
 #include "Locks.h"
 #include "SoundLibrary.h"
@@ -283,8 +284,8 @@ TEST_F(LibraryCli, TwoWritersAtOnceNeverSeeALockedLibrary) {
               << std::chrono::duration<double, std::milli>(longest).count() << " ms\n";
 }
 
-// An Evolve run kept as the window keeps it: each candidate with its
-// parents before it. The tool makes every drawn or bred sound again from the
+// An Evolve run kept as the window keeps it (KeepCandidate): each candidate
+// with its parents before it. The tool makes every drawn or bred sound again from the
 // facts in the file, byte for byte, and a search for "evolved" finds the
 // bred ones.
 TEST_F(LibraryCli, RemakeMakesKeptSoundsAgainFromTheirFacts) {
@@ -308,19 +309,16 @@ TEST_F(LibraryCli, RemakeMakesKeptSoundsAgainFromTheirFacts) {
     std::vector<std::pair<SoundId, Bytes>> kept;
     {
         auto library = std::move(*SoundLibrary::Open(m_library));
-        for (const CandidateRef& ref : run.ToKeep(child)) {
-            const Candidate& c = run.At(ref);
-            const Generation& g = run.Generations()[ref.generation];
-            const Origin origin = c.kind == CandidateKind::Random
-                                      ? Origin::Randomized(g.seed, c.draw, g.settings.morph, g.settings.dateText)
-                                      : Origin::Evolved(run.Facts(ref).value());
-            const Sound::Message m = c.sound.ToMessage();
-            const Bytes message(m.begin(), m.end());
-            const LibraryResult<Stored> stored = library->Store(message, origin);
-            ASSERT_TRUE(stored) << stored.error().message;
-            run.SetLibraryId(ref, stored->id);
-            kept.emplace_back(stored->id, message);
+        const std::vector<CandidateRef> order = run.ToKeep(child);
+        const LibraryResult<SoundId> id = KeepCandidate(*library, run, child, Origin::Edited());
+        ASSERT_TRUE(id) << id.error().message;
+        for (const CandidateRef& ref : order) {
+            const Sound::Message m = run.At(ref).sound.ToMessage();
+            kept.emplace_back(run.LibraryId(ref).value(), Bytes(m.begin(), m.end()));
         }
+        EXPECT_EQ(kept.back().first, *id);
+        EXPECT_EQ(KeepCandidate(*library, run, child, Origin::Edited()).value(), *id) << "kept once";
+        EXPECT_EQ(library->Count({}).value(), 5);
     }
     // The two random sounds picked first, the two children of theirs picked
     // next (with the first random sound again), then the child.

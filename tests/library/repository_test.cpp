@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "EvolveKeep.h"
 #include "LibraryTestSupport.h"
 #include "Schema.h"
 #include "SoundLibrary.h"
@@ -612,6 +613,44 @@ TEST_F(Library, RecentlySeenIsWhatTheWindowShowedNewestFirst) {
     StoreOrDie(*library, c, Origin::Edited(), At(6000));
     EXPECT_EQ(library->RecentlySeen(10).value(), (std::vector<Bytes>{c, a, b, a}));
     EXPECT_EQ(library->RecentlySeen(2).value(), (std::vector<Bytes>{c, a}));
+}
+
+// Keeping an Evolve candidate keeps what it needs first: a start sound the
+// library did not have goes in with the origin the window gives, a child
+// with its facts naming its parents' ids.
+TEST_F(Library, KeepingAnEvolvedChildKeepsItsParentsFirst) {
+    auto library = OpenOrDie(m_path);
+    const Bytes pad = SoundNamed("Pad", 0), lead = SoundNamed("Lead", 1);
+    const SoundId padId = StoreOrDie(*library, pad, Origin::Received(), At(1000));
+    const auto soundOf = [](const Bytes& b) { return Sound::FromMessage(b.data(), b.size()).value(); };
+
+    BreedSettings settings;
+    settings.amount = 20;
+    settings.dateText = "26/12/15";
+    EvolveRun run(33);
+    ASSERT_TRUE(run.StartFrom({soundOf(lead), soundOf(pad)}, {std::nullopt, padId}, settings));
+    EXPECT_FALSE(CandidateOrigin(run, {0, 0})) << "a start sound came from outside the run";
+    EXPECT_FALSE(CandidateOrigin(run, {1, 3})) << "its parents are not kept yet";
+
+    const LibraryResult<SoundId> child = KeepCandidate(*library, run, {1, 3}, Origin::OpenedFrom("/lead.syx"));
+    ASSERT_TRUE(child) << child.error().message;
+    const SoundId leadId = run.LibraryId({0, 0}).value();
+    EXPECT_EQ(library->Get(leadId)->row.origin, Origin::OpenedFrom("/lead.syx"));
+    EXPECT_EQ(library->Get(leadId)->message, lead);
+    EXPECT_EQ(run.LibraryId({1, 0}), leadId) << "the kept-parent tile is the lead";
+
+    const LibrarySound kept = library->Get(*child).value();
+    const Sound::Message bred = run.At({1, 3}).sound.ToMessage();
+    EXPECT_EQ(kept.message, Bytes(bred.begin(), bred.end()));
+    EXPECT_EQ(kept.row.origin.kind, OriginKind::Evolved);
+    EXPECT_EQ(kept.row.origin.parents, (std::vector<std::int64_t>{leadId, padId}));
+    EXPECT_EQ(kept.row.origin, *CandidateOrigin(run, {1, 3}));
+    EXPECT_EQ(kept.row.origin.draw, 3);
+    EXPECT_EQ(kept.row.origin.seed, 33);
+
+    // The kept-parent tile is the lead, kept already: nothing more is stored.
+    EXPECT_EQ(KeepCandidate(*library, run, {1, 0}, Origin::Edited()).value(), leadId);
+    EXPECT_EQ(library->Count({}).value(), 3);
 }
 
 }  // namespace
