@@ -63,7 +63,7 @@ public:
     }
 
 private:
-    RandomSnapshot m_before;
+    RandomSnapshot m_before;  // the generator before m_patch was built
     NL3Patch m_patch;
 };
 

@@ -60,18 +60,15 @@ TEST(Breed, WeightsByRank) {
         std::size_t parents;
         std::vector<int> weights;
     };
-    const std::vector<Case> cases = {
-        {1, {3}}, {2, {3, 2}}, {3, {3, 2, 1}}, {4, {3, 2, 1, 1}}, {0, {}}, {5, {}},
-    };
+    const std::vector<Case> cases = {{1, {3}}, {2, {3, 2}}, {3, {3, 2, 1}}, {4, {3, 2, 1, 1}}};
     for (const Case& c : cases) {
         std::vector<int> got;
-        for (std::size_t rank = 0; rank < c.parents && rank < kMaxParents; ++rank)
-            got.push_back(ParentWeight(c.parents, rank));
-        if (c.parents > kMaxParents) got = {};
+        for (std::size_t rank = 0; rank < c.parents; ++rank) got.push_back(ParentWeight(c.parents, rank));
         EXPECT_EQ(got, c.weights) << c.parents << " parents";
         EXPECT_EQ(ParentWeight(c.parents, c.parents), 0) << "no rank past the parents";
     }
-    EXPECT_EQ(ParentWeight(5, 0), 0);
+    EXPECT_EQ(ParentWeight(0, 0), 0);
+    EXPECT_EQ(ParentWeight(5, 0), 0) << "five parents are not bred from";
 
     // The draws are split in runs proportional to the weights.
     struct Choice {

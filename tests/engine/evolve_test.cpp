@@ -134,6 +134,7 @@ TEST(Evolve, RetryMoreBackAndForward) {
         EXPECT_EQ(run.Current().candidates[k].sound, bred.candidates[k].sound) << "tile " << k << " stays";
     EXPECT_EQ(run.Current().candidates.back().draw, 15);
     EXPECT_FALSE(run.More());
+    const Generation more = run.Current();
 
     ASSERT_TRUE(run.Retry());
     EXPECT_EQ(run.Generations().size(), 3u);
@@ -144,7 +145,7 @@ TEST(Evolve, RetryMoreBackAndForward) {
     ASSERT_EQ(retried.candidates.size(), EvolveRun::kMoreTiles) << "as many tiles as it had";
     EXPECT_EQ(retried.candidates[0].sound, bred.candidates[0].sound) << "the first parent again";
     for (std::size_t k = 1; k < retried.candidates.size(); ++k)
-        EXPECT_NE(Bytes(retried.candidates[k].sound), Bytes(bred.candidates[k].sound)) << "tile " << k;
+        EXPECT_NE(Bytes(retried.candidates[k].sound), Bytes(more.candidates[k].sound)) << "tile " << k;
 
     EXPECT_TRUE(run.Back());
     EXPECT_EQ(run.CurrentIndex(), 1u);
