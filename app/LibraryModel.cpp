@@ -26,6 +26,8 @@ QString OriginText(const Origin& origin) {
             return QStringLiteral("Edited");
         case OriginKind::Imported:
             return file.isEmpty() ? QStringLiteral("Imported") : QStringLiteral("Imported: ") + file;
+        case OriginKind::Evolved:
+            return QStringLiteral("Evolved");
         case OriginKind::Other:
             break;
     }

@@ -1,13 +1,20 @@
 // Engine speed: a randomize with all four morph groups on runs 116 walks of
 // 25002 draws; the lane walk must give the same sound as the plain one, only
 // faster. Locks and Vary make the same draws, so they should cost what a
-// plain randomize costs. Run: build/bench/bench_engine
+// plain randomize costs. A generation of Evolve breeds 16 children, each a
+// Vary of a mix of its parents, so it costs about 16 Vary. Morph and
+// Differences draw nothing. Run: build/bench/bench_engine
 
 #include <benchmark/benchmark.h>
 
+#include <vector>
+
+#include "Breed.h"
 #include "Locks.h"
+#include "Morph.h"
 #include "NL3Patch.h"
 #include "Random.h"
+#include "Sound.h"
 
 namespace {
 
@@ -60,8 +67,43 @@ void Decode(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(patch.Decode(message, source.GetMessageLength(), true));
 }
 
+// Three parents as a musician picks them: random sounds far apart.
+std::vector<Sound> ThreeParents() {
+    NL3Patch patch(1);
+    std::vector<Sound> parents;
+    for (int i = 0; i < 3; ++i) {
+        patch.Randomize(true, true, true, true, "24/05/17");
+        parents.push_back(patch.ToSound().Settled());
+    }
+    return parents;
+}
+
+void BreedGeneration(benchmark::State& state, bool morph) {
+    const std::vector<Sound> parents = ThreeParents();
+    BreedSettings settings;
+    settings.amount = 25;
+    settings.locks = nl3::ParseLockList("amp-env").locks;
+    settings.morph = morph ? MorphSwitches{} : MorphSwitches{false, false, false, false};
+    settings.dateText = "24/05/17";
+    std::uint32_t seed = 1;
+    for (auto _ : state) benchmark::DoNotOptimize(BreedRun(parents, settings, seed++, 16));
+}
+
+void MorphAndDifferences(benchmark::State& state) {
+    const std::vector<Sound> parents = ThreeParents();
+    int t = 0;
+    for (auto _ : state) {
+        const Sound m = Morph(parents[0], parents[1], t).value();
+        benchmark::DoNotOptimize(Differences(m, parents[0]).rows.size());
+        t = (t + 1) % 101;
+    }
+}
+
 }  // namespace
 
+BENCHMARK_CAPTURE(BreedGeneration, Children16_AllMorph, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BreedGeneration, Children16_NoMorph, false)->Unit(benchmark::kMillisecond);
+BENCHMARK(MorphAndDifferences)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Randomize, AllMorph_Stepwise, WalkEngine::Stepwise, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Randomize, AllMorph_Lanes, WalkEngine::Lanes, true)->Unit(benchmark::kMillisecond);
 BENCHMARK(RandomizeLocked)->Name("Randomize/AllMorph_Lanes_100Locked")->Unit(benchmark::kMillisecond);

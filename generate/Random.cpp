@@ -85,6 +85,13 @@ void SeedRandom(std::uint32_t seed) { g_state = g_seed = seed; }
 
 std::uint32_t LastSeed() { return g_seed; }
 
+RandomSnapshot SaveRandom() { return {g_state, g_seed}; }
+
+void RestoreRandom(RandomSnapshot snapshot) {
+    g_state = snapshot.state;
+    g_seed = snapshot.seed;
+}
+
 int NextRandom() {
     g_state = kStep(g_state);
     return static_cast<int>((g_state >> 16) & 0x7FFFu);

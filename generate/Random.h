@@ -11,6 +11,16 @@ void SeedRandom(std::uint32_t seed);
 // The seed given last: with the number of sounds drawn since, it names a
 // random sound for `pelorin-cli randomize --seed SEED --count N`.
 std::uint32_t LastSeed();
+// The generator as it stands (state and last seed), so that a run drawn
+// from a seed of its own (Evolve's generations) leaves the window's random
+// sounds on the numbers they would have had without it.
+struct RandomSnapshot {
+    std::uint32_t state;
+    std::uint32_t seed;
+};
+RandomSnapshot SaveRandom();
+void RestoreRandom(RandomSnapshot snapshot);
+
 // Advances the state and returns 0..32767.
 int NextRandom();
 // The generator's state, for tests and for the walk's jump-ahead.

@@ -1,16 +1,21 @@
 #include "Origin.h"
 
 #include <array>
+#include <charconv>
+#include <limits>
 #include <utility>
+
+#include "Locks.h"
 
 namespace {
 
-constexpr std::array<std::pair<OriginKind, const char*>, 6> kKindNames{{
+constexpr std::array<std::pair<OriginKind, const char*>, 7> kKindNames{{
     {OriginKind::Randomized, "randomized"},
     {OriginKind::Received, "received"},
     {OriginKind::File, "file"},
     {OriginKind::Edited, "edited"},
     {OriginKind::Imported, "imported"},
+    {OriginKind::Evolved, "evolved"},
     {OriginKind::Other, "other"},
 }};
 
@@ -48,6 +53,68 @@ Origin Origin::ImportedFrom(std::string path) {
     o.kind = OriginKind::Imported;
     o.path = std::move(path);
     return o;
+}
+
+Origin Origin::Evolved(const EvolvedFacts& facts) {
+    Origin o;
+    o.kind = OriginKind::Evolved;
+    o.generation = facts.generation;
+    o.parents = facts.parentIds;
+    o.seed = facts.seed;
+    o.draw = facts.draw;
+    o.amount = facts.settings.amount;
+    o.locks = nl3::FormatLockList(facts.settings.locks);
+    o.morph = facts.settings.morph;
+    o.dateText = facts.settings.dateText;
+    return o;
+}
+
+std::optional<EvolvedFacts> EvolvedFactsOf(const Origin& origin) {
+    if (origin.kind != OriginKind::Evolved || !origin.generation || origin.parents.empty() || !origin.seed ||
+        !origin.draw || !origin.amount || !origin.morph)
+        return std::nullopt;
+    if (*origin.seed < 0 || *origin.seed > std::numeric_limits<std::uint32_t>::max() || *origin.draw < 1 ||
+        *origin.amount < 0 || *origin.amount > 100 || *origin.generation < 0 ||
+        *origin.generation > std::numeric_limits<int>::max())
+        return std::nullopt;
+    EvolvedFacts facts;
+    facts.generation = static_cast<int>(*origin.generation);
+    facts.parentIds = origin.parents;
+    facts.seed = static_cast<std::uint32_t>(*origin.seed);
+    facts.draw = *origin.draw;
+    facts.settings.amount = static_cast<int>(*origin.amount);
+    if (!origin.locks.empty()) {
+        const nl3::LockList locks = nl3::ParseLockList(origin.locks);
+        if (!locks.error.empty()) return std::nullopt;
+        facts.settings.locks = locks.locks;
+    }
+    facts.settings.morph = *origin.morph;
+    facts.settings.dateText = origin.dateText;
+    return facts;
+}
+
+std::string IdListText(const std::vector<std::int64_t>& ids) {
+    std::string text;
+    for (const std::int64_t id : ids) {
+        if (!text.empty()) text += ',';
+        text += std::to_string(id);
+    }
+    return text;
+}
+
+std::optional<std::vector<std::int64_t>> IdListFromText(std::string_view text) {
+    std::vector<std::int64_t> ids;
+    while (!text.empty()) {
+        const std::size_t comma = text.find(',');
+        const std::string_view item = text.substr(0, comma);
+        std::int64_t id = 0;
+        const auto [end, ec] = std::from_chars(item.data(), item.data() + item.size(), id);
+        if (ec != std::errc() || end != item.data() + item.size()) return std::nullopt;
+        ids.push_back(id);
+        if (comma == std::string_view::npos) break;
+        text.remove_prefix(comma + 1);
+    }
+    return ids;
 }
 
 const char* OriginKindName(OriginKind kind) {
@@ -120,6 +187,22 @@ std::string DescribeOrigin(const Origin& origin) {
             return "edited";
         case OriginKind::Imported:
             return origin.path.empty() ? "imported" : "imported from " + origin.path;
+        case OriginKind::Evolved: {
+            std::string details;
+            const auto add = [&details](const std::string& item) { details += (details.empty() ? "" : ", ") + item; };
+            if (origin.generation) add("generation " + std::to_string(*origin.generation));
+            if (!origin.parents.empty()) add((origin.parents.size() == 1 ? "parent " : "parents ") + IdListText(origin.parents));
+            if (origin.seed) add("seed " + std::to_string(*origin.seed));
+            if (origin.draw) add("draw " + std::to_string(*origin.draw));
+            if (origin.amount) add("amount " + std::to_string(*origin.amount));
+            if (!origin.locks.empty()) add("locks " + origin.locks);
+            if (origin.morph) {
+                const std::string morph = MorphText(*origin.morph);
+                add("morph " + (morph.empty() ? std::string("off") : morph));
+            }
+            if (!origin.dateText.empty()) add("date " + origin.dateText);
+            return details.empty() ? std::string("evolved") : "evolved: " + details;
+        }
         case OriginKind::Other:
             return "from a newer Pelorin";
     }

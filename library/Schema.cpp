@@ -60,6 +60,16 @@ constexpr const char* kSteps[] = {
     R"sql(
     CREATE INDEX sighting_shown ON sighting (id) WHERE origin <> 'imported';
     )sql",
+    // 4: a sound bred in an Evolve run keeps what breeds it again: its
+    // generation, its parents' ids ("12,7"), the Vary amount and the locked
+    // rows ("11-15,77"), beside the seed, draw, morph and date it shares
+    // with a random sound.
+    R"sql(
+    ALTER TABLE sighting ADD COLUMN generation INTEGER;
+    ALTER TABLE sighting ADD COLUMN parents TEXT;
+    ALTER TABLE sighting ADD COLUMN amount INTEGER;
+    ALTER TABLE sighting ADD COLUMN locks TEXT;
+    )sql",
 };
 
 static_assert(std::size(kSteps) == kLibraryVersion, "one step for each version");

@@ -100,7 +100,7 @@ LibraryTime FromMillis(std::int64_t ms) {
 }
 
 // The sighting columns in the order BindOrigin and ReadOrigin use.
-constexpr const char* kOriginColumns = "origin, seed, draw, morph, date_text, path";
+constexpr const char* kOriginColumns = "origin, seed, draw, morph, date_text, path, generation, parents, amount, locks";
 
 void BindOptional(Statement& s, int index, const std::optional<std::int64_t>& value) {
     if (value)
@@ -125,6 +125,16 @@ void BindOrigin(Statement& s, int first, const Origin& origin) {
         s.BindNull(first + 5);
     else
         s.Bind(first + 5, origin.path);
+    BindOptional(s, first + 6, origin.generation);
+    if (origin.parents.empty())
+        s.BindNull(first + 7);
+    else
+        s.Bind(first + 7, IdListText(origin.parents));
+    BindOptional(s, first + 8, origin.amount);
+    if (origin.locks.empty())
+        s.BindNull(first + 9);
+    else
+        s.Bind(first + 9, origin.locks);
 }
 
 Origin ReadOrigin(const Statement& s, int first) {
@@ -135,6 +145,10 @@ Origin ReadOrigin(const Statement& s, int first) {
     if (!s.IsNull(first + 3)) o.morph = MorphFromText(s.Text(first + 3));
     o.dateText = s.Text(first + 4);
     o.path = s.Text(first + 5);
+    if (!s.IsNull(first + 6)) o.generation = s.Int(first + 6);
+    o.parents = IdListFromText(s.Text(first + 7)).value_or(std::vector<std::int64_t>{});
+    if (!s.IsNull(first + 8)) o.amount = s.Int(first + 8);
+    o.locks = s.Text(first + 9);
     return o;
 }
 
@@ -143,13 +157,13 @@ Origin ReadOrigin(const Statement& s, int first) {
 constexpr const char* kRowSelect =
     "SELECT s.id, s.last_seen, s.name, s.starred, s.note,"
     " (SELECT count(*) FROM sighting WHERE sound_id = s.id),"
-    " g.origin, g.seed, g.draw, g.morph, g.date_text, g.path,"
+    " g.origin, g.seed, g.draw, g.morph, g.date_text, g.path, g.generation, g.parents, g.amount, g.locks,"
     " (SELECT bytes FROM message WHERE sound_id = s.id)";
 // CROSS JOIN keeps the sounds as the outer loop.
 constexpr const char* kRowJoin =
     " CROSS JOIN sighting g ON g.id = (SELECT min(id) FROM sighting WHERE sound_id = s.id)";
 // The column of the sound's bytes.
-constexpr int kRowBytes = 12;
+constexpr int kRowBytes = 16;
 
 SoundRow ReadRow(const Statement& s) {
     SoundRow row;
@@ -185,7 +199,7 @@ public:
           m_addSound(db, "INSERT INTO sound (name, last_seen, origin) VALUES (?1, ?2, ?3)"),
           m_addMessage(db, "INSERT INTO message (sound_id, bytes) VALUES (?1, ?2)"),
           m_addSighting(db, std::string("INSERT INTO sighting (sound_id, time, ") + kOriginColumns +
-                                ") VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)"),
+                                ") VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)"),
           m_touch(db, "UPDATE sound SET last_seen = max(last_seen, ?2) WHERE id = ?1"),
           m_db(db) {}
 
@@ -817,12 +831,24 @@ std::string LikePattern(const std::string& text) {
     return pattern + "%";
 }
 
+std::string LowerCase(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
 Filter FilterOf(const ListQuery& query) {
     Filter f{" WHERE 1", {}};
     if (!query.search.empty()) {
-        f.sql += " AND (s.name LIKE ? ESCAPE '\\' OR s.note LIKE ? ESCAPE '\\')";
+        // A search that is an origin's word ("evolved") finds the sounds
+        // that came from there too; only then is the origin looked at, so
+        // other searches walk the name and note index alone.
+        const std::optional<OriginKind> named = OriginKindFromName(LowerCase(query.search));
+        f.sql += named ? " AND (s.name LIKE ? ESCAPE '\\' OR s.note LIKE ? ESCAPE '\\' OR s.origin = ?)"
+                       : " AND (s.name LIKE ? ESCAPE '\\' OR s.note LIKE ? ESCAPE '\\')";
         f.values.emplace_back(LikePattern(query.search));
         f.values.emplace_back(LikePattern(query.search));
+        if (named) f.values.emplace_back(std::string(OriginKindName(*named)));
     }
     if (query.starredOnly) f.sql += " AND s.starred = 1";
     if (query.origin) {
@@ -981,7 +1007,7 @@ LibraryResult<std::vector<SoundId>> SoundLibrary::Restore(const std::vector<Remo
                 message.Bind(1, row.id).BindBlob(2, r.sound.message).Run();
             }
             Statement sighting(m_db.get(), std::string("INSERT INTO sighting (id, sound_id, time, ") + kOriginColumns +
-                                               ") VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
+                                               ") VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)");
             for (const RemovedSound::Kept& k : r.sightings) {
                 sighting.Bind(1, k.id).Bind(2, target).Bind(3, Millis(k.sighting.time));
                 BindOrigin(sighting, 4, k.sighting.origin);

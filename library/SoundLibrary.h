@@ -61,7 +61,9 @@ struct Stored {
 enum class SortColumn { Time, Name, Origin, Star, Note };
 
 struct ListQuery {
-    std::string search;  // part of the name or the note, in any case; empty: all
+    // Part of the name or the note, in any case; an origin's word
+    // ("evolved", "received", ...) also finds the sounds from there. Empty: all.
+    std::string search;
     bool starredOnly = false;
     std::optional<OriginKind> origin;
     SortColumn sort = SortColumn::Time;

@@ -51,6 +51,12 @@ Sound::Message Sound::ToMessage() const {
     return message;
 }
 
+Sound Sound::Settled() const {
+    const Message message = ToMessage();
+    // ToMessage writes a whole message: 7-bit, with its checksum.
+    return FromMessage(message.data(), message.size()).value();
+}
+
 std::int32_t Sound::Value(int row) const { return InRange(row) ? m_values[static_cast<std::size_t>(row)] : 0; }
 
 void Sound::SetValue(int row, std::int32_t value) {

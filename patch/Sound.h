@@ -28,6 +28,10 @@ public:
     static std::optional<Sound> FromMessage(const unsigned char* data, std::size_t length);
 
     Message ToMessage() const;
+    // The sound as its message reads back: the checksum row holds the sum
+    // the message carries, a value wider than its field keeps its low bits.
+    // What a computed sound is compared and kept as.
+    Sound Settled() const;
 
     // The name up to its first zero byte, at most 16 characters.
     std::string Name() const { return nl3::ReadName(m_name); }

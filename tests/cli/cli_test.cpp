@@ -16,9 +16,14 @@
 #include <string>
 #include <vector>
 
-#include "PelorinVersion.h"
+#include "Breed.h"
 #include "GoldenRandomize.h"
 #include "HexBytes.h"
+#include "Locks.h"
+#include "Morph.h"
+#include "PelorinVersion.h"
+#include "Sound.h"
+#include "SysExText.h"
 
 namespace fs = std::filesystem;
 
@@ -237,6 +242,21 @@ TEST_F(Cli, BadOptionsGetOneClearLine) {
         {"randomize --from missing.syx", "cannot open missing.syx"},
         {"randomize --library lib.sqlite", "--library goes with --keep"},
         {"receive --in a --out b --library lib.sqlite", "--library goes with --keep"},
+        {"breed", "breed takes the FILEs of 1 to 4 parent sounds"},
+        {"breed good.syx two.syx two.syx", "breed takes 1 to 4 parent sounds; the FILEs hold 5"},
+        {"breed good.syx --amount 101", "--amount takes a whole number from 0 to 100"},
+        {"breed good.syx --count 0", "--count takes a whole number from 1 to 1000"},
+        {"breed good.syx --lock 300", "--lock: item 1 (\"300\") goes past the last row"},
+        {"breed good.syx --seed -1", "--seed takes a whole number"},
+        {"breed good.syx --morph wheel --no-morph", "exclude each other"},
+        {"breed missing.syx", "cannot open missing.syx"},
+        {"morph good.syx good.syx", "morph needs --at P"},
+        {"morph good.syx --at 5", "morph takes two FILEs"},
+        {"morph good.syx good.syx --at 101", "--at takes a whole number from 0 to 100"},
+        {"morph good.syx two.syx --at 5", "B takes a file with one sound; two.syx holds 2"},
+        {"diff good.syx", "diff takes two FILEs"},
+        {"diff two.syx good.syx", "A takes a file with one sound; two.syx holds 2"},
+        {"diff good.syx good.syx --color", "unknown option '--color'"},
     };
     Write("good.syx", FromHex(kInitHex));
     Write("two.syx", FromHex(std::string(kInitHex) + " " + kInitHex));
@@ -295,7 +315,8 @@ TEST_F(Cli, DateTakesEveryCalendarDay) {
 // Asking never runs the command, wherever --help or --version stands.
 TEST_F(Cli, HelpAndVersionOnEveryCommand) {
     const std::string version = std::string("pelorin-cli ") + PELORIN_VERSION + "\n";
-    for (const std::string command : {"init", "randomize", "panic", "decode", "ports", "receive", "send"}) {
+    for (const std::string command :
+         {"init", "randomize", "breed", "morph", "diff", "panic", "decode", "ports", "receive", "send"}) {
         const Result help = Run(command + " --help");
         EXPECT_EQ(help.status, 0) << command;
         EXPECT_EQ(help.out.rfind("usage: pelorin-cli " + command, 0), 0u) << command << ": " << help.out;
@@ -311,7 +332,8 @@ TEST_F(Cli, HelpAndVersionOnEveryCommand) {
     EXPECT_EQ(Run("--version").out, version);
     const Result all = Run("--help");
     EXPECT_EQ(all.status, 0);
-    for (const char* command : {"  init", "  randomize", "  panic", "  decode", "  ports", "  receive", "  send"})
+    for (const char* command :
+         {"  init", "  randomize", "  breed", "  morph", "  diff", "  panic", "  decode", "  ports", "  receive", "  send"})
         EXPECT_NE(all.out.find(command), std::string::npos) << command;
     const Result none = Run("");
     EXPECT_EQ(none.status, 1);
@@ -446,4 +468,125 @@ TEST_F(Cli, NamesNeverReachTheTerminalRaw) {
     std::string codes;
     for (const char c : name) codes += std::to_string(static_cast<unsigned char>(c)) + " ";
     EXPECT_EQ(parsed.out, codes + "234\n");
+}
+
+namespace {
+
+Sound SoundOfHex(const std::string& hex) {
+    const Bytes bytes = FromHex(hex);
+    return Sound::FromMessage(bytes.data(), bytes.size()).value();
+}
+
+std::string HexOf(const Sound& sound) {
+    const Sound::Message m = sound.ToMessage();
+    return HexLine(Bytes(m.begin(), m.end()));
+}
+
+}  // namespace
+
+// The children are those the engine breeds (what the Evolve window shows),
+// the same seed gives them again byte for byte, and -o writes them raw.
+TEST_F(Cli, BreedIsTheEngineAndReproducibleWithASeed) {
+    ASSERT_EQ(Run("randomize --seed 3 --count 3 --date 24/05/17 -o three.syx").status, 0);
+    ASSERT_EQ(Run("randomize --seed 8 --date 24/05/17 -o one.syx").status, 0);
+    std::vector<Sound> parents;
+    for (const std::string& line : Lines(Run("randomize --seed 3 --count 3 --date 24/05/17").out))
+        parents.push_back(SoundOfHex(line));
+    parents.push_back(SoundOfHex(Run("randomize --seed 8 --date 24/05/17").out));
+
+    const std::string args = "breed three.syx one.syx --seed 4000000000 --count 5 --amount 30 --lock amp-env,40-60 "
+                             "--morph wheel,velocity --date 26/12/15";
+    const Result r = Run(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    BreedSettings settings;
+    settings.amount = 30;
+    settings.locks = nl3::ParseLockList("amp-env,40-60").locks;
+    settings.morph = MorphSwitches{true, false, true, false};
+    settings.dateText = "26/12/15";
+    const std::vector<Sound> children = BreedRun(parents, settings, 4000000000u, 5);
+    std::string expected;
+    for (const Sound& child : children) expected += HexOf(child) + "\n";
+    EXPECT_EQ(r.out, expected);
+    EXPECT_EQ(Run(args).out, r.out) << "the same seed, the same children";
+    EXPECT_NE(Run("breed three.syx one.syx --seed 4000000001 --count 5 --amount 30 --lock amp-env,40-60 "
+                  "--morph wheel,velocity --date 26/12/15").out,
+              r.out);
+
+    ASSERT_EQ(Run(args + " -o kids.syx").status, 0);
+    const std::string file = Slurp(File("kids.syx"));
+    std::string raw;
+    for (const Sound& child : children) {
+        const Sound::Message m = child.ToMessage();
+        raw.append(m.begin(), m.end());
+    }
+    EXPECT_EQ(file, raw);
+
+    // The defaults: 7 children, 25 %, from one parent read from standard input.
+    const Result defaults = Run("breed - --seed 1 --date 26/12/15", Slurp(File("one.syx")));
+    ASSERT_EQ(defaults.status, 0) << defaults.err;
+    BreedSettings plain;
+    plain.dateText = "26/12/15";
+    const std::vector<Sound> seven = BreedRun(std::vector<Sound>{parents.back()}, plain, 1, 7);
+    ASSERT_EQ(Lines(defaults.out).size(), 7u);
+    EXPECT_EQ(Lines(defaults.out).back(), HexOf(seven.back()));
+}
+
+TEST_F(Cli, MorphAtTheEndsIsEachSound) {
+    ASSERT_EQ(Run("randomize --seed 11 --date 24/05/17 -o a.syx").status, 0);
+    ASSERT_EQ(Run("randomize --seed 12 --date 24/05/17 -o b.syx").status, 0);
+    const Sound a = SoundOfHex(Run("randomize --seed 11 --date 24/05/17").out);
+    const Sound b = SoundOfHex(Run("randomize --seed 12 --date 24/05/17").out);
+    for (const int t : {0, 37, 50, 100}) {
+        const Result r = Run("morph a.syx b.syx --at " + std::to_string(t));
+        ASSERT_EQ(r.status, 0) << r.err;
+        const Sound m = SoundOfHex(r.out);
+        EXPECT_EQ(r.out, HexOf(*Morph(a, b, t)) + "\n") << t;
+        if (t == 0) {
+            EXPECT_TRUE(Differences(m, a).rows.empty());
+        }
+        if (t == 100) {
+            EXPECT_TRUE(Differences(m, b).rows.empty());
+        }
+        EXPECT_EQ(m.Name().substr(0, 9), "MORPH " + std::to_string(t) + std::string(3 - std::to_string(t).size(), ' '));
+    }
+    ASSERT_EQ(Run("morph a.syx b.syx --at 100 -o m.syx").status, 0);
+    const Bytes written = FromHex(Run("morph a.syx b.syx --at 100").out);
+    EXPECT_EQ(Slurp(File("m.syx")), std::string(written.begin(), written.end()));
+}
+
+// Text for people, JSON that a script reads back.
+TEST_F(Cli, DiffListsTheDifferingRows) {
+    Sound a;
+    a.SetName("Left");
+    Sound b = a;
+    b.SetName("Right");
+    b.SetValue(5, 99);
+    b.SetValue(103, -40);
+    b.SetValue(51, 3);
+    const auto save = [&](const std::string& name, const Sound& s) {
+        const Sound::Message m = s.ToMessage();
+        Write(name, Bytes(m.begin(), m.end()));
+    };
+    save("a.syx", a);
+    save("b.syx", b);
+    const Result text = Run("diff a.syx b.syx");
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_EQ(text.out, "name\tLeft         RND\tRight        RND\n"
+                        "5\tOSC Mix\t" + std::to_string(a.Value(5)) + "\t99\n"
+                        "51\tOSC1 Waveform\t" + std::to_string(a.Value(51)) + "\t3\n"
+                        "103\tWheel Morph LFO1_Rate\t" + std::to_string(a.Value(103)) + "\t-40\n");
+    EXPECT_EQ(Run("diff a.syx a.syx").out, "");
+
+    const Result json = Run("diff b.syx a.syx --json");
+    ASSERT_EQ(json.status, 0) << json.err;
+    Write("d.json", Bytes(json.out.begin(), json.out.end()));
+    const Result parsed = Shell(
+        "python3 -c 'import json; d = json.load(open(\"d.json\")); "
+        "print(d[\"names\"], d[\"namesDiffer\"], [(r[\"index\"], r[\"label\"], r[\"a\"], r[\"b\"]) for r in d[\"rows\"]])'");
+    ASSERT_EQ(parsed.status, 0) << parsed.err;
+    EXPECT_EQ(parsed.out, "['Right        RND', 'Left         RND'] True [(5, 'OSC Mix', 99, " + std::to_string(a.Value(5)) +
+                              "), (51, 'OSC1 Waveform', 3, " + std::to_string(a.Value(51)) +
+                              "), (103, 'Wheel Morph LFO1_Rate', -40, " + std::to_string(a.Value(103)) + ")]\n");
+    const Result same = Run("diff a.syx a.syx --json");
+    EXPECT_EQ(same.out, "{\"names\":[\"Left         RND\",\"Left         RND\"],\"namesDiffer\":false,\"rows\":[]}\n");
 }

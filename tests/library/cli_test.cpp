@@ -14,7 +14,11 @@
 
 #include "LibraryTestSupport.h"
 #include "Process.h"
+#include "EvolveKeep.h"
+#include "EvolveRun.h"
+#include "Locks.h"
 #include "SoundLibrary.h"
+#include "SysExText.h"
 
 namespace {
 
@@ -278,6 +282,98 @@ TEST_F(LibraryCli, TwoWritersAtOnceNeverSeeALockedLibrary) {
     EXPECT_EQ(window.Count({}).value(), kImported + stored);
     std::cout << whileImporting << " stores and lists while the tool imported; the longest store took "
               << std::chrono::duration<double, std::milli>(longest).count() << " ms\n";
+}
+
+// An Evolve run kept as the window keeps it (KeepCandidate): each candidate
+// with its parents before it. The tool makes every drawn or bred sound again from the
+// facts in the file, byte for byte, and a search for "evolved" finds the
+// bred ones.
+TEST_F(LibraryCli, RemakeMakesKeptSoundsAgainFromTheirFacts) {
+    BreedSettings settings;
+    settings.dateText = "26/12/15";
+    settings.morph = MorphSwitches{true, true, false, false};
+    EvolveRun run(1700000000);
+    run.StartRandom(settings);
+    ASSERT_TRUE(run.TogglePick(4));
+    ASSERT_TRUE(run.TogglePick(1));
+    settings.amount = 35;
+    settings.locks = nl3::ParseLockList("osc,90").locks;
+    ASSERT_TRUE(run.Breed(settings));
+    ASSERT_TRUE(run.TogglePick(3));
+    ASSERT_TRUE(run.TogglePick(0));
+    ASSERT_TRUE(run.TogglePick(6));
+    ASSERT_TRUE(run.Breed(settings));
+    ASSERT_TRUE(run.More());
+    const CandidateRef child{2, 12};
+
+    std::vector<std::pair<SoundId, Bytes>> kept;
+    {
+        auto library = std::move(*SoundLibrary::Open(m_library));
+        const std::vector<CandidateRef> order = run.ToKeep(child);
+        const LibraryResult<SoundId> id = KeepCandidate(*library, run, child, Origin::Edited());
+        ASSERT_TRUE(id) << id.error().message;
+        for (const CandidateRef& ref : order) {
+            const Sound::Message m = run.At(ref).sound.ToMessage();
+            kept.emplace_back(run.LibraryId(ref).value(), Bytes(m.begin(), m.end()));
+        }
+        EXPECT_EQ(kept.back().first, *id);
+        EXPECT_EQ(KeepCandidate(*library, run, child, Origin::Edited()).value(), *id) << "kept once";
+        EXPECT_EQ(library->Count({}).value(), 5);
+    }
+    // The two random sounds picked first, the two children of theirs picked
+    // next (with the first random sound again), then the child.
+    ASSERT_EQ(kept.size(), 5u);
+
+    for (const auto& [id, message] : kept) {
+        const Result remade = Lib({"remake", std::to_string(id)});
+        EXPECT_EQ(remade.code, 0) << "sound " << id << ": " << remade.err;
+        EXPECT_EQ(remade.out, HexLine(message) + "\n") << "sound " << id;
+    }
+    const std::string out = (m_dir / "child.syx").string();
+    ASSERT_EQ(Lib({"remake", std::to_string(kept.back().first), "-o", out}).code, 0);
+    EXPECT_EQ(ReadBytes(out), kept.back().second);
+
+    const Result evolved = Lib({"list", "--search", "evolved"});
+    ASSERT_EQ(evolved.code, 0) << evolved.err;
+    const std::vector<std::string> lines = Lines(evolved.out);
+    ASSERT_EQ(lines.size(), 3u) << evolved.out;
+    EXPECT_EQ(lines[0].substr(0, lines[0].find('\t')), std::to_string(kept[4].first));
+    EXPECT_NE(lines[0].find("\tevolved: generation 2, parents " + std::to_string(kept[2].first) + "," +
+                            std::to_string(kept[0].first) + "," + std::to_string(kept[3].first) +
+                            ", seed 1700000002, draw 12, amount 35, locks "),
+              std::string::npos)
+        << lines[0];
+    EXPECT_NE(Lib({"list", "--json"}).out.find("\"origin\":\"evolved\",\"starred\":false,\"note\":\"\",\"seen\":1,"
+                                               "\"seed\":1700000002,\"draw\":12,\"morph\":\"wheel,aftertouch\","
+                                               "\"date\":\"26/12/15\",\"generation\":2,\"parents\":["),
+              std::string::npos);
+
+    // Facts that do not make the kept bytes, a sound from elsewhere, a
+    // missing parent: one line each, exit status 1.
+    struct Case {
+        std::string id;
+        std::string says;
+    };
+    const auto refused = [&](const Case& c) {
+        const Result r = Lib({"remake", c.id});
+        EXPECT_EQ(r.code, 1) << c.id;
+        EXPECT_EQ(r.out, "") << c.id;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << c.id << ": " << r.err;
+        EXPECT_EQ(Lines(r.err).size(), 1u) << r.err;
+    };
+    {
+        auto library = std::move(*SoundLibrary::Open(m_library));
+        const Origin facts = library->Get(kept.back().first)->row.origin;
+        ASSERT_EQ(library->Store(SoundNamed("Impostor", 1), facts).value().id, 6);
+        ASSERT_EQ(library->Store(SoundNamed("Received", 2), Origin::Received()).value().id, 7);
+    }
+    refused({"6", "made sound 6 again from its facts (evolved: generation 2, parents "});
+    refused({"6", "), but the bytes differ from the kept ones"});
+    refused({"7", "sound 7 was not drawn or bred by Pelorin, so there is nothing to make it from (received from the synth)"});
+    refused({"99", "there is no sound 99 in the library"});
+    ASSERT_TRUE(std::move(*SoundLibrary::Open(m_library))->Remove({kept[2].first}));
+    refused({std::to_string(kept.back().first),
+             "its parent " + std::to_string(kept[2].first) + ": there is no sound " + std::to_string(kept[2].first)});
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "EvolveKeep.h"
 #include "LibraryTestSupport.h"
 #include "Schema.h"
 #include "SoundLibrary.h"
@@ -49,6 +50,22 @@ std::vector<SoundId> AllPages(SoundLibrary& library, const ListQuery& query, std
     }
 }
 
+// A child of generation 3 with every fact an evolved sound carries.
+Origin EvolvedOrigin() {
+    EvolvedFacts facts;
+    facts.generation = 3;
+    facts.parentIds = {12, 7, 3000000000};
+    facts.seed = 4000000000u;
+    facts.draw = 15;
+    facts.settings.amount = 0;
+    facts.settings.locks.set(11);
+    facts.settings.locks.set(12);
+    facts.settings.locks.set(77);
+    facts.settings.morph = MorphSwitches{false, true, false, false};
+    facts.settings.dateText = "26/12/15";
+    return Origin::Evolved(facts);
+}
+
 class Library : public ::testing::Test {
 protected:
     TempFolder m_folder;
@@ -72,6 +89,7 @@ TEST_F(Library, OriginsAndSightingsRoundTrip) {
         {"Edited\tby\x01hand", Origin::Edited(), "Edited?by?hand"},
         {std::string("Zero\0 ends it", 14), Origin::Edited(), "Zero"},
         {"Imported", Origin::ImportedFrom("/tmp/bank.syx"), "Imported"},
+        {"26/12/15-777 EVO", EvolvedOrigin(), "26/12/15-777 EVO"},
     };
     auto library = OpenOrDie(m_path);
     std::vector<SoundId> ids;
@@ -116,6 +134,13 @@ TEST_F(Library, OriginsAndSightingsRoundTrip) {
     library.reset();
     auto reopened = OpenOrDie(m_path);
     EXPECT_EQ(reopened->Get(ids[3])->row.origin, cases[3].origin);
+    EXPECT_EQ(reopened->Get(ids.back())->row.origin, EvolvedOrigin());
+    EXPECT_EQ(DescribeOrigin(EvolvedOrigin()),
+              "evolved: generation 3, parents 12,7,3000000000, seed 4000000000, draw 15, amount 0, locks 11-12,77, "
+              "morph aftertouch, date 26/12/15");
+    const std::optional<EvolvedFacts> facts = EvolvedFactsOf(reopened->Get(ids.back())->row.origin);
+    ASSERT_TRUE(facts);
+    EXPECT_EQ(Origin::Evolved(*facts), EvolvedOrigin());
     EXPECT_EQ(RawNumber(m_path, "PRAGMA user_version"), kLibraryVersion);
     EXPECT_EQ(RawNumber(m_path, "PRAGMA application_id"), kLibraryApplicationId);
 }
@@ -169,6 +194,8 @@ TEST_F(Library, ListingSearchesFiltersAndSortsInPages) {
         {"Lead_2", OriginKind::Imported, 400, true, "loud"},
         {"Lead 2", OriginKind::Randomized, 400, false, "a_b"},
         {"Strings", OriginKind::Received, 50, false, "Zebra"},
+        {"26/12/15-1 EVO", OriginKind::Evolved, 250, false, ""},
+        {"Evolving Pad", OriginKind::Randomized, 260, false, ""},
     };
     auto library = OpenOrDie(m_path);
     std::vector<SoundRow> model;  // what the rows must be
@@ -195,7 +222,7 @@ TEST_F(Library, ListingSearchesFiltersAndSortsInPages) {
         for (const SoundRow& r : model) {
             const std::string needle = lower(q.search);
             if (!needle.empty() && lower(r.name).find(needle) == std::string::npos &&
-                lower(r.note).find(needle) == std::string::npos)
+                lower(r.note).find(needle) == std::string::npos && needle != OriginKindName(r.origin.kind))
                 continue;
             if (q.starredOnly && !r.starred) continue;
             if (q.origin && r.origin.kind != *q.origin) continue;
@@ -237,6 +264,11 @@ TEST_F(Library, ListingSearchesFiltersAndSortsInPages) {
     queries.push_back({"", false, OriginKind::Randomized, SortColumn::Time, true});
     queries.push_back({"", false, OriginKind::Received, SortColumn::Star, true});
     queries.push_back({"a", true, OriginKind::Randomized, SortColumn::Name, true});
+    // An origin's word finds the sounds from there as well as names and notes.
+    queries.push_back({"evolved", false, std::nullopt, SortColumn::Time, true});
+    queries.push_back({"Received", false, std::nullopt, SortColumn::Name, false});
+    queries.push_back({"evolv", false, std::nullopt, SortColumn::Time, true});  // a name only
+    queries.push_back({"", false, OriginKind::Evolved, SortColumn::Time, true});
 
     for (const ListQuery& q : queries) {
         const std::string what = "search '" + q.search + "' starred " + std::to_string(q.starredOnly) + " sort " +
@@ -581,6 +613,44 @@ TEST_F(Library, RecentlySeenIsWhatTheWindowShowedNewestFirst) {
     StoreOrDie(*library, c, Origin::Edited(), At(6000));
     EXPECT_EQ(library->RecentlySeen(10).value(), (std::vector<Bytes>{c, a, b, a}));
     EXPECT_EQ(library->RecentlySeen(2).value(), (std::vector<Bytes>{c, a}));
+}
+
+// Keeping an Evolve candidate keeps what it needs first: a start sound the
+// library did not have goes in with the origin the window gives, a child
+// with its facts naming its parents' ids.
+TEST_F(Library, KeepingAnEvolvedChildKeepsItsParentsFirst) {
+    auto library = OpenOrDie(m_path);
+    const Bytes pad = SoundNamed("Pad", 0), lead = SoundNamed("Lead", 1);
+    const SoundId padId = StoreOrDie(*library, pad, Origin::Received(), At(1000));
+    const auto soundOf = [](const Bytes& b) { return Sound::FromMessage(b.data(), b.size()).value(); };
+
+    BreedSettings settings;
+    settings.amount = 20;
+    settings.dateText = "26/12/15";
+    EvolveRun run(33);
+    ASSERT_TRUE(run.StartFrom({soundOf(lead), soundOf(pad)}, {std::nullopt, padId}, settings));
+    EXPECT_FALSE(CandidateOrigin(run, {0, 0})) << "a start sound came from outside the run";
+    EXPECT_FALSE(CandidateOrigin(run, {1, 3})) << "its parents are not kept yet";
+
+    const LibraryResult<SoundId> child = KeepCandidate(*library, run, {1, 3}, Origin::OpenedFrom("/lead.syx"));
+    ASSERT_TRUE(child) << child.error().message;
+    const SoundId leadId = run.LibraryId({0, 0}).value();
+    EXPECT_EQ(library->Get(leadId)->row.origin, Origin::OpenedFrom("/lead.syx"));
+    EXPECT_EQ(library->Get(leadId)->message, lead);
+    EXPECT_EQ(run.LibraryId({1, 0}), leadId) << "the kept-parent tile is the lead";
+
+    const LibrarySound kept = library->Get(*child).value();
+    const Sound::Message bred = run.At({1, 3}).sound.ToMessage();
+    EXPECT_EQ(kept.message, Bytes(bred.begin(), bred.end()));
+    EXPECT_EQ(kept.row.origin.kind, OriginKind::Evolved);
+    EXPECT_EQ(kept.row.origin.parents, (std::vector<std::int64_t>{leadId, padId}));
+    EXPECT_EQ(kept.row.origin, *CandidateOrigin(run, {1, 3}));
+    EXPECT_EQ(kept.row.origin.draw, 3);
+    EXPECT_EQ(kept.row.origin.seed, 33);
+
+    // The kept-parent tile is the lead, kept already: nothing more is stored.
+    EXPECT_EQ(KeepCandidate(*library, run, {1, 0}, Origin::Edited()).value(), leadId);
+    EXPECT_EQ(library->Count({}).value(), 3);
 }
 
 }  // namespace

@@ -6,9 +6,12 @@
 #include <iostream>
 #include <memory>
 
+#include "Breed.h"
 #include "CliArgs.h"
 #include "CliIo.h"
 #include "LibraryPath.h"
+#include "NL3Patch.h"
+#include "Sound.h"
 #include "SoundPrint.h"
 
 namespace {
@@ -105,6 +108,10 @@ std::string JsonRow(const SoundRow& row) {
     if (!o.dateText.empty()) json += ",\"date\":" + JsonString(o.dateText);
     if (!o.path.empty()) json += ",\"path\":" + JsonString(o.path);
     if (!row.damage.empty()) json += ",\"damaged\":" + JsonString(row.damage);
+    if (o.generation) json += ",\"generation\":" + std::to_string(*o.generation);
+    if (!o.parents.empty()) json += ",\"parents\":[" + IdListText(o.parents) + "]";
+    if (o.amount) json += ",\"amount\":" + std::to_string(*o.amount);
+    if (!o.locks.empty()) json += ",\"locks\":" + JsonString(o.locks);
     return json + "}";
 }
 
@@ -287,6 +294,74 @@ int RunMerge(Args args) {
     return report->skipped.empty() ? 0 : 1;
 }
 
+// The farthest draw remake goes to: a run that long takes minutes, and a
+// larger number is more likely a damaged fact than a real run.
+constexpr std::int64_t kMaxRemakeDraw = 100000;
+
+// The sound that `origin`'s facts make, or why they make none.
+struct Remade {
+    std::optional<Bytes> message;
+    std::string why;
+};
+
+Remade RemakeRandomized(const Origin& o) {
+    if (!o.seed || !o.draw || !o.morph || o.dateText.empty() || *o.seed < 0 || *o.seed > UINT32_MAX || *o.draw < 1)
+        return {std::nullopt, "its seed, draw, morph switches or date are not known"};
+    if (*o.draw > kMaxRemakeDraw) return {std::nullopt, "its draw is past " + std::to_string(kMaxRemakeDraw)};
+    NL3Patch patch(static_cast<std::time_t>(*o.seed));
+    for (std::int64_t k = 0; k < *o.draw; ++k)
+        patch.Randomize(o.morph->wheel, o.morph->aftertouch, o.morph->velocity, o.morph->keyboard, o.dateText);
+    const unsigned char* m = patch.BuildMessage();
+    return {Bytes(m, m + patch.GetMessageLength()), ""};
+}
+
+Remade RemakeEvolved(SoundLibrary& lib, const Origin& o) {
+    const std::optional<EvolvedFacts> facts = EvolvedFactsOf(o);
+    if (!facts) return {std::nullopt, "its breeding facts are not all known"};
+    if (facts->draw > kMaxRemakeDraw) return {std::nullopt, "its draw is past " + std::to_string(kMaxRemakeDraw)};
+    if (facts->parentIds.size() > kMaxParents) return {std::nullopt, "it names more than 4 parents"};
+    std::vector<Sound> parents;
+    for (const std::int64_t id : facts->parentIds) {
+        const LibraryResult<LibrarySound> parent = lib.Get(id);
+        if (!parent) return {std::nullopt, "its parent " + std::to_string(id) + ": " + parent.error().message};
+        parents.push_back(Sound::FromMessage(parent->message.data(), parent->message.size()).value());
+    }
+    const std::vector<Sound> run =
+        BreedRun(parents, facts->settings, facts->seed, static_cast<std::size_t>(facts->draw));
+    const Sound::Message m = run.back().ToMessage();
+    return {Bytes(m.begin(), m.end()), ""};
+}
+
+// Makes the sound again from where it came from (the first sighting that
+// was drawn or bred) and checks that the bytes are the kept ones.
+int RunRemake(Args args) {
+    Library library(args);
+    const std::optional<std::string> out = args.Value("-o");
+    const SoundId id = OneId(args);
+    SoundLibrary* lib = library.Open();
+    if (lib == nullptr) return 1;
+    const LibraryResult<LibrarySound> sound = lib->Get(id);
+    if (!sound) return Complain(sound.error().message);
+    const LibraryResult<std::vector<Sighting>> sightings = lib->Sightings(id);
+    if (!sightings) return Complain(sightings.error().message);
+
+    const std::string which = "sound " + std::to_string(id);
+    for (const Sighting& sighting : *sightings) {
+        const Origin& o = sighting.origin;
+        if (o.kind != OriginKind::Randomized && o.kind != OriginKind::Evolved) continue;
+        const Remade remade = o.kind == OriginKind::Evolved ? RemakeEvolved(*lib, o) : RemakeRandomized(o);
+        if (!remade.message)
+            return Complain("cannot make " + which + " again (" + DescribeOrigin(o) + "): " + remade.why);
+        if (*remade.message != sound->message)
+            return Complain("made " + which + " again from its facts (" + DescribeOrigin(o) +
+                            "), but the bytes differ from the kept ones");
+        std::string error;
+        return WriteMessages({*remade.message}, out.value_or(""), error) ? 0 : Complain(error);
+    }
+    return Complain(which + " was not drawn or bred by Pelorin, so there is nothing to make it from (" +
+                    DescribeOrigin(sound->row.origin) + ")");
+}
+
 }  // namespace
 
 int RunLibrary(const std::vector<std::string>& args) {
@@ -302,6 +377,7 @@ int RunLibrary(const std::vector<std::string>& args) {
     if (command == "backup") return RunBackup(std::move(rest));
     if (command == "repair") return RunRepair(std::move(rest));
     if (command == "merge") return RunMerge(std::move(rest));
+    if (command == "remake") return RunRemake(std::move(rest));
     Fail("unknown library command '" + command + "' (see pelorin-cli library --help)");
 }
 

@@ -9,11 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "Breed.h"
 #include "CliArgs.h"
 #include "CliIo.h"
+#include "LocalDate.h"
 #include "LibraryCommands.h"
 #include "Locks.h"
 #include "MidiCommands.h"
+#include "Morph.h"
 #include "NL3Patch.h"
 #include "PelorinVersion.h"
 #include "ParamTable.h"
@@ -74,6 +77,47 @@ constexpr Command kCommands[] = {
      /*readsFile=*/false, /*writes=*/true},
     {"panic", "FILE [-o FILE]", "the quiet \"!Panic!\" version of each sound in FILE",
      "\nThe quiet \"!Panic!\" version of each sound in FILE.\n", /*readsFile=*/true, /*writes=*/true},
+    {"breed",
+     "FILE... [--count N] [--amount P] [--lock LIST] [--seed S]\n"
+     "                          [--morph LIST | --no-morph] [--date YY/MM/DD] [-o FILE]",
+     "children of the sounds in the FILEs, bred as Evolve breeds them",
+     "\n"
+     "Children of the sounds in the FILEs, 1 to 4 in all: the first sound is the\n"
+     "first-ranked parent, the next the second, and so on. As the window's Evolve\n"
+     "breeds them, each row of a child is taken from one parent, chosen with the\n"
+     "weights 3, 2, 1 and 1 by rank, then moved P % of the way towards a random\n"
+     "sound; locked rows keep the first parent's values. The names read\n"
+     "YY/MM/DD-n EVO.\n"
+     "\n"
+     "  --count N        children 1 to N of the seed's run, 1 to 1000 (default 7:\n"
+     "                   the children of an Evolve generation of 8 tiles)\n"
+     "  --amount P       how far towards the random sound, 0 to 100 (default 25)\n"
+     "  --lock LIST      rows every child keeps from the first parent: row numbers,\n"
+     "                   ranges (11-15) and section names (listed below)\n"
+     "  --seed S         0 to 4294967295 (default: the calendar time); the same seed,\n"
+     "                   parents and options give the same children, byte for byte\n"
+     "  --morph LIST     the morph groups the random sound may move, a comma list of\n"
+     "                   wheel,aftertouch,velocity,keyboard (default: all four)\n"
+     "  --no-morph       hold every morph amount at 0 in the random sound\n"
+     "  --date YY/MM/DD  the date in the names (default: today)\n",
+     /*readsFile=*/true, /*writes=*/true},
+    {"morph", "A B --at P [-o FILE]", "the sound P % of the way from sound A to sound B",
+     "\n"
+     "The sound P % (0 to 100) of the way from the sound in file A to the one in\n"
+     "file B, as the window's Morph makes it: a row that is an amount becomes\n"
+     "a + (b - a) * P / 100, cut off towards a; a row that is a choice (a waveform,\n"
+     "a mode, on or off) is A's below 50 % and B's from 50 %. The name is\n"
+     "\"MORPH P\". Each file holds one sound.\n",
+     /*readsFile=*/true, /*writes=*/true},
+    {"diff", "A B [--json]", "the rows in which the sounds in files A and B differ",
+     "\n"
+     "The rows in which the sound in file A and the one in file B differ: a line\n"
+     "\"name<TAB>NAME A<TAB>NAME B\" when the names differ, then one line\n"
+     "\"INDEX<TAB>LABEL<TAB>A<TAB>B\" a row (the checksum, which follows from the\n"
+     "others, is left out). Nothing when they are the same. With --json, one JSON\n"
+     "object: {\"names\":[A,B],\"namesDiffer\":BOOL,\"rows\":[{\"index\",\"label\",\"a\",\"b\"}]}.\n"
+     "Each file holds one sound; the exit status is 0 either way.\n",
+     /*readsFile=*/true},
     {"decode", "FILE [--json]", "the name and all 234 parameters of each sound in FILE",
      "\n"
      "The name and all 234 parameters of each sound in FILE: a line \"name<TAB>NAME\"\n"
@@ -145,7 +189,7 @@ std::string Usage() {
 std::string Usage(const Command& c) {
     const std::string name = c.name;
     std::string sections;
-    if (name == "randomize") {
+    if (name == "randomize" || name == "breed") {
         sections = "\nSections for --lock:";
         for (const nl3::SectionDef& def : nl3::kSections) sections.append(" ").append(def.name);
         sections += "\n";
@@ -287,6 +331,99 @@ int RunRandomize(Args args) {
 }
 
 
+// The one sound in the file at `path`; `what` names the operand in the message.
+Sound OneSound(const std::string& path, const std::string& what) {
+    const std::vector<Bytes> sounds = ReadPatches(path);
+    if (sounds.size() != 1)
+        Fail(what + " takes a file with one sound; " + path + " holds " + std::to_string(sounds.size()));
+    return Sound::FromMessage(sounds.front().data(), sounds.front().size()).value();
+}
+
+Bytes MessageOf(const Sound& sound) {
+    const Sound::Message m = sound.ToMessage();
+    return Bytes(m.begin(), m.end());
+}
+
+int RunBreed(Args args) {
+    const auto count = args.Value("--count");
+    const auto amount = args.Value("--amount");
+    const auto lockList = args.Value("--lock");
+    const auto seed = args.Value("--seed");
+    const auto morphList = args.Value("--morph");
+    const bool noMorph = args.Flag("--no-morph");
+    const auto date = args.Value("--date");
+    const auto out = args.Value("-o");
+    const std::vector<std::string> files = args.Rest();
+    if (files.empty()) Fail("breed takes the FILEs of 1 to 4 parent sounds");
+    if (morphList && noMorph) Fail("--morph and --no-morph exclude each other");
+
+    BreedSettings settings;
+    if (amount) settings.amount = static_cast<int>(ParseNumber<std::uint64_t>(*amount, "--amount", 0, 100));
+    if (lockList) {
+        const nl3::LockList parsed = nl3::ParseLockList(*lockList);
+        if (!parsed.error.empty()) Fail("--lock: " + parsed.error);
+        settings.locks = parsed.locks;
+    }
+    if (morphList) settings.morph = ParseMorph(*morphList);
+    if (noMorph) settings.morph = MorphSwitches{false, false, false, false};
+    if (date && !IsCalendarDate(*date)) Fail("--date takes a calendar date as YY/MM/DD, not '" + *date + "'");
+    settings.dateText = date ? *date : LocalDateText(std::time(nullptr));
+    const std::uint64_t children = count ? ParseNumber<std::uint64_t>(*count, "--count", 1, 1000) : 7;
+    const auto seedValue = seed ? static_cast<std::uint32_t>(ParseNumber<std::uint64_t>(*seed, "--seed", 0, UINT32_MAX))
+                                : static_cast<std::uint32_t>(std::time(nullptr));
+
+    std::vector<Sound> parents;
+    for (const std::string& file : files)
+        for (const Bytes& message : ReadPatches(file))
+            parents.push_back(Sound::FromMessage(message.data(), message.size()).value());
+    if (parents.size() > kMaxParents)
+        Fail("breed takes 1 to 4 parent sounds; the FILEs hold " + std::to_string(parents.size()));
+    if (parents.empty()) Fail("breed takes 1 to 4 parent sounds; the FILEs hold none");
+
+    std::vector<Bytes> messages;
+    for (const Sound& child : BreedRun(parents, settings, seedValue, children)) messages.push_back(MessageOf(child));
+    return Output(messages, out);
+}
+
+int RunMorph(Args args) {
+    const auto at = args.Value("--at");
+    const auto out = args.Value("-o");
+    const std::vector<std::string> files = args.Rest();
+    if (files.size() != 2) Fail("morph takes two FILEs, A and B");
+    if (!at) Fail("morph needs --at P, from 0 to 100");
+    const int t = static_cast<int>(ParseNumber<std::uint64_t>(*at, "--at", 0, 100));
+    const Sound a = OneSound(files[0], "A");
+    const Sound b = OneSound(files[1], "B");
+    return Output({MessageOf(Morph(a, b, t).value())}, out);
+}
+
+int RunDiff(Args args) {
+    const bool json = args.Flag("--json");
+    const std::vector<std::string> files = args.Rest();
+    if (files.size() != 2) Fail("diff takes two FILEs, A and B");
+    const Sound a = OneSound(files[0], "A");
+    const Sound b = OneSound(files[1], "B");
+    const SoundDifferences d = Differences(a, b);
+    if (json) {
+        std::cout << "{\"names\":[" << JsonString(a.Name()) << ',' << JsonString(b.Name())
+                  << "],\"namesDiffer\":" << (d.name ? "true" : "false") << ",\"rows\":[";
+        for (std::size_t i = 0; i < d.rows.size(); ++i) {
+            const int row = d.rows[i];
+            std::cout << (i ? "," : "") << "{\"index\":" << row << ",\"label\":" << JsonString(nl3::RowLabel(row))
+                      << ",\"a\":" << a.Value(row) << ",\"b\":" << b.Value(row) << '}';
+        }
+        std::cout << "]}\n";
+    } else {
+        if (d.name)
+            std::cout << "name\t" << nl3::PrintableName(a.NameField()) << '\t' << nl3::PrintableName(b.NameField())
+                      << '\n';
+        for (const int row : d.rows)
+            std::cout << row << '\t' << nl3::RowLabel(row) << '\t' << a.Value(row) << '\t' << b.Value(row) << '\n';
+    }
+    std::cout.flush();
+    return std::cout ? 0 : Complain("cannot write to standard output");
+}
+
 int RunPanic(Args args) {
     const auto out = args.Value("-o");
     const std::string path = args.Operands(1)[0];
@@ -314,6 +451,9 @@ int Run(const Command& command, const std::vector<std::string>& args) {
     if (name == "randomize") return RunRandomize(Args(args));
     if (name == "panic") return RunPanic(Args(args));
     if (name == "decode") return RunDecode(Args(args));
+    if (name == "breed") return RunBreed(Args(args));
+    if (name == "morph") return RunMorph(Args(args));
+    if (name == "diff") return RunDiff(Args(args));
     if (name == "ports") return RunPorts(args);
     if (name == "receive") return RunReceive(args);
     if (name == "play") return RunPlay(args);
