@@ -718,3 +718,9 @@ LibraryResult<ImportReport> SoundLibrary::Import(const std::vector<std::string>&
     if (const LibraryResult<void> done = flush(); !done) return failed(done.error());
     return report;
 }
+
+LibraryResult<std::size_t> SoundLibrary::EachSoundValues(const std::function<void(const SoundValues&)>& visit) {
+    return Guarded("read the sounds' values", [&]() -> LibraryResult<std::size_t> {
+        return ReadEachSoundValues(m_db.get(), visit);
+    });
+}

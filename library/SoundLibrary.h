@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "LibraryResult.h"
+#include "LibraryValues.h"
 #include "Origin.h"
 
 struct sqlite3;
 
 using Bytes = std::vector<unsigned char>;
-using SoundId = std::int64_t;
 // Library times are milliseconds of calendar time (UTC).
 using LibraryTime = std::chrono::sys_time<std::chrono::milliseconds>;
 
@@ -153,6 +153,10 @@ public:
     // skipped and reported with its position. Fails only when the library
     // itself fails; the sounds committed until then stay.
     LibraryResult<ImportReport> Import(const std::vector<std::string>& paths, LibraryTime time = LibraryNow());
+
+    // Every sound's values, ids ascending, in one read (LibraryValues.h):
+    // for the map and "more like this". Returns how many sounds were visited.
+    LibraryResult<std::size_t> EachSoundValues(const std::function<void(const SoundValues&)>& visit);
 
 private:
     SoundLibrary(std::string path, sqlite3* db, std::string readOnlyReason);
