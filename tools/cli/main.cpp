@@ -16,6 +16,7 @@
 #include "MidiCommands.h"
 #include "NL3Patch.h"
 #include "PelorinVersion.h"
+#include "PictureCommands.h"
 #include "ParamTable.h"
 #include "Sound.h"
 #include "SoundPrint.h"
@@ -80,6 +81,28 @@ constexpr Command kCommands[] = {
      "(characters that do not print show as ?), then one line \"INDEX<TAB>LABEL<TAB>VALUE\"\n"
      "a parameter. With --json, one JSON object a sound, one a line.\n",
      /*readsFile=*/true},
+    {"card", "FILE -o PICTURE [--size WxH]", "a small picture of all the rows of the sound in FILE",
+     "\n"
+     "A PNG picture of the one sound in FILE: each section a band in its own colour,\n"
+     "each row a bar as high as its value within its range (morph amounts grow up or\n"
+     "down from the middle). The oscillators to the voice on the first line, the four\n"
+     "morph groups on the second. Equal sounds give equal pictures.\n"
+     "\n"
+     "  -o PICTURE  the PNG file to write\n"
+     "  --size WxH  its size in pixels, 16 to 8000 each (default 468x96)\n",
+     /*readsFile=*/true},
+    {"envelopes", "FILE -o PICTURE [--size WxH]", "the envelopes and LFOs of the sound in FILE as curves",
+     "\n"
+     "A PNG picture of the one sound in FILE: the amp, filter and mod envelopes and\n"
+     "the two LFOs, one above the other. An envelope's stages are as wide as their\n"
+     "sliders are high (so its time runs logarithmically, from about 0.5 ms to 45 s\n"
+     "a stage), with the key let go at the dashed line; the filter and mod envelopes\n"
+     "are scaled by their amounts. An LFO shows its shape and amount, more cycles\n"
+     "the faster it runs, and its rate.\n"
+     "\n"
+     "  -o PICTURE  the PNG file to write\n"
+     "  --size WxH  its size in pixels, 16 to 8000 each (default 360x500)\n",
+     /*readsFile=*/true},
     {"ports", "", "the MIDI input and output devices",
      "\nOne line a MIDI device: in or out, its MIDI system, its name.\n"},
     {"receive", "--in NAME --out NAME [-o FILE] [--keep [--library FILE]] [--trace]",
@@ -119,7 +142,7 @@ constexpr Command kCommands[] = {
      "  --ms T        1 to 60000 (default 500)\n"
      "  --channel C   MIDI channel 1 to 16 (default 1)\n"
      "  --trace       every MIDI message out on standard error\n"},
-    {"library", "COMMAND [options] [--library FILE]", "the sound library: list, import, export, star, show",
+    {"library", "COMMAND [options] [--library FILE]", "the sound library: list, import, export, star, show, similar, duplicates, map",
      kLibraryDetails},
 };
 
@@ -308,12 +331,35 @@ int RunDecode(Args args) {
     return 0;
 }
 
+// The one sound a picture is drawn of.
+Sound OneSound(const std::string& path, const std::string& command) {
+    const std::vector<Bytes> sounds = ReadPatches(path);
+    if (sounds.size() != 1)
+        Fail(command + " draws one sound; " + path + " holds " + std::to_string(sounds.size()));
+    const std::optional<Sound> sound = Sound::FromMessage(sounds.front().data(), sounds.front().size());
+    if (!sound) Fail(path + " holds no whole sound");
+    return *sound;
+}
+
+int RunPicture(Args args, SoundPicture picture, PictureSize fallback) {
+    const auto out = args.Value("-o");
+    const PictureSize size = ParseSize(args.Value("--size"), fallback);
+    const std::string path = args.Operands(1)[0];
+    const std::string command = picture == SoundPicture::Card ? "card" : "envelopes";
+    if (!out) Fail(command + " needs -o PICTURE, the PNG file to write");
+    const Sound sound = OneSound(path, command);
+    std::string error;
+    return WriteSoundPicture(picture, sound.Values(), size, *out, error) ? 0 : Complain(error);
+}
+
 int Run(const Command& command, const std::vector<std::string>& args) {
     const std::string name = command.name;
     if (name == "init") return RunInit(Args(args));
     if (name == "randomize") return RunRandomize(Args(args));
     if (name == "panic") return RunPanic(Args(args));
     if (name == "decode") return RunDecode(Args(args));
+    if (name == "card") return RunPicture(Args(args), SoundPicture::Card, {468, 96});
+    if (name == "envelopes") return RunPicture(Args(args), SoundPicture::Envelopes, {360, 500});
     if (name == "ports") return RunPorts(args);
     if (name == "receive") return RunReceive(args);
     if (name == "play") return RunPlay(args);
