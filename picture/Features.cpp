@@ -76,13 +76,15 @@ std::uint64_t Mix(std::uint64_t x) {
 }  // namespace
 
 ValuesHash HashValues(const nl3::Values& values) {
-    // Two chains with different starts and multipliers: 128 independent bits.
+    // Two chains, each one multiply a value, with different starts and
+    // multipliers, then mixed: 128 bits, cheap enough for a million sounds.
     std::uint64_t high = 0x243F6A8885A308D3ULL;
     std::uint64_t low = 0x13198A2E03707344ULL;
     for (const std::int32_t v : values) {
         const auto u = static_cast<std::uint64_t>(static_cast<std::uint32_t>(v));
-        high = Mix(high ^ u) * 0x9E3779B97F4A7C15ULL;
-        low = Mix(low + u * 0xD6E8FEB86659FD93ULL);
+        high = (high ^ u) * 0x100000001B3ULL;
+        low = (low + u) * 0x9E3779B97F4A7C15ULL;
+        low ^= low >> 29;
     }
     return {Mix(high), Mix(low)};
 }

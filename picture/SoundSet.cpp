@@ -16,7 +16,17 @@ void SoundSet::Reserve(std::size_t count) {
 }
 
 void SoundSet::Add(SoundKey id, const nl3::Values& values, OriginKind origin, bool starred) {
-    const auto at = m_ids.empty() || m_ids.back() < id ? m_ids.end() : std::lower_bound(m_ids.begin(), m_ids.end(), id);
+    if (m_ids.empty() || m_ids.back() < id) {
+        // The usual case, ids ascending: packed straight into place.
+        m_ids.push_back(id);
+        m_codes.resize(m_codes.size() + m_width);
+        PackCode(values, m_codes.data() + m_codes.size() - m_width);
+        m_hashes.push_back(HashValues(values));
+        m_origins.push_back(origin);
+        m_starred.push_back(starred ? 1 : 0);
+        return;
+    }
+    const auto at = std::lower_bound(m_ids.begin(), m_ids.end(), id);
     const auto index = static_cast<std::ptrdiff_t>(at - m_ids.begin());
     std::vector<std::uint8_t> code(m_width);
     PackCode(values, code.data());
