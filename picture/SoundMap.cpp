@@ -79,6 +79,30 @@ MapPoint MapAxes::Place(const std::uint8_t* code) const {
     return {x, y};
 }
 
+void MapAxes::PlaceFrom(const SoundSet& sounds, std::size_t first, std::span<MapPoint> out) const {
+    const auto width = static_cast<Eigen::Index>(m_mean.size());
+    // x = Σ (code / 255 - mean) · axis = Σ code · (axis / 255) - mean · axis.
+    Eigen::MatrixXf axes(width, 2);
+    float offset[2] = {0, 0};
+    for (Eigen::Index c = 0; c < width; ++c) {
+        const auto k = static_cast<std::size_t>(c);
+        axes(c, 0) = m_first[k] / 255.0F;
+        axes(c, 1) = m_second[k] / 255.0F;
+        offset[0] += m_mean[k] * m_first[k];
+        offset[1] += m_mean[k] * m_second[k];
+    }
+    using Codes = Eigen::Matrix<std::uint8_t, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
+    constexpr std::size_t kBlock = 4096;  // a few megabytes of floats at a time
+    for (std::size_t start = first; start < sounds.Size(); start += kBlock) {
+        const std::size_t n = std::min(kBlock, sounds.Size() - start);
+        const Eigen::Map<const Codes> codes(sounds.Code(start), static_cast<Eigen::Index>(n), width);
+        const Eigen::MatrixXf xy = codes.cast<float>() * axes;
+        for (std::size_t i = 0; i < n; ++i)
+            out[start - first + i] = {xy(static_cast<Eigen::Index>(i), 0) - offset[0],
+                                      xy(static_cast<Eigen::Index>(i), 1) - offset[1]};
+    }
+}
+
 void SoundMap::Recompute(const SoundSet& sounds) {
     m_axes = MapAxes::FromSounds(sounds);
     m_basis = sounds.Size();
@@ -101,7 +125,7 @@ void SoundMap::Update(const SoundSet& sounds) {
 
 void SoundMap::PlaceFrom(const SoundSet& sounds, std::size_t first) {
     m_points.resize(sounds.Size());
-    for (std::size_t i = first; i < sounds.Size(); ++i) m_points[i] = m_axes.Place(sounds.Code(i));
+    m_axes.PlaceFrom(sounds, first, std::span<MapPoint>(m_points).subspan(first));
     m_lastId = sounds.Size() > 0 ? std::optional<SoundKey>(sounds.Id(sounds.Size() - 1)) : std::nullopt;
 }
 

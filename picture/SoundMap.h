@@ -25,9 +25,10 @@ struct MapPoint {
 class MapAxes {
 public:
     // At most this many sounds, evenly spread over the library, give the
-    // axes: their covariance is as good as everyone's for two directions, and
-    // the work stays under a tenth of a second however big the library is.
-    static constexpr std::size_t kSample = 20000;
+    // axes: their covariance is as good as everyone's for the two widest
+    // directions, and the work stays at about a fifth of a second however
+    // big the library is.
+    static constexpr std::size_t kSample = 10000;
 
     // The axes of `count` feature vectors of `width` numbers each (row after
     // row). Each axis points so that its largest component is positive, so
@@ -38,6 +39,10 @@ public:
     static MapAxes FromSounds(const SoundSet& sounds);
 
     MapPoint Place(const std::uint8_t* code) const;
+    // The sounds from `first` on placed into `out` (one point each), many at
+    // a time as one matrix product: a tenth of the time of one by one. A
+    // point may differ from Place's in its last bits.
+    void PlaceFrom(const SoundSet& sounds, std::size_t first, std::span<MapPoint> out) const;
 
     std::size_t Width() const { return m_mean.size(); }
     std::span<const float> Mean() const { return m_mean; }

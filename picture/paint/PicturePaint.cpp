@@ -18,6 +18,7 @@ QColor Rgb(std::uint32_t rgb) { return QColor::fromRgb(static_cast<QRgb>(rgb | 0
 const QColor kBackground(0xFA, 0xFA, 0xF7);
 const QColor kAxis(0xC8, 0xC8, 0xC0);
 const QColor kText(0x30, 0x30, 0x30);
+const QColor kStar(0xE0, 0xA8, 0x00);
 
 constexpr std::array<const char*, 6> kShapeNames{"Triangle", "Saw", "Square", "Random", "Smooth random",
                                                  "Rhythm random"};
@@ -115,34 +116,43 @@ void PaintCard(QPainter& painter, const QRectF& area, const CardGeometry& card) 
 void PaintMap(QPainter& painter, const QRect& area, std::span<const MapPoint> points, const SoundSet& sounds,
               const MapView& view, const MapMarks& marks) {
     painter.save();
-    painter.fillRect(area, kBackground);
-    QImage dots(area.size(), QImage::Format_ARGB32_Premultiplied);
-    dots.fill(Qt::transparent);
+    // Dots and star rings are written straight into an opaque image, which
+    // is then copied in one go: painting 100,000 of them one by one through
+    // QPainter would take far longer than a frame.
+    QImage dots(area.size(), QImage::Format_RGB32);
+    dots.fill(kBackground);
     const int w = dots.width();
     const int h = dots.height();
     auto* const bits = reinterpret_cast<QRgb*>(dots.bits());
     const auto stride = static_cast<std::ptrdiff_t>(dots.bytesPerLine() / 4);
     std::array<QRgb, 6> colours{};
-    for (std::size_t k = 0; k < colours.size(); ++k) colours[k] = OriginColour(static_cast<OriginKind>(k)).rgba();
-    for (std::size_t i = 0; i < points.size(); ++i) {
+    for (std::size_t k = 0; k < colours.size(); ++k) colours[k] = OriginColour(static_cast<OriginKind>(k)).rgb();
+    // The dot's top left pixel, when the dot and `margin` pixels around it are inside.
+    int px = 0, py = 0;
+    const auto inside = [&](std::size_t i, int margin) {
         const MapPoint p = view.ToPixel(points[i]);
-        const int x = static_cast<int>(std::floor(p.x)) - area.left();
-        const int y = static_cast<int>(std::floor(p.y)) - area.top();
-        if (x < 0 || y < 0 || x + 1 >= w || y + 1 >= h) continue;
+        px = static_cast<int>(std::floor(p.x)) - area.left();
+        py = static_cast<int>(std::floor(p.y)) - area.top();
+        return px >= margin && py >= margin && px + 1 + margin < w && py + 1 + margin < h;
+    };
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        if (!inside(i, 0)) continue;
         const QRgb c = colours[static_cast<std::size_t>(sounds.Origin(i)) % colours.size()];
-        QRgb* const at = bits + y * stride + x;
+        QRgb* const at = bits + py * stride + px;
         at[0] = at[1] = at[stride] = at[stride + 1] = c;
+    }
+    // A ring around the 2 × 2 dot of each starred sound, on top of the dots.
+    static constexpr std::array<std::array<int, 2>, 12> kRing{
+        {{-1, -2}, {0, -2}, {1, -2}, {2, -1}, {2, 0}, {2, 1}, {1, 2}, {0, 2}, {-1, 2}, {-2, 1}, {-2, 0}, {-2, -1}}};
+    const QRgb star = kStar.rgb();
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        if (!sounds.Starred(i) || !inside(i, 2)) continue;
+        for (const auto& [dx, dy] : kRing) bits[(py + dy) * stride + px + dx] = star;
     }
     painter.drawImage(area.topLeft(), dots);
 
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(QColor(0xE0, 0xA8, 0x00), 1.2));
-    for (std::size_t i = 0; i < points.size(); ++i) {
-        if (!sounds.Starred(i)) continue;
-        const MapPoint p = view.ToPixel(points[i]);
-        if (area.contains(static_cast<int>(p.x), static_cast<int>(p.y))) painter.drawEllipse(At(p), 3.5, 3.5);
-    }
     painter.setPen(QPen(Qt::black, 1));
     for (const std::size_t i : marks.selected) {
         if (i >= points.size()) continue;
@@ -166,8 +176,8 @@ void PaintMap(QPainter& painter, const QRect& area, std::span<const MapPoint> po
             painter.setPen(kText);
             painter.drawText(QPoint(area.left() + 8 + line, y + metrics.ascent()), OriginKindName(kind));
         }
-        painter.setPen(QPen(QColor(0xE0, 0xA8, 0x00), 1.2));
-        painter.drawEllipse(QPointF(area.left() + 8 + line / 4.0, y + line / 2.0), 3.5, 3.5);
+        painter.setPen(QPen(kStar, 1.2));
+        painter.drawEllipse(QPointF(area.left() + 8 + line / 4.0, y + line / 2.0), 3, 3);
         painter.setPen(kText);
         painter.drawText(QPoint(area.left() + 8 + line, y + metrics.ascent()), QStringLiteral("starred"));
     }

@@ -41,8 +41,8 @@ struct MapMarks {
 };
 
 // The map in `area`: the background, every point in its origin's colour
-// (2 × 2 pixels, written straight into an image, so 100,000 points take a
-// millisecond or two), a ring around each starred sound, then the marks.
+// (2 × 2 pixels) and a ring around each starred sound, written straight into
+// an image, so that 100,000 points take a few milliseconds; then the marks.
 // `points` and `sounds` are in the same order.
 void PaintMap(QPainter& painter, const QRect& area, std::span<const MapPoint> points, const SoundSet& sounds,
               const MapView& view, const MapMarks& marks = {});

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -17,8 +18,8 @@ using picture::MapAxes;
 using picture::MapPoint;
 
 void ExpectAt(MapPoint p, MapPoint expected) {
-    EXPECT_NEAR(p.x, expected.x, 1e-3);
-    EXPECT_NEAR(p.y, expected.y, 1e-3);
+    EXPECT_NEAR(p.x, expected.x, 1e-3F);
+    EXPECT_NEAR(p.y, expected.y, 1e-3F);
 }
 
 void ExpectAxis(std::span<const float> axis, std::vector<double> expected) {
@@ -100,21 +101,21 @@ TEST(SoundMap, NewSoundsArePlacedOnTheAxesItHasUntilTheLibraryGrowsByHalf) {
     EXPECT_EQ(map.Basis(), 40U);
     ASSERT_EQ(map.Points().size(), 60U);
     for (std::size_t i = 0; i < 40; ++i) EXPECT_EQ(map.Points()[i], before[i]);
-    EXPECT_EQ(map.Points()[59], map.Axes().Place(sounds.Code(59)));
+    ExpectAt(map.Points()[59], map.Axes().Place(sounds.Code(59)));
 
     // One more than half again: new axes from all 61.
     sounds.Add(61, values[60], OriginKind::Received, false);
     map.Update(sounds);
     EXPECT_EQ(map.Basis(), 61U);
-    EXPECT_EQ(picture::SoundMap(sounds).Points().size(), 61U);
-    for (std::size_t i = 0; i < 61; ++i) EXPECT_EQ(map.Points()[i], picture::SoundMap(sounds).Points()[i]);
+    const picture::SoundMap fresh(sounds);
+    EXPECT_TRUE(std::equal(map.Points().begin(), map.Points().end(), fresh.Points().begin(), fresh.Points().end()));
 
     // A sound that comes in between (an id given back by undo) moves the
     // others one place on; every point is placed again.
     sounds.Add(0, values[61], OriginKind::Edited, false);
     map.Update(sounds);
     ASSERT_EQ(map.Points().size(), 62U);
-    for (std::size_t i = 0; i < 62; ++i) EXPECT_EQ(map.Points()[i], map.Axes().Place(sounds.Code(i)));
+    for (std::size_t i = 0; i < 62; ++i) ExpectAt(map.Points()[i], map.Axes().Place(sounds.Code(i)));
 }
 
 TEST(MapView, FitZoomAndPanKeepWhatTheyPromise) {
