@@ -66,9 +66,11 @@ public:
 
     // New axes from the sounds, and every sound placed again.
     void Recompute(const SoundSet& sounds);
-    // Brings the map up to the set after sounds were added: recomputes when
-    // NeedsNewAxes, or else places the new sounds on the axes it has (only
-    // those, when they came after the others, as the library's ids do).
+    // Brings the map up to the set after sounds were added or removed:
+    // recomputes when NeedsNewAxes, or else places the new sounds on the axes
+    // it has (only those, when they came after the others, as the library's
+    // ids do; every sound after a removal or an id in between). A sound
+    // whose values were replaced in place moves on the next Recompute.
     void Update(const SoundSet& sounds);
     bool NeedsNewAxes(const SoundSet& sounds) const { return sounds.Size() * 2 > m_basis * 3 || m_basis == 0; }
 

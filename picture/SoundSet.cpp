@@ -28,6 +28,13 @@ void SoundSet::Add(SoundKey id, const nl3::Values& values, OriginKind origin, bo
     }
     const auto at = std::lower_bound(m_ids.begin(), m_ids.end(), id);
     const auto index = static_cast<std::ptrdiff_t>(at - m_ids.begin());
+    if (at != m_ids.end() && *at == id) {
+        PackCode(values, m_codes.data() + index * static_cast<std::ptrdiff_t>(m_width));
+        m_hashes[static_cast<std::size_t>(index)] = HashValues(values);
+        m_origins[static_cast<std::size_t>(index)] = origin;
+        m_starred[static_cast<std::size_t>(index)] = starred ? 1 : 0;
+        return;
+    }
     std::vector<std::uint8_t> code(m_width);
     PackCode(values, code.data());
     m_ids.insert(at, id);
@@ -35,6 +42,19 @@ void SoundSet::Add(SoundKey id, const nl3::Values& values, OriginKind origin, bo
     m_hashes.insert(m_hashes.begin() + index, HashValues(values));
     m_origins.insert(m_origins.begin() + index, origin);
     m_starred.insert(m_starred.begin() + index, starred ? 1 : 0);
+}
+
+bool SoundSet::Remove(SoundKey id) {
+    const std::optional<std::size_t> found = IndexOf(id);
+    if (!found) return false;
+    const auto index = static_cast<std::ptrdiff_t>(*found);
+    const auto width = static_cast<std::ptrdiff_t>(m_width);
+    m_ids.erase(m_ids.begin() + index);
+    m_codes.erase(m_codes.begin() + index * width, m_codes.begin() + (index + 1) * width);
+    m_hashes.erase(m_hashes.begin() + index);
+    m_origins.erase(m_origins.begin() + index);
+    m_starred.erase(m_starred.begin() + index);
+    return true;
 }
 
 bool SoundSet::SetStarred(SoundKey id, bool starred) {

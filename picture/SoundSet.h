@@ -19,8 +19,11 @@ using SoundKey = std::int64_t;  // the library's SoundId
 class SoundSet {
 public:
     // Adds a sound. Ids should come in ascending order (as the library hands
-    // them out); one that does not is put in its place, at a cost.
+    // them out); one that does not is put in its place, at a cost. An id
+    // that is there already has its values replaced.
     void Add(SoundKey id, const nl3::Values& values, OriginKind origin, bool starred);
+    // Takes a sound out (the library removed it); false when it is not there.
+    bool Remove(SoundKey id);
     // Changes a sound's star; false when the id is not there.
     bool SetStarred(SoundKey id, bool starred);
     void Reserve(std::size_t count);

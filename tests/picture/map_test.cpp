@@ -116,6 +116,28 @@ TEST(SoundMap, NewSoundsArePlacedOnTheAxesItHasUntilTheLibraryGrowsByHalf) {
     map.Update(sounds);
     ASSERT_EQ(map.Points().size(), 62U);
     for (std::size_t i = 0; i < 62; ++i) ExpectAt(map.Points()[i], map.Axes().Place(sounds.Code(i)));
+
+    // A removed sound takes its point with it.
+    ASSERT_TRUE(sounds.Remove(30));
+    EXPECT_FALSE(sounds.Remove(30));
+    map.Update(sounds);
+    ASSERT_EQ(map.Points().size(), 61U);
+    EXPECT_EQ(sounds.IndexOf(30), std::nullopt);
+    for (std::size_t i = 0; i < 61; ++i) ExpectAt(map.Points()[i], map.Axes().Place(sounds.Code(i)));
+}
+
+TEST(SoundSet, AnIdAddedAgainReplacesItsSound) {
+    const std::vector<nl3::Values> values = RandomValues(2, 1700000002);
+    picture::SoundSet sounds;
+    sounds.Add(5, values[0], OriginKind::Randomized, false);
+    sounds.Add(5, values[1], OriginKind::Edited, true);
+    ASSERT_EQ(sounds.Size(), 1U);
+    EXPECT_EQ(sounds.Hash(0), picture::HashValues(values[1]));
+    EXPECT_EQ(sounds.Origin(0), OriginKind::Edited);
+    EXPECT_TRUE(sounds.Starred(0));
+    EXPECT_TRUE(sounds.SetStarred(5, false));
+    EXPECT_FALSE(sounds.Starred(0));
+    EXPECT_FALSE(sounds.SetStarred(6, true));
 }
 
 TEST(MapView, FitZoomAndPanKeepWhatTheyPromise) {
