@@ -1304,7 +1304,8 @@ LibraryResult<MergeReport> SoundLibrary::MergeFrom(sqlite3* other, const std::st
             SoundWriter writer(m_db.get());
             Statement known(m_db.get(), std::string("SELECT 1 FROM sighting WHERE sound_id = ?1 AND time = ?2") +
                                             " AND origin = ?3 AND seed IS ?4 AND draw IS ?5 AND morph IS ?6" +
-                                            " AND date_text IS ?7 AND path IS ?8");
+                                            " AND date_text IS ?7 AND path IS ?8 AND generation IS ?9" +
+                                            " AND parents IS ?10 AND amount IS ?11 AND locks IS ?12");
             MergeReport added;
             for (OtherSound& sound : batch) {
                 std::optional<SoundId> target = writer.Find(*sound.bytes);
@@ -1352,4 +1353,10 @@ LibraryResult<MergeReport> SoundLibrary::MergeFrom(sqlite3* other, const std::st
     }
     if (const LibraryResult<void> done = flush(); !done) return done.error();
     return report;
+}
+
+LibraryResult<std::size_t> SoundLibrary::EachSoundValues(const std::function<void(const SoundValues&)>& visit) {
+    return Guarded("read the sounds' values", [&]() -> LibraryResult<std::size_t> {
+        return ReadEachSoundValues(m_db.get(), visit);
+    });
 }

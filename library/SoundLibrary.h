@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "LibraryResult.h"
+#include "LibraryValues.h"
 #include "Origin.h"
 
 struct sqlite3;
 
 using Bytes = std::vector<unsigned char>;
-using SoundId = std::int64_t;
 // Library times are milliseconds of calendar time (UTC).
 using LibraryTime = std::chrono::sys_time<std::chrono::milliseconds>;
 
@@ -217,6 +217,10 @@ public:
     // read-only and never written. Merging the same library again adds
     // nothing. Commits in batches, as Import does.
     LibraryResult<MergeReport> Merge(const std::string& otherPath);
+
+    // Every sound's values, ids ascending, in one read (LibraryValues.h):
+    // for the map and "more like this". Returns how many sounds were visited.
+    LibraryResult<std::size_t> EachSoundValues(const std::function<void(const SoundValues&)>& visit);
 
 private:
     SoundLibrary(std::string path, sqlite3* db, std::string readOnlyReason);

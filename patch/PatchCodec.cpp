@@ -53,12 +53,6 @@ public:
         return bit;
     }
 
-    std::uint32_t ReadBits(int count) {
-        std::uint32_t value = 0;
-        for (int i = 0; i < count; ++i) value = (value << 1) | ReadBit();
-        return value;
-    }
-
 private:
     const unsigned char* m_bytes;
 };
@@ -97,11 +91,22 @@ unsigned char BodySum(const Body& body) {
 }
 
 void GatherBody(const unsigned char* packed, Body& body) {
-    body.fill(0);
-    BitReader<7> from(packed);
-    BitWriter<8> to(body.data());
-    // The low five bits of the last packed byte carry nothing and are never read.
-    for (int k = 0; k < kBodyBits; ++k) to.WriteBit(from.ReadBit());
+    // Seven bits in, eight out, most significant first, through an
+    // accumulator rather than bit by bit: the library reads a million
+    // sounds this way. Bit 7 of a packed byte is never read, nor the low
+    // five bits of the last one.
+    std::uint32_t held = 0;
+    int bits = 0;
+    std::size_t in = 0;
+    for (unsigned char& out : body) {
+        while (bits < 8) {
+            held = (held << 7) | (packed[in++] & 0x7Fu);
+            bits += 7;
+        }
+        bits -= 8;
+        out = static_cast<unsigned char>(held >> bits);
+        held &= (1u << bits) - 1;
+    }
 }
 
 DecodeStatus DecodeBody(const unsigned char* packed, Body& body, Values& values) {
@@ -111,10 +116,20 @@ DecodeStatus DecodeBody(const unsigned char* packed, Body& body, Values& values)
     // values as they were.
     if (BodySum(body) != body[kChecksumByte]) return DecodeStatus::BadChecksum;
 
-    BitReader<8> in(body.data());
+    // Fields of up to 16 bits, read through an accumulator a byte at a time.
+    std::uint32_t held = 0;
+    int bits = 0;
+    std::size_t next = 0;
     for (std::size_t i = 0; i < kRows.size(); ++i) {
         const RowDef& row = kRows[i];
-        auto value = static_cast<std::int32_t>(in.ReadBits(row.bitWidth) >> row.shift);
+        while (bits < row.bitWidth) {
+            held = (held << 8) | body[next++];
+            bits += 8;
+        }
+        bits -= row.bitWidth;
+        const std::uint32_t field = held >> bits;
+        held &= (1u << bits) - 1;
+        auto value = static_cast<std::int32_t>(field >> row.shift);
         if (row.minValue < 0 && value > row.maxValue) value -= row.maxValue - row.minValue + 1;
         values[i] = value;
     }

@@ -1,5 +1,6 @@
 #include "LibraryCommands.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <ctime>
@@ -12,6 +13,7 @@
 #include "LibraryPath.h"
 #include "NL3Patch.h"
 #include "Sound.h"
+#include "PictureCommands.h"
 #include "SoundPrint.h"
 
 namespace {
@@ -362,6 +364,99 @@ int RunRemake(Args args) {
                     DescribeOrigin(sound->row.origin) + ")");
 }
 
+// Every sound of the library, packed for the map and for "more like this".
+LibraryResult<picture::SoundSet> ReadSounds(SoundLibrary& lib) {
+    picture::SoundSet sounds;
+    const LibraryResult<std::size_t> read = lib.EachSoundValues(
+        [&](const SoundValues& s) { sounds.Add(s.id, s.values, s.origin, s.starred); });
+    if (!read) return read.error();
+    return sounds;
+}
+
+std::string Distance(double distance) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.4f", distance);
+    return text;
+}
+
+int RunSimilar(Args args) {
+    Library library(args);
+    const auto count = args.Value("--count");
+    const bool json = args.Flag("--json");
+    const SoundId id = OneId(args);
+    const std::size_t k = count ? ParseNumber<std::size_t>(*count, "--count", 1, 1000) : 10;
+    SoundLibrary* lib = library.Open();
+    if (lib == nullptr) return 1;
+    // The sound itself first: a wrong ID gets the library's own words.
+    if (const LibraryResult<LibrarySound> sound = lib->Get(id); !sound) return Complain(sound.error().message);
+    const LibraryResult<picture::SoundSet> sounds = ReadSounds(*lib);
+    if (!sounds) return Complain(sounds.error().message);
+    const std::optional<std::size_t> index = sounds->IndexOf(id);
+    if (!index) return Complain("sound " + std::to_string(id) + " holds no whole sound");
+
+    if (json) std::cout << '[';
+    bool first = true;
+    for (const picture::Neighbour& n : picture::Nearest(*sounds, *index, k)) {
+        const LibraryResult<LibrarySound> near = lib->Get(n.id);
+        if (!near) return Complain(near.error().message);
+        if (json)
+            std::cout << (first ? "\n" : ",\n") << "{\"id\":" << n.id << ",\"distance\":" << Distance(n.distance)
+                      << ",\"name\":" << JsonString(near->row.name) << '}';
+        else
+            std::cout << n.id << '\t' << Distance(n.distance) << '\t' << near->row.name << '\n';
+        first = false;
+    }
+    if (json) std::cout << (first ? "]\n" : "\n]\n");
+    std::cout.flush();
+    return std::cout ? 0 : Complain("cannot write to standard output");
+}
+
+int RunDuplicates(Args args) {
+    Library library(args);
+    const bool json = args.Flag("--json");
+    args.Operands(0);
+    SoundLibrary* lib = library.Open();
+    if (lib == nullptr) return 1;
+    const LibraryResult<picture::SoundSet> sounds = ReadSounds(*lib);
+    if (!sounds) return Complain(sounds.error().message);
+
+    if (json) std::cout << '[';
+    bool firstGroup = true;
+    for (const std::vector<SoundId>& group : picture::SameValues(*sounds)) {
+        std::cout << (json ? (firstGroup ? "\n[" : ",\n[") : (firstGroup ? "" : "\n"));
+        bool first = true;
+        for (const SoundId id : group) {
+            const LibraryResult<LibrarySound> sound = lib->Get(id);
+            if (!sound) return Complain(sound.error().message);
+            if (json)
+                std::cout << (first ? "" : ",") << "{\"id\":" << id << ",\"name\":" << JsonString(sound->row.name) << '}';
+            else
+                std::cout << id << '\t' << sound->row.name << '\n';
+            first = false;
+        }
+        if (json) std::cout << ']';
+        firstGroup = false;
+    }
+    if (json) std::cout << (firstGroup ? "]\n" : "\n]\n");
+    std::cout.flush();
+    return std::cout ? 0 : Complain("cannot write to standard output");
+}
+
+int RunMap(Args args) {
+    Library library(args);
+    const auto out = args.Value("-o");
+    const PictureSize size = ParseSize(args.Value("--size"), {1200, 900});
+    args.Operands(0);
+    if (!out) Fail("map needs -o PICTURE, the PNG file to write");
+    SoundLibrary* lib = library.Open();
+    if (lib == nullptr) return 1;
+    const LibraryResult<picture::SoundSet> sounds = ReadSounds(*lib);
+    if (!sounds) return Complain(sounds.error().message);
+    if (sounds->Size() == 0) std::cerr << "pelorin-cli: the library holds no sound; the map is empty\n";
+    std::string error;
+    return WriteMapPicture(*sounds, size, *out, error) ? 0 : Complain(error);
+}
+
 }  // namespace
 
 int RunLibrary(const std::vector<std::string>& args) {
@@ -378,6 +473,9 @@ int RunLibrary(const std::vector<std::string>& args) {
     if (command == "repair") return RunRepair(std::move(rest));
     if (command == "merge") return RunMerge(std::move(rest));
     if (command == "remake") return RunRemake(std::move(rest));
+    if (command == "similar") return RunSimilar(std::move(rest));
+    if (command == "duplicates") return RunDuplicates(std::move(rest));
+    if (command == "map") return RunMap(std::move(rest));
     Fail("unknown library command '" + command + "' (see pelorin-cli library --help)");
 }
 

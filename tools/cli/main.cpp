@@ -19,6 +19,7 @@
 #include "Morph.h"
 #include "NL3Patch.h"
 #include "PelorinVersion.h"
+#include "PictureCommands.h"
 #include "ParamTable.h"
 #include "Sound.h"
 #include "SoundPrint.h"
@@ -124,6 +125,28 @@ constexpr Command kCommands[] = {
      "(characters that do not print show as ?), then one line \"INDEX<TAB>LABEL<TAB>VALUE\"\n"
      "a parameter. With --json, one JSON object a sound, one a line.\n",
      /*readsFile=*/true},
+    {"card", "FILE -o PICTURE [--size WxH]", "a small picture of all the rows of the sound in FILE",
+     "\n"
+     "A PNG picture of the one sound in FILE: each section a band in its own colour,\n"
+     "each row a bar as high as its value within its range (morph amounts grow up or\n"
+     "down from the middle). The oscillators to the voice on the first line, the four\n"
+     "morph groups on the second. Equal sounds give equal pictures.\n"
+     "\n"
+     "  -o PICTURE  the PNG file to write\n"
+     "  --size WxH  its size in pixels, 16 to 8000 each (default 468x96)\n",
+     /*readsFile=*/true},
+    {"envelopes", "FILE -o PICTURE [--size WxH]", "the envelopes and LFOs of the sound in FILE as curves",
+     "\n"
+     "A PNG picture of the one sound in FILE: the amp, filter and mod envelopes and\n"
+     "the two LFOs, one above the other. An envelope's stages are as wide as their\n"
+     "sliders are high (so its time runs logarithmically, from about 0.5 ms to 45 s\n"
+     "a stage), with the key let go at the dashed line; the filter and mod envelopes\n"
+     "are scaled by their amounts. An LFO shows its shape and amount, more cycles\n"
+     "the faster it runs, and its rate.\n"
+     "\n"
+     "  -o PICTURE  the PNG file to write\n"
+     "  --size WxH  its size in pixels, 16 to 8000 each (default 360x500)\n",
+     /*readsFile=*/true},
     {"ports", "", "the MIDI input and output devices",
      "\nOne line a MIDI device: in or out, its MIDI system, its name.\n"},
     {"receive", "--in NAME --out NAME [-o FILE] [--keep [--library FILE]] [--trace]",
@@ -163,7 +186,8 @@ constexpr Command kCommands[] = {
      "  --ms T        1 to 60000 (default 500)\n"
      "  --channel C   MIDI channel 1 to 16 (default 1)\n"
      "  --trace       every MIDI message out on standard error\n"},
-    {"library", "COMMAND [options] [--library FILE]", "the sound library: list, import, export, star, show, backup, repair, merge",
+    {"library", "COMMAND [options] [--library FILE]",
+     "the sound library: list, import, export, star, show, backup, repair, merge, remake, similar, duplicates, map",
      kLibraryDetails},
 };
 
@@ -339,10 +363,6 @@ Sound OneSound(const std::string& path, const std::string& what) {
     return Sound::FromMessage(sounds.front().data(), sounds.front().size()).value();
 }
 
-Bytes MessageOf(const Sound& sound) {
-    const Sound::Message m = sound.ToMessage();
-    return Bytes(m.begin(), m.end());
-}
 
 int RunBreed(Args args) {
     const auto count = args.Value("--count");
@@ -381,7 +401,7 @@ int RunBreed(Args args) {
     if (parents.empty()) Fail("breed takes 1 to 4 parent sounds; the FILEs hold none");
 
     std::vector<Bytes> messages;
-    for (const Sound& child : BreedRun(parents, settings, seedValue, children)) messages.push_back(MessageOf(child));
+    for (const Sound& child : BreedRun(parents, settings, seedValue, children)) messages.push_back(MessageBytes(child));
     return Output(messages, out);
 }
 
@@ -394,7 +414,7 @@ int RunMorph(Args args) {
     const int t = static_cast<int>(ParseNumber<std::uint64_t>(*at, "--at", 0, 100));
     const Sound a = OneSound(files[0], "A");
     const Sound b = OneSound(files[1], "B");
-    return Output({MessageOf(Morph(a, b, t).value())}, out);
+    return Output({MessageBytes(Morph(a, b, t).value())}, out);
 }
 
 int RunDiff(Args args) {
@@ -445,6 +465,17 @@ int RunDecode(Args args) {
     return 0;
 }
 
+int RunPicture(Args args, SoundPicture picture, PictureSize fallback) {
+    const auto out = args.Value("-o");
+    const PictureSize size = ParseSize(args.Value("--size"), fallback);
+    const std::string path = args.Operands(1)[0];
+    const std::string command = picture == SoundPicture::Card ? "card" : "envelopes";
+    if (!out) Fail(command + " needs -o PICTURE, the PNG file to write");
+    const Sound sound = OneSound(path, command);
+    std::string error;
+    return WriteSoundPicture(picture, sound.Values(), size, *out, error) ? 0 : Complain(error);
+}
+
 int Run(const Command& command, const std::vector<std::string>& args) {
     const std::string name = command.name;
     if (name == "init") return RunInit(Args(args));
@@ -454,6 +485,8 @@ int Run(const Command& command, const std::vector<std::string>& args) {
     if (name == "breed") return RunBreed(Args(args));
     if (name == "morph") return RunMorph(Args(args));
     if (name == "diff") return RunDiff(Args(args));
+    if (name == "card") return RunPicture(Args(args), SoundPicture::Card, {468, 96});
+    if (name == "envelopes") return RunPicture(Args(args), SoundPicture::Envelopes, {360, 500});
     if (name == "ports") return RunPorts(args);
     if (name == "receive") return RunReceive(args);
     if (name == "play") return RunPlay(args);

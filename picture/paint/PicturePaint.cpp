@@ -1,0 +1,218 @@
+#include "PicturePaint.h"
+
+#include <QBuffer>
+#include <QPainterPath>
+#include <QPen>
+#include <QPolygonF>
+#include <array>
+#include <cmath>
+
+namespace picture {
+
+namespace {
+
+QPointF At(MapPoint p) { return QPointF(static_cast<double>(p.x), static_cast<double>(p.y)); }
+
+QColor Rgb(std::uint32_t rgb) { return QColor::fromRgb(static_cast<QRgb>(rgb | 0xFF000000U)); }
+
+const QColor kBackground(0xFA, 0xFA, 0xF7);
+const QColor kAxis(0xC8, 0xC8, 0xC0);
+const QColor kText(0x30, 0x30, 0x30);
+const QColor kStar(0xE0, 0xA8, 0x00);
+
+constexpr std::array<const char*, 6> kShapeNames{"Triangle", "Saw", "Square", "Random", "Smooth random",
+                                                 "Rhythm random"};
+
+QString LfoTitle(int number, const LfoCurve& lfo) {
+    QString title = QStringLiteral("LFO %1  %2  ").arg(number).arg(kShapeNames.at(static_cast<std::size_t>(lfo.shape)));
+    if (lfo.clockSync)
+        title += QStringLiteral("clock ÷ %1").arg(lfo.rate);
+    else
+        title += lfo.hertz < 10 ? QStringLiteral("%1 Hz").arg(lfo.hertz, 0, 'f', 2) : QStringLiteral("%1 Hz").arg(lfo.hertz, 0, 'f', 0);
+    if (lfo.oneShot) title += QStringLiteral("  once");
+    return title;
+}
+
+// One curve in its panel: x from 0 to `xSpan`, levels from -1 to 1 (or 0 to
+// 1 when `unipolar`), the baseline drawn first.
+void PaintCurve(QPainter& painter, const QRectF& panel, const QString& title, std::span<const CurvePoint> points,
+                float xSpan, bool unipolar, QColor colour, std::optional<float> keyUp) {
+    const QFontMetricsF metrics(painter.font());
+    painter.setPen(kText);
+    painter.drawText(panel.topLeft() + QPointF(4, metrics.ascent() + 2), title);
+    const QRectF plot = panel.adjusted(6, metrics.height() + 6, -6, -4);
+    const double base = unipolar ? plot.bottom() : plot.center().y();
+    const double height = unipolar ? plot.height() : plot.height() / 2;
+    painter.setPen(QPen(kAxis, 1));
+    painter.drawLine(QPointF(plot.left(), base), QPointF(plot.right(), base));
+    if (keyUp) {
+        QPen dashed(kAxis, 1, Qt::DashLine);
+        painter.setPen(dashed);
+        const double x = plot.left() + plot.width() * static_cast<double>(*keyUp / xSpan);
+        painter.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
+    }
+    QPolygonF line;
+    line.reserve(static_cast<qsizetype>(points.size()));
+    for (const CurvePoint& p : points)
+        line << QPointF(plot.left() + plot.width() * static_cast<double>(p.x / xSpan),
+                        base - height * static_cast<double>(p.level));
+    painter.setPen(QPen(colour, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.drawPolyline(line);
+}
+
+}  // namespace
+
+QColor OriginColour(OriginKind origin) {
+    switch (origin) {
+        case OriginKind::Randomized: return QColor(0x2E, 0x6F, 0xD8);
+        case OriginKind::Received: return QColor(0xD3, 0x54, 0x00);
+        case OriginKind::File: return QColor(0x1E, 0x84, 0x49);
+        case OriginKind::Edited: return QColor(0x8E, 0x44, 0xAD);
+        case OriginKind::Imported: return QColor(0x11, 0x8A, 0x8A);
+        case OriginKind::Evolved: return QColor(0xC0, 0x39, 0x2B);
+        case OriginKind::Other: break;
+    }
+    return QColor(0x7F, 0x7F, 0x7F);
+}
+
+void PaintEnvelopes(QPainter& painter, const QRectF& area, const EnvelopePicture& picture) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillRect(area, kBackground);
+    const double h = area.height() / 5;
+    const auto panel = [&](int i) { return QRectF(area.left(), area.top() + h * i, area.width(), h); };
+    PaintCurve(painter, panel(0), QStringLiteral("Amp envelope"), picture.amp.points, kEnvelopeSlots, true,
+               Rgb(SectionColour(nl3::Section::AmpEnv)), picture.amp.keyUp);
+    PaintCurve(painter, panel(1), QStringLiteral("Filter envelope"), picture.filter.points, kEnvelopeSlots, false,
+               Rgb(SectionColour(nl3::Section::FilterEnv)), picture.filter.keyUp);
+    PaintCurve(painter, panel(2), QStringLiteral("Mod envelope"), picture.mod.points, kEnvelopeSlots, false,
+               Rgb(SectionColour(nl3::Section::ModEnv)), picture.mod.keyUp);
+    PaintCurve(painter, panel(3), LfoTitle(1, picture.lfo1), picture.lfo1.points, 1, false,
+               Rgb(SectionColour(nl3::Section::Lfo1)), std::nullopt);
+    PaintCurve(painter, panel(4), LfoTitle(2, picture.lfo2), picture.lfo2.points, 1, false,
+               Rgb(SectionColour(nl3::Section::Lfo2)), std::nullopt);
+    painter.restore();
+}
+
+void PaintCard(QPainter& painter, const QRectF& area, const CardGeometry& card) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.fillRect(area, Qt::white);
+    const auto place = [&](const CardRect& r) {
+        return QRectF(area.left() + area.width() * static_cast<double>(r.x),
+                      area.top() + area.height() * static_cast<double>(r.y),
+                      area.width() * static_cast<double>(r.width), area.height() * static_cast<double>(r.height));
+    };
+    for (const CardRect& band : card.bands) painter.fillRect(place(band), Rgb(band.rgb));
+    // Bars antialiased, so that a bar narrower than a pixel still shows.
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    for (const CardRect& bar : card.bars) {
+        painter.setBrush(Rgb(bar.rgb));
+        painter.drawRect(place(bar));
+    }
+    painter.restore();
+}
+
+void PaintMap(QPainter& painter, const QRect& area, std::span<const MapPoint> points, const SoundSet& sounds,
+              const MapView& view, const MapMarks& marks) {
+    painter.save();
+    // Dots and star rings are written straight into an opaque image, which
+    // is then copied in one go: painting 100,000 of them one by one through
+    // QPainter would take far longer than a frame.
+    QImage dots(area.size(), QImage::Format_RGB32);
+    dots.fill(kBackground);
+    const int w = dots.width();
+    const int h = dots.height();
+    auto* const bits = reinterpret_cast<QRgb*>(dots.bits());
+    const auto stride = static_cast<std::ptrdiff_t>(dots.bytesPerLine() / 4);
+    std::array<QRgb, 6> colours{};
+    for (std::size_t k = 0; k < colours.size(); ++k) colours[k] = OriginColour(static_cast<OriginKind>(k)).rgb();
+    // The dot's top left pixel, when the dot and `margin` pixels around it are inside.
+    int px = 0, py = 0;
+    const auto inside = [&](std::size_t i, int margin) {
+        const MapPoint p = view.ToPixel(points[i]);
+        px = static_cast<int>(std::floor(p.x)) - area.left();
+        py = static_cast<int>(std::floor(p.y)) - area.top();
+        return px >= margin && py >= margin && px + 1 + margin < w && py + 1 + margin < h;
+    };
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        if (!inside(i, 0)) continue;
+        const QRgb c = colours[static_cast<std::size_t>(sounds.Origin(i)) % colours.size()];
+        QRgb* const at = bits + py * stride + px;
+        at[0] = at[1] = at[stride] = at[stride + 1] = c;
+    }
+    // A ring around the 2 × 2 dot of each starred sound, on top of the dots.
+    static constexpr std::array<std::array<int, 2>, 12> kRing{
+        {{-1, -2}, {0, -2}, {1, -2}, {2, -1}, {2, 0}, {2, 1}, {1, 2}, {0, 2}, {-1, 2}, {-2, 1}, {-2, 0}, {-2, -1}}};
+    const QRgb star = kStar.rgb();
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        if (!sounds.Starred(i) || !inside(i, 2)) continue;
+        for (const auto& [dx, dy] : kRing) bits[(py + dy) * stride + px + dx] = star;
+    }
+    painter.drawImage(area.topLeft(), dots);
+
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(Qt::black, 1));
+    for (const std::size_t i : marks.selected) {
+        if (i >= points.size()) continue;
+        const MapPoint p = view.ToPixel(points[i]);
+        painter.drawRect(QRectF(At(p) - QPointF(2.5, 2.5), QSizeF(6, 6)));
+    }
+    if (marks.shown && *marks.shown < points.size()) {
+        const MapPoint p = view.ToPixel(points[*marks.shown]);
+        painter.setPen(QPen(Qt::white, 4));
+        painter.drawEllipse(At(p) + QPointF(1, 1), 7, 7);
+        painter.setPen(QPen(QColor(0xC0, 0x10, 0x10), 2));
+        painter.drawEllipse(At(p) + QPointF(1, 1), 7, 7);
+    }
+    if (marks.legend) {
+        const QFontMetrics metrics(painter.font());
+        const int line = metrics.height();
+        int y = area.bottom() - 6 - line * 6;
+        for (int k = 0; k < 5; ++k, y += line) {
+            const auto kind = static_cast<OriginKind>(k);
+            painter.fillRect(QRect(area.left() + 8, y + line / 4, line / 2, line / 2), OriginColour(kind));
+            painter.setPen(kText);
+            painter.drawText(QPoint(area.left() + 8 + line, y + metrics.ascent()), OriginKindName(kind));
+        }
+        painter.setPen(QPen(kStar, 1.2));
+        painter.drawEllipse(QPointF(area.left() + 8 + line / 4.0, y + line / 2.0), 3, 3);
+        painter.setPen(kText);
+        painter.drawText(QPoint(area.left() + 8 + line, y + metrics.ascent()), QStringLiteral("starred"));
+    }
+    painter.restore();
+}
+
+QImage EnvelopeImage(const nl3::Values& values, QSize size) {
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    PaintEnvelopes(painter, QRectF(QPointF(0, 0), QSizeF(size)), EnvelopeGeometry(values));
+    return image;
+}
+
+QImage CardImage(const nl3::Values& values, QSize size) {
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    PaintCard(painter, QRectF(QPointF(0, 0), QSizeF(size)), SoundCardGeometry(values));
+    return image;
+}
+
+QImage MapImage(std::span<const MapPoint> points, const SoundSet& sounds, QSize size) {
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    const MapView view = MapView::Fit(BoundsOf(points), size.width(), size.height(), 16);
+    PaintMap(painter, QRect(QPoint(0, 0), size), points, sounds, view);
+    return image;
+}
+
+QByteArray PngBytes(const QImage& image) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG")) return {};
+    return bytes;
+}
+
+}  // namespace picture
