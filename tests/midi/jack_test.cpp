@@ -292,6 +292,7 @@ TEST(Cli, SendVerifyAsksAfterEverySoundAndSaysWhatIsWrong) {
         const Result r = RunCommand({kCli, "send", file.string(), "--out", synth.Name(), "--in", synth.Name(), "--verify"}, dir);
         EXPECT_EQ(r.code, 0) << r.err;
         EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.out, "sent 2 of 2, verified 2\n");
         EXPECT_EQ(synth.Received(), (std::vector<std::string>{sounds[0], kDumpHex, sounds[1], kDumpHex}));
     }
     {
@@ -300,8 +301,8 @@ TEST(Cli, SendVerifyAsksAfterEverySoundAndSaysWhatIsWrong) {
         ASSERT_TRUE(synth.Ready()) << synth.Proc().Err();
         const Result r = RunCommand({kCli, "send", file.string(), "--out", synth.Name(), "--in", synth.Name(), "--verify"}, dir);
         EXPECT_EQ(r.code, 1);
-        EXPECT_EQ(r.err.rfind("pelorin-cli: sound 1 of 2 went out, but the check failed: the synth's answer is not a usable "
-                              "sound: checksum failed", 0),
+        EXPECT_EQ(r.err.rfind("pelorin-cli: sent 1 of 2, verified 0: sound 1 of 2 went out, but the check failed: the "
+                              "synth's answer is not a usable sound: checksum failed", 0),
                   0u)
             << r.err;
     }

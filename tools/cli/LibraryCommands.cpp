@@ -153,21 +153,34 @@ int RunImport(Args args) {
 int RunExport(Args args) {
     Library library(args);
     const bool starred = args.Flag("--starred");
-    const std::optional<std::string> out = args.Value("-o");
+    const bool all = args.Flag("--all");
+    OutputTarget out = TakeOutput(args);
     std::vector<SoundId> ids;
     for (const std::string& operand : args.Rest()) ids.push_back(ParseId(operand));
-    if (starred == !ids.empty()) Fail("export takes sound IDs or --starred");
+    if (int{starred} + int{all} + int{!ids.empty()} > 1) Fail("export takes sound IDs, --starred or --all, one of them");
     SoundLibrary* lib = library.Open();
     if (lib == nullptr) return 1;
+    out.library = lib->Path();
 
     if (starred) {
         LibraryResult<std::vector<SoundId>> found = lib->StarredIds();
         if (!found) return Complain(found.error().message);
         if (found->empty()) return Complain("no sound in the library is starred");
         ids = std::move(*found);
+    } else if (ids.empty()) {
+        // No IDs: every sound, in the order list shows them.
+        std::optional<SoundRow> last;
+        for (;;) {
+            LibraryResult<std::vector<SoundRow>> page = lib->List({}, last ? &*last : nullptr, kListPage);
+            if (!page) return Complain(page.error().message);
+            for (const SoundRow& row : *page) ids.push_back(row.id);
+            if (page->size() < kListPage) break;
+            last = page->back();
+        }
+        if (ids.empty()) return Complain("the library holds no sound to export");
     }
-    if (out) {
-        const LibraryResult<std::size_t> written = lib->ExportSyx(ids, *out);
+    if (out.path) {
+        const LibraryResult<std::size_t> written = lib->ExportSyx(ids, *out.path, out.Options());
         return written ? 0 : Complain(written.error().message);
     }
     std::vector<Bytes> messages;
@@ -177,7 +190,7 @@ int RunExport(Args args) {
         messages.push_back(std::move(sound->message));
     }
     std::string error;
-    return WriteMessages(messages, "", error) ? 0 : Complain(error);
+    return WriteMessages(messages, out, error) ? 0 : Complain(error);
 }
 
 // The one ID a command takes.

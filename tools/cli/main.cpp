@@ -12,6 +12,7 @@
 #include "CliArgs.h"
 #include "CliIo.h"
 #include "LibraryCommands.h"
+#include "LibraryPath.h"
 #include "Locks.h"
 #include "MidiCommands.h"
 #include "NL3Patch.h"
@@ -41,14 +42,17 @@ constexpr const char* kFileNote =
 constexpr const char* kOutputNote =
     "\n"
     "With -o FILE the messages are written as raw SysEx (.syx); otherwise each goes\n"
-    "to standard output as one line of hex bytes.\n";
+    "to standard output as one line of hex bytes. -o - writes the raw SysEx to\n"
+    "standard output; a FIFO, a device or a symlink's target is written into. An\n"
+    "existing file is replaced only with --force, whole or not at all; a folder or\n"
+    "the sound library's own files are never written.\n";
 
 constexpr Command kCommands[] = {
-    {"init", "[-o FILE]", "the message of a freshly built patch",
+    {"init", "[-o FILE [--force]]", "the message of a freshly built patch",
      "\nThe message of a freshly built patch (\"Init Patch\").\n", /*readsFile=*/false, /*writes=*/true},
     {"randomize",
      "[--seed N] [--morph LIST | --no-morph] [--date YY/MM/DD] [--count K]\n"
-     "                          [--from FILE [--lock LIST] [--amount P]] [-o FILE]\n"
+     "                          [--from FILE [--lock LIST] [--amount P]] [-o FILE [--force]]\n"
      "                          [--keep [--library FILE]]",
      "new random sounds, or variations of one",
      "\n"
@@ -72,7 +76,7 @@ constexpr Command kCommands[] = {
      "  --library FILE   the library for --keep (default: PELORIN_LIBRARY, else the\n"
      "                   one the window uses)\n",
      /*readsFile=*/false, /*writes=*/true},
-    {"panic", "FILE [-o FILE]", "the quiet \"!Panic!\" version of each sound in FILE",
+    {"panic", "FILE [-o FILE [--force]]", "the quiet \"!Panic!\" version of each sound in FILE",
      "\nThe quiet \"!Panic!\" version of each sound in FILE.\n", /*readsFile=*/true, /*writes=*/true},
     {"decode", "FILE [--json]", "the name and all 234 parameters of each sound in FILE",
      "\n"
@@ -82,7 +86,7 @@ constexpr Command kCommands[] = {
      /*readsFile=*/true},
     {"ports", "", "the MIDI input and output devices",
      "\nOne line a MIDI device: in or out, its MIDI system, its name.\n"},
-    {"receive", "--in NAME --out NAME [-o FILE] [--keep [--library FILE]] [--trace]",
+    {"receive", "--in NAME --out NAME [-o FILE [--force]] [--keep [--library FILE]] [--trace]",
      "asks the synth for its current sound",
      "\n"
      "Asks the synth on MIDI Out NAME for its current sound and waits for the answer\n"
@@ -106,7 +110,9 @@ constexpr Command kCommands[] = {
      "  --gap MS  the pause after each sound, for the synth to store it: 0 to 10000\n"
      "            milliseconds (default 20)\n"
      "  --verify  after each sound, ask the synth (answering on MIDI In NAME) for\n"
-     "            the sound it holds and compare it value by value\n"
+     "            the sound it holds and compare it value by value; a check that\n"
+     "            gets no answer is tried once more, the sound sent again. The\n"
+     "            last line says \"sent K of N, verified V\"\n"
      "  --trace   every MIDI message out and in on standard error\n",
      /*readsFile=*/true},
     {"play", "--out NAME [--note N] [--velocity V] [--ms T] [--channel C] [--trace]",
@@ -194,13 +200,13 @@ Bytes MessageOf(NL3Patch& patch) {
     return Bytes(m, m + patch.GetMessageLength());
 }
 
-int Output(const std::vector<Bytes>& messages, const std::optional<std::string>& outPath) {
+int Output(const std::vector<Bytes>& messages, const OutputTarget& out) {
     std::string error;
-    return WriteMessages(messages, outPath.value_or(""), error) ? 0 : Complain(error);
+    return WriteMessages(messages, out, error) ? 0 : Complain(error);
 }
 
 int RunInit(Args args) {
-    const auto out = args.Value("-o");
+    const OutputTarget out = TakeOutput(args);
     args.Operands(0);
     const Sound::Message message = Sound().ToMessage();
     return Output({Bytes(message.begin(), message.end())}, out);
@@ -222,11 +228,18 @@ int RunRandomize(Args args) {
     const auto from = args.Value("--from");
     const auto lockList = args.Value("--lock");
     const auto amountText = args.Value("--amount");
-    const auto out = args.Value("-o");
+    OutputTarget out = TakeOutput(args);
     const bool keep = args.Flag("--keep");
     const auto library = args.Value("--library");
     args.Operands(0);
     if (library && !keep) Fail("--library goes with --keep");
+    // The library the sounds are kept in is never what -o writes over.
+    if (keep) out.library = library.value_or(DefaultLibraryPath());
+    // A refused output is known before anything is drawn or kept.
+    if (out.path) {
+        const WriteResult target = CheckWriteTarget(*out.path, out.Options());
+        if (!target) Fail(target.Message());
+    }
 
     if (morphList && noMorph) Fail("--morph and --no-morph exclude each other");
     // Locked rows and a variation are about a sound to start from.
@@ -288,7 +301,7 @@ int RunRandomize(Args args) {
 
 
 int RunPanic(Args args) {
-    const auto out = args.Value("-o");
+    const OutputTarget out = TakeOutput(args);
     const std::string path = args.Operands(1)[0];
     std::vector<Bytes> result;
     // One working patch for every sound: each decode replaces all of it.
