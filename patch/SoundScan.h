@@ -116,7 +116,7 @@ struct ScanReport {
     std::optional<ReadError> fault;
     std::optional<SoundFormat> format;
     std::size_t sounds = 0;
-    std::vector<ScanSkip> skipped;  // in file order, at most SoundScanner::kKeptSkips
+    std::vector<ScanSkip> skipped;  // in the order found, at most SoundScanner::kKeptSkips
     std::size_t moreSkipped = 0;    // skips beyond those
     bool stopped = false;           // onSound asked to stop
 };

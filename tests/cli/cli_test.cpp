@@ -148,7 +148,7 @@ TEST_F(Cli, MorphSwitchesReachTheSound) {
         {"", {false, false, false, false}},
     };
     for (const Case& c : cases) {
-        const Result r = Run(std::string("randomize --seed 9 --date 24/05/17 -o r.syx ") + c.options);
+        const Result r = Run(std::string("randomize --seed 9 --date 24/05/17 -o r.syx --force ") + c.options);
         ASSERT_EQ(r.status, 0) << r.err;
         const std::vector<std::string> rows = Lines(Run("decode r.syx").out);
         ASSERT_EQ(rows.size(), 235u);
@@ -228,13 +228,13 @@ TEST_F(Cli, BadOptionsGetOneClearLine) {
         {"panic good.syx -o a.syx -o b.syx", "option -o is given more than once"},
         {"receive --in a --out b --in a", "option --in is given more than once"},
         {"send good.syx --out a --out b", "option --out is given more than once"},
-        {"randomize -o /nonexistent-dir/x.syx", "cannot create /nonexistent-dir/x.syx"},
+        {"randomize -o /nonexistent-dir/x.syx", "cannot write /nonexistent-dir/x.syx: No such file or directory"},
         {"randomize --lock 3", "--lock needs --from FILE"},
         {"randomize --amount 25", "--amount needs --from FILE"},
         {"randomize --from good.syx --amount 101", "--amount takes a whole number from 0 to 100"},
         {"randomize --from good.syx --lock 3,osc,lfo9", "--lock: item 3 (\"lfo9\")"},
         {"randomize --from two.syx", "--from takes a file with one sound; two.syx holds 2"},
-        {"randomize --from missing.syx", "cannot open missing.syx"},
+        {"randomize --from missing.syx", "missing.syx cannot be opened: No such file"},
         {"randomize --library lib.sqlite", "--library goes with --keep"},
         {"receive --in a --out b --library lib.sqlite", "--library goes with --keep"},
     };
@@ -286,7 +286,7 @@ TEST_F(Cli, RandomizeKeepsWhatItMadeWithTheSeed) {
 // YY is 20YY: 2000 and 2024 had a 29 February.
 TEST_F(Cli, DateTakesEveryCalendarDay) {
     for (const std::string date : {"24/02/29", "00/02/29", "99/12/31", "01/01/01"}) {
-        const Result r = Run("randomize --seed 1 -o r.syx --date " + date);
+        const Result r = Run("randomize --seed 1 -o r.syx --force --date " + date);
         ASSERT_EQ(r.status, 0) << date << ": " << r.err;
         EXPECT_EQ(Lines(Run("decode r.syx").out).at(0).substr(0, 14), "name\t" + date + "-") << date;
     }
@@ -382,14 +382,14 @@ TEST_F(Cli, BadInputFilesAreRefusedWhole) {
         std::string stdinText = "";
     };
     const std::vector<Case> cases = {
-        {"missing.syx", std::nullopt, "cannot open missing.syx: No such file or directory"},
+        {"missing.syx", std::nullopt, "missing.syx cannot be opened: No such file or directory"},
         {"folder", std::nullopt, "folder is a directory, not a file of sounds"},
         // Open works, read fails: unreadable even for root.
-        {"/proc/self/mem", std::nullopt, "cannot read /proc/self/mem: Input/output error"},
+        {"/proc/self/mem", std::nullopt, "/proc/self/mem cannot be read: Input/output error"},
         {"sparse-over.syx", std::nullopt, "sparse-over.syx holds more than 64 MiB"},
-        {"/dev/zero", std::nullopt, "/dev/zero holds more than 64 MiB"},
+        {"/dev/zero", std::nullopt, "/dev/zero is a device, not a file of sounds"},
         // At the limit it is read, and judged.
-        {"sparse-limit.syx", std::nullopt, "sparse-limit.syx: line 1, column 1: 0x00 is not a hex digit"},
+        {"sparse-limit.syx", std::nullopt, "sparse-limit.syx: not a .syx or hex file"},
         {"empty.syx", Bytes{}, "empty.syx: no SysEx message (F0 ... F7) in it"},
         {"truncated.syx", good + cut, "truncated.syx: message 2 at byte 261 has no F7: the input ends after 100"},
         {"unterminated.syx", cut + good, "message 1 at byte 0 has no F7: a new message starts at byte 100"},
@@ -414,7 +414,7 @@ TEST_F(Cli, BadInputFilesAreRefusedWhole) {
         {"status.txt", text(goodHex + "\n" + std::string(kInitHex).replace(24, 2, "EE")),
          "message 2 at line 3, column 1: byte 8 is 0xEE, but every byte between F0 and F7 must be below 0x80 "
          "(at line 3, column 25)"},
-        {"-", std::nullopt, "standard input: line 1, column 1: 'h' is not a hex digit", "hello\n"},
+        {"-", std::nullopt, "standard input: not a .syx or hex file", "hello\n"},
     };
     for (const Case& c : cases) {
         if (c.content) Write(c.file, *c.content);

@@ -389,7 +389,7 @@ TEST_F(Library, ImportReportsWhatItSkippedAndWhere) {
         {"cut.syx", 0, "message cut short by a new F0 after 50 bytes"},
         {"cut.syx", 311, "unterminated message: 70 bytes without F7"},
         {"empty.syx", std::nullopt, "is empty"},
-        {"folder.syx", std::nullopt, "is a folder"},
+        {"folder.syx", std::nullopt, "is a directory, not a file of sounds"},
         {"missing.syx", std::nullopt, "cannot be opened: No such file"},
     };
     std::vector<std::string> paths;
