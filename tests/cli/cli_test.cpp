@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -18,6 +19,7 @@
 
 #include "PelorinVersion.h"
 #include "GoldenRandomize.h"
+#include "FolderSnapshot.h"
 #include "HexBytes.h"
 
 namespace fs = std::filesystem;
@@ -237,6 +239,12 @@ TEST_F(Cli, BadOptionsGetOneClearLine) {
         {"randomize --from missing.syx", "missing.syx cannot be opened: No such file"},
         {"randomize --library lib.sqlite", "--library goes with --keep"},
         {"receive --in a --out b --library lib.sqlite", "--library goes with --keep"},
+        // An empty device name would match every device.
+        {"send good.syx --out ''", "--out takes a device name (see the ports command), not an empty one"},
+        {"send good.syx --out x --verify --in ''", "--in takes a device name"},
+        {"receive --in '' --out x", "--in takes a device name"},
+        {"play --out ''", "--out takes a device name"},
+        {"init --force", "--force goes with -o FILE"},
     };
     Write("good.syx", FromHex(kInitHex));
     Write("two.syx", FromHex(std::string(kInitHex) + " " + kInitHex));
@@ -423,6 +431,86 @@ TEST_F(Cli, BadInputFilesAreRefusedWhole) {
              {"decode " + file, "panic " + file, "send " + file + " --out pelorin-test-no-such-port"})
             ExpectOneLine(Run(command, c.stdinText), command, c.says);
     }
+}
+
+// -o follows its path: one table of every kind of target, each checking
+// what arrived, the exit status and message, and that nothing else in the
+// folder changed.
+TEST_F(Cli, OutputGoesWhereThePathLeads) {
+    const Bytes sound = FromHex(Run("init").out);
+    struct Case {
+        const char* name;
+        std::string setUp;    // shell commands in a folder of its own
+        std::string command;  // then, in another shell in that folder
+        int status;
+        std::vector<std::string> changed;  // entries that may change
+        std::string arrivesAt;             // a file that must hold the sound (or `stdout`)
+        std::string says;                  // on stderr
+    };
+    const std::string cli = std::string("timeout 20 '") + PELORIN_CLI + "' ";
+    const std::vector<Case> cases = {
+        {"a new file", "", cli + "init -o new.syx", 0, {"new.syx"}, "new.syx", ""},
+        {"an existing file", "printf old > old.syx", cli + "init -o old.syx", 1, {}, "",
+         "pelorin-cli: old.syx already exists; --force replaces it\n"},
+        {"an existing file with --force", "printf old > old.syx", cli + "init -o old.syx --force", 0, {"old.syx"},
+         "old.syx", ""},
+        {"a symlink", "printf old > t.syx && ln -s t.syx link", cli + "init -o link --force", 0, {"t.syx"}, "t.syx",
+         ""},
+        // The shell holds the FIFO open for reading (and writing, so that
+        // its open does not wait); what the tool wrote is read back after.
+        {"a FIFO with a reader", "mkfifo fifo", "exec 3<>fifo && " + cli + "init -o fifo && head -c 261 <&3 > got", 0,
+         {"got"}, "got", ""},
+        // timeout: a tool that waited for a reader fails here instead of
+        // hanging the test.
+        {"a FIFO nobody reads", "mkfifo fifo", cli + "init -o fifo", 1, {}, "",
+         "pelorin-cli: cannot write fifo: it is a FIFO that no program is reading\n"},
+        {"a directory", "mkdir adir", cli + "init -o adir", 1, {}, "",
+         "pelorin-cli: cannot write adir: it is a directory\n"},
+        {"standard output", "", cli + "init -o -", 0, {}, "stdout", ""},
+        {"an empty name", "", cli + "init -o ''", 1, {}, "", "pelorin-cli: an empty name is not a file to write\n"},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const std::string folder = "case" + std::to_string(i);
+        ASSERT_EQ(Shell("mkdir " + folder + " && cd " + folder + (c.setUp.empty() ? "" : " && " + c.setUp)).status, 0);
+        std::map<std::string, std::string> before = FolderSnapshot(File(folder));
+        const Result r = Shell("cd " + folder + " && { " + c.command + "; }");
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_EQ(r.err, c.says);
+        if (c.arrivesAt == "stdout") {
+            EXPECT_EQ(Bytes(r.out.begin(), r.out.end()), sound);
+        } else {
+            EXPECT_EQ(r.out, "");
+            if (!c.arrivesAt.empty()) {
+                EXPECT_EQ(Slurp(File(folder + "/" + c.arrivesAt)), std::string(sound.begin(), sound.end()));
+            }
+        }
+        std::map<std::string, std::string> after = FolderSnapshot(File(folder));
+        for (const std::string& name : c.changed) {
+            before.erase(name);
+            after.erase(name);
+        }
+        EXPECT_EQ(after, before);
+    }
+}
+
+// decode, send, randomize --from and library import on a FIFO: read while a
+// program writes into it, named at once when none does.
+TEST_F(Cli, AFifoIsReadOnlyWithAWriter) {
+    ASSERT_EQ(Shell("mkfifo fifo").status, 0);
+    const std::string cli = std::string("timeout 20 '") + PELORIN_CLI + "' ";
+    for (const std::string command : {"decode fifo", "send fifo --out nowhere", "randomize --from fifo",
+                                      "library import fifo --library lib.sqlite"}) {
+        const Result r = Shell(cli + command);
+        EXPECT_EQ(r.status, 1) << command;
+        EXPECT_NE(r.err.find("is a FIFO that no program is writing to"), std::string::npos) << command << ": " << r.err;
+    }
+    // A writer that waits for the reader to open.
+    const Result r = Shell("(printf '%s\\n' '" + std::string(kInitHex) + "' > fifo &) && " + cli +
+                           "decode fifo");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Lines(r.out).at(0).rfind("name\tInit Patch", 0), 0u) << r.out;
 }
 
 TEST_F(Cli, NamesNeverReachTheTerminalRaw) {

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <future>
 #include <iterator>
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <random>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "FileIo.h"
+#include "FolderSnapshot.h"
 #include "Sound.h"
 #include "SoundFile.h"
 #include "SoundScan.h"
@@ -78,24 +80,6 @@ void WriteRaw(const std::string& path, const Bytes& bytes) {
 Bytes ReadRaw(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// What a folder holds: each entry's kind, mode, and contents or link target.
-std::map<std::string, std::string> Snapshot(const fs::path& folder) {
-    std::map<std::string, std::string> entries;
-    for (const fs::directory_entry& e : fs::directory_iterator(folder)) {
-        struct stat st{};
-        ::lstat(e.path().c_str(), &st);
-        std::string what = std::to_string(st.st_mode) + ":";
-        if (S_ISLNK(st.st_mode))
-            what += fs::read_symlink(e.path()).string();
-        else if (S_ISREG(st.st_mode)) {
-            const Bytes b = ReadRaw(e.path());
-            what += std::string(b.begin(), b.end());
-        }
-        entries[e.path().filename().string()] = what;
-    }
-    return entries;
 }
 
 // Reads a FIFO to its end on a thread of its own.
@@ -208,7 +192,7 @@ TEST(WriteFile, EveryKindOfTarget) {
         if (c.setUp) c.setUp(f);
         WriteOptions options = c.options;
         if (c.fault == WriteFault::Protected) options = library(f);
-        const std::map<std::string, std::string> before = Snapshot(f.Path());
+        const std::map<std::string, std::string> before = FolderSnapshot(f.Path());
         const std::string path = c.path.empty() ? std::string() : f / c.path;
         std::optional<FifoReader> reader;
         if (c.fifoReader) reader.emplace(path);
@@ -231,7 +215,7 @@ TEST(WriteFile, EveryKindOfTarget) {
         if (reader) {
             EXPECT_EQ(reader->Got(), bytes);
         }
-        std::map<std::string, std::string> after = Snapshot(f.Path());
+        std::map<std::string, std::string> after = FolderSnapshot(f.Path());
         for (const std::string& name : c.changed) {
             after.erase(name);
         }
