@@ -306,6 +306,17 @@ TEST(Cli, SendVerifyAsksAfterEverySoundAndSaysWhatIsWrong) {
                   0u)
             << r.err;
     }
+    {
+        // A synth that never answers: the check is tried once more, the
+        // sound sent with it again, before the batch stops.
+        VSynth synth(dir, UniqueName("-mute"), {"--no-answer"});
+        ASSERT_TRUE(synth.Ready()) << synth.Proc().Err();
+        const Result r = RunCommand({kCli, "send", file.string(), "--out", synth.Name(), "--in", synth.Name(), "--verify"}, dir);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.err, "pelorin-cli: sent 1 of 2, verified 0: sound 1 of 2 went out, but the check failed: no answer "
+                         "from the synth within 3 s\n");
+        EXPECT_EQ(synth.Received(), (std::vector<std::string>{sounds[0], kDumpHex, sounds[0], kDumpHex}));
+    }
 }
 
 TEST(Cli, PlaySoundsTheNoteForItsLength) {
