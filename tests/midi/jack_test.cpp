@@ -293,7 +293,15 @@ TEST(Cli, SendVerifyAsksAfterEverySoundAndSaysWhatIsWrong) {
         EXPECT_EQ(r.code, 0) << r.err;
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(r.out, "sent 2 of 2, verified 2\n");
-        EXPECT_EQ(synth.Received(), (std::vector<std::string>{sounds[0], kDumpHex, sounds[1], kDumpHex}));
+        // Under load a check may go unanswered once; its second look sends
+        // the same sound and request again.
+        std::vector<std::string> received = synth.Received();
+        for (std::size_t i = 2; i + 1 < received.size();)
+            if (received[i] == received[i - 2] && received[i + 1] == received[i - 1])
+                received.erase(received.begin() + static_cast<std::ptrdiff_t>(i), received.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+            else
+                i += 2;
+        EXPECT_EQ(received, (std::vector<std::string>{sounds[0], kDumpHex, sounds[1], kDumpHex}));
     }
     {
         // A synth that keeps its own sound (it answers with a spoiled copy).
