@@ -131,13 +131,16 @@ WriteResult ReplaceFile(const std::string& path, const fs::path& target, std::sp
     return {};
 }
 
-// A FIFO or a character device: written into, never replaced or cut.
+// A FIFO, a character device, or an open stream's file (/dev/stdout
+// redirected to a file, which is written from its start as any program
+// writing there does): written into, never replaced.
 WriteResult WriteInto(const std::string& path, const fs::path& target, mode_t type,
                       std::span<const unsigned char> bytes) {
     const bool fifo = S_ISFIFO(type);
     // Without a reader, a FIFO's open would wait for ever; O_NONBLOCK makes
     // it fail at once (ENXIO) instead.
-    const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | (fifo ? O_NONBLOCK : 0));
+    const int fd = ::open(target.c_str(),
+                          O_WRONLY | O_CLOEXEC | O_NOCTTY | (fifo ? O_NONBLOCK : 0) | (S_ISREG(type) ? O_TRUNC : 0));
     if (fd < 0) {
         if (fifo && errno == ENXIO) return Fault(WriteFault::NoReader, path);
         return Fault(WriteFault::CannotOpen, path, SystemReason(errno));
@@ -379,8 +382,20 @@ namespace {
 struct Resolved {
     fs::path target;
     bool exists = false;
+    // Reached through /proc (/dev/stdout, /dev/fd/N): a stream a program
+    // holds open, written into through its own path.
+    bool stream = false;
     struct stat st{};
 };
+
+// Whether `path` sits in /proc, where a "symlink" to an open file is not a
+// path that can be followed by its text ("pipe:[123]").
+bool InProc(const fs::path& path) {
+    std::error_code ec;
+    const fs::path folder = fs::weakly_canonical(fs::absolute(path, ec).parent_path(), ec);
+    const std::string text = folder.string();
+    return !ec && (text == "/proc" || text.rfind("/proc/", 0) == 0);
+}
 
 // Judges `path` for a write; None when it may be written.
 WriteResult Resolve(const std::string& path, const WriteOptions& options, Resolved& resolved) {
@@ -390,6 +405,12 @@ WriteResult Resolve(const std::string& path, const WriteOptions& options, Resolv
     fs::path& target = resolved.target;
     target = path;
     for (int hops = 0;; ++hops) {
+        if (InProc(target)) {
+            if (::stat(path.c_str(), &resolved.st) != 0) return Fault(WriteFault::CannotOpen, path, SystemReason(errno));
+            target = path;
+            resolved.exists = resolved.stream = true;
+            break;
+        }
         if (::lstat(target.c_str(), &resolved.st) != 0) {
             if (errno != ENOENT) return Fault(WriteFault::CannotOpen, path, SystemReason(errno));
             break;
@@ -413,7 +434,7 @@ WriteResult Resolve(const std::string& path, const WriteOptions& options, Resolv
     if (S_ISDIR(mode)) return Fault(WriteFault::Folder, path);
     if (S_ISBLK(mode)) return Fault(WriteFault::NotAFile, path, "block device");
     if (S_ISSOCK(mode)) return Fault(WriteFault::NotAFile, path, "socket");
-    if (S_ISREG(mode) && !options.replaceExisting) {
+    if (S_ISREG(mode) && !options.replaceExisting && !resolved.stream) {
         WriteResult refused = Fault(WriteFault::Exists, path);
         refused.hint = options.replaceHint;
         return refused;
@@ -443,6 +464,6 @@ WriteResult WriteFileBytes(const std::string& path, std::span<const unsigned cha
     if (WriteResult refused = Resolve(path, options, resolved); !refused) return refused;
     if (!resolved.exists) return ReplaceFile(path, resolved.target, bytes, nullptr);
     const mode_t mode = resolved.st.st_mode;
-    if (S_ISFIFO(mode) || S_ISCHR(mode)) return WriteInto(path, resolved.target, mode, bytes);
+    if (resolved.stream || S_ISFIFO(mode) || S_ISCHR(mode)) return WriteInto(path, resolved.target, mode, bytes);
     return ReplaceFile(path, resolved.target, bytes, &resolved.st);
 }

@@ -132,8 +132,9 @@ struct WriteResult {
 //   target under a temporary name, synced and renamed over it, so it is
 //   whole or not there, and an existing file keeps its permissions;
 // - a symlink is followed to what it names, which is then written as here;
-// - a FIFO, a character device and "-" (standard output) are written into
-//   as they are; a FIFO nobody reads is refused at once, not waited on.
+// - a FIFO, a character device, "-" (standard output) and what a path in
+//   /proc names (/dev/stdout, /dev/fd/N) are written into as they are; a
+//   FIFO nobody reads is refused at once, not waited on.
 // A folder, a block device, a socket, "" and the protected files are
 // refused, and nothing at the path changes.
 WriteResult WriteFileBytes(const std::string& path, std::span<const unsigned char> bytes,

@@ -467,6 +467,9 @@ TEST_F(Cli, OutputGoesWhereThePathLeads) {
         {"a directory", "mkdir adir", cli + "init -o adir", 1, {}, "",
          "pelorin-cli: cannot write adir: it is a directory\n"},
         {"standard output", "", cli + "init -o -", 0, {}, "stdout", ""},
+        // Through /proc: the stream the shell set up, a file or a pipe.
+        {"/dev/stdout to a file", "", cli + "init -o /dev/stdout", 0, {}, "stdout", ""},
+        {"/dev/stdout to a pipe", "", cli + "init -o /dev/stdout | cat > got", 0, {"got"}, "got", ""},
         {"an empty name", "", cli + "init -o ''", 1, {}, "", "pelorin-cli: an empty name is not a file to write\n"},
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
