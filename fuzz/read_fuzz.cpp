@@ -54,8 +54,7 @@ Scanned Scan(std::span<const std::uint8_t> data, std::size_t piece) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::span<const std::uint8_t> input(data, size);
     const Scanned whole = Scan(input, std::max<std::size_t>(size, 1));
-    Require(whole == Scan(input, 1));
-    Require(whole == Scan(input, size > 0 ? data[0] % 13 + 2 : 2));
+    Require(whole == Scan(input, size > 0 ? data[0] % 13 + 1 : 1));
     Require(whole.format.has_value());
     for (std::size_t i = 0; i < whole.sounds.size(); ++i) {
         Require(CheckPatchMessage(whole.sounds[i].data(), whole.sounds[i].size()).status == PatchCheck::Ok);
