@@ -192,7 +192,12 @@ TEST_F(LibraryCli, OutputNeverReplacesTheLibrary) {
         {{"library", "export", "-o", m_dir / "link.syx", "--force", "--library", m_library}, "it is the sound library"},
         {{"randomize", "--keep", "--library", m_library, "-o", m_library, "--force"}, "it is the sound library"},
         {{"randomize", "--keep", "--library", m_library, "-o", m_library + "-shm"}, "shared-memory index"},
+        // Without --keep no library is open; the default one is still never replaced.
+        {{"randomize", "-o", m_library, "--force"}, "it is the sound library"},
+        {{"init", "-o", m_library, "--force"}, "it is the sound library"},
     };
+    // The default library, as the window's is, without --library.
+    setenv("PELORIN_LIBRARY", m_library.c_str(), 1);
     for (const Case& c : cases) {
         const Result r = Cli(c.args);
         const std::string what = c.args[0] + " " + c.args[1] + " ... " + c.args[c.args.size() - 1];
@@ -203,6 +208,7 @@ TEST_F(LibraryCli, OutputNeverReplacesTheLibrary) {
         EXPECT_NE(r.err.find("; writing there would destroy it"), std::string::npos) << r.err;
         EXPECT_EQ(Lib({"list"}).out, listed) << what << ": the library is as it was";
     }
+    unsetenv("PELORIN_LIBRARY");
     EXPECT_TRUE(std::filesystem::is_symlink(m_dir / "link.syx"));
 }
 

@@ -6,7 +6,13 @@ WriteOptions OutputTarget::Options() const {
     WriteOptions options;
     options.replaceExisting = force;
     options.replaceHint = "--force replaces it";
-    if (library) options.protectedFiles = LibraryFiles(*library);
+    // The library in use, and the one the window uses even when this
+    // command has none open: -o --force must not destroy either.
+    options.protectedFiles = LibraryFiles(DefaultLibraryPath());
+    if (library) {
+        const std::vector<ProtectedFile> used = LibraryFiles(*library);
+        options.protectedFiles.insert(options.protectedFiles.end(), used.begin(), used.end());
+    }
     return options;
 }
 

@@ -12,7 +12,8 @@
 struct OutputTarget {
     std::optional<std::string> path;  // -o; none: hex lines on standard output
     bool force = false;               // --force: an existing regular file is replaced
-    // The library the command has open (--keep, library ...): never written over.
+    // The library the command has open (--keep, library ...): never written
+    // over, nor is the default one.
     std::optional<std::string> library;
 
     // The options for WriteFileBytes: without --force an existing file stays.
