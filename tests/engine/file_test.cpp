@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
@@ -340,24 +342,34 @@ TEST(ReadFile, AFifoWithAndWithoutAWriter) {
 TEST(ReadFile, OnlyFilesFifosAndStandardInput) {
     Folder f;
     fs::create_directory(f / "dir");
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = f / "socket";
+    socketPath.copy(address.sun_path, sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
     struct Case {
         std::string path;
         ReadFault fault;
         std::string says;
     };
-    const std::vector<Case> cases = {
+    std::vector<Case> cases = {
         {f / "dir", ReadFault::Folder, "is a directory, not a file of sounds"},
-        // Judged by its kind, never opened.
-        {"/dev/null", ReadFault::NotAFile, "/dev/null is a device, not a file of sounds"},
+        {socketPath, ReadFault::NotAFile, "socket is a socket, not a file of sounds"},
         {f / "missing", ReadFault::CannotOpen, "cannot be opened: No such file or directory"},
         {"", ReadFault::EmptyPath, "an empty name is not a file"},
     };
+    // A device is judged by its kind, never opened: a node made here (only
+    // root may), never one in /dev.
+    if (::geteuid() == 0 && ::mknod((f / "zero").c_str(), S_IFCHR | 0666, makedev(1, 5)) == 0)
+        cases.push_back({f / "zero", ReadFault::NotAFile, "zero is a device, not a file of sounds"});
     for (const Case& c : cases) {
         ReadError error;
         EXPECT_FALSE(InputFile::Open(c.path, error)) << c.path;
         EXPECT_EQ(error.fault, c.fault) << c.path;
         EXPECT_NE(error.Message().find(c.says), std::string::npos) << error.Message();
     }
+    ::close(sock);
 }
 
 // What a file holds, as Open and Import take it: the sounds, and every
