@@ -655,7 +655,8 @@ LibraryResult<std::size_t> SoundLibrary::ExportSyx(const std::vector<SoundId>& i
     return messages.size();
 }
 
-LibraryResult<ImportReport> SoundLibrary::Import(const std::vector<std::string>& paths, LibraryTime time) {
+LibraryResult<ImportReport> SoundLibrary::Import(const std::vector<std::string>& paths, LibraryTime time,
+                                                 const ScanControl& control) {
     if (auto w = Writable(); !w) return w.error();
     ImportReport report;
     std::vector<NewSound> batch;
@@ -685,7 +686,7 @@ LibraryResult<ImportReport> SoundLibrary::Import(const std::vector<std::string>&
         const Origin origin = Origin::ImportedFrom(ec ? path : absolute.lexically_normal().string());
         // The file streams by: only a batch of sounds is held at a time.
         std::optional<LibraryError> failure;
-        const ScanReport scan = ScanSoundFile(path, {}, [&](std::uint64_t, const Sound::Message& message) {
+        const ScanReport scan = ScanSoundFile(path, control, [&](std::uint64_t, const Sound::Message& message) {
             batch.push_back({Bytes(message.begin(), message.end()), origin, time});
             if (batch.size() < kImportBatch) return true;
             if (const LibraryResult<void> done = flush(); !done) {
@@ -707,6 +708,7 @@ LibraryResult<ImportReport> SoundLibrary::Import(const std::vector<std::string>&
             report.skipped.push_back({path, std::nullopt, scan.fault->Reason()});
         else if (scan.sounds == 0 && scan.skipped.empty())
             report.skipped.push_back({path, std::nullopt, "is empty"});
+        if (scan.fault && scan.fault->fault == ReadFault::Cancelled) break;
     }
     if (const LibraryResult<void> done = flush(); !done) return failed(done.error());
     return report;

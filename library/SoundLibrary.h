@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "FileIo.h"
+#include "SoundScan.h"
 #include "LibraryResult.h"
 #include "Origin.h"
 
@@ -160,7 +161,11 @@ public:
     // with its byte offset; a file that cannot be read (a FIFO without a
     // writer, a folder, not a .syx or hex file) is reported whole. Fails only when the library
     // itself fails; the sounds committed until then stay.
-    LibraryResult<ImportReport> Import(const std::vector<std::string>& paths, LibraryTime time = LibraryNow());
+    // `control` gives each file's progress and a Cancel: the sounds read
+    // until then are kept, the rest of the files are not read, and the
+    // report says so.
+    LibraryResult<ImportReport> Import(const std::vector<std::string>& paths, LibraryTime time = LibraryNow(),
+                                       const ScanControl& control = {});
 
 private:
     SoundLibrary(std::string path, sqlite3* db, std::string readOnlyReason);
