@@ -31,3 +31,10 @@ std::string DefaultLibraryPath() {
     const std::string chosen = Environment("PELORIN_LIBRARY");
     return chosen.empty() ? AppDataFolder() + "/library.sqlite" : chosen;
 }
+
+std::vector<ProtectedFile> LibraryFiles(const std::string& path) {
+    return {{path, "the sound library"},
+            {path + "-wal", "the sound library's write-ahead log"},
+            {path + "-shm", "the sound library's shared-memory index"},
+            {path + "-journal", "the sound library's journal"}};
+}

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "FileIo.h"
 
 // Where the library lives when no file is named.
 
@@ -11,3 +14,8 @@ std::string AppDataFolder();
 
 // PELORIN_LIBRARY when it is set, else library.sqlite in AppDataFolder().
 std::string DefaultLibraryPath();
+
+// The files of the library at `path` that no export or output may write
+// over: the database and SQLite's write-ahead log, shared-memory index and
+// rollback journal beside it.
+std::vector<ProtectedFile> LibraryFiles(const std::string& path);

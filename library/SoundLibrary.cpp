@@ -18,10 +18,11 @@
 
 #include "PatchCodec.h"
 #include "PatchMessage.h"
+#include "LibraryPath.h"
 #include "Schema.h"
 #include "SoundFile.h"
 #include "Sqlite.h"
-#include "SyxScan.h"
+#include "SoundScan.h"
 
 namespace fs = std::filesystem;
 
@@ -496,29 +497,6 @@ void JoinStarAndNote(sqlite3* db, SoundId target, bool starred, const std::strin
                 " ELSE note || ' / ' || ?3 END"
                 " WHERE id = ?1");
     s.Bind(1, target).Bind(2, std::int64_t{starred ? 1 : 0}).Bind(3, note).Run();
-}
-
-// The words of the import report, which names the file beside them.
-bool ReadSyxFile(const std::string& path, Bytes& bytes, std::string& error) {
-    std::string reason;
-    switch (ReadFileBytes(path, bytes, reason)) {
-        case FileFault::None:
-            return true;
-        case FileFault::Folder:
-            error = "is a folder, not a .syx file";
-            break;
-        case FileFault::CannotOpen:
-            error = "cannot be opened: " + reason;
-            break;
-        case FileFault::CannotRead:
-            error = "cannot be read";
-            break;
-        case FileFault::TooLarge:
-            error = "is larger than " + std::to_string(kMaxInputBytes >> 20) +
-                    " MiB, too large for a .syx file of sounds";
-            break;
-    }
-    return false;
 }
 
 }  // namespace
@@ -1050,6 +1028,11 @@ LibraryResult<std::vector<Bytes>> SoundLibrary::RecentlySeen(std::size_t limit) 
 }
 
 LibraryResult<std::size_t> SoundLibrary::ExportSyx(const std::vector<SoundId>& ids, const std::string& path) {
+    return ExportSyx(ids, path, WriteOptions{});
+}
+
+LibraryResult<std::size_t> SoundLibrary::ExportSyx(const std::vector<SoundId>& ids, const std::string& path,
+                                                   WriteOptions options) {
     if (ids.empty()) return Failure(LibraryFailure::NotFound, "there are no sounds to export");
     std::vector<Bytes> messages;
     std::string leftOut;  // the damaged sounds, one after another
@@ -1070,8 +1053,10 @@ LibraryResult<std::size_t> SoundLibrary::ExportSyx(const std::vector<SoundId>& i
     if (!read) return read.error();
     if (messages.empty()) return Failure(LibraryFailure::Damaged, leftOut + "; nothing was exported");
 
-    std::string error;
-    if (!WriteSyxFile(path, messages, error)) return Failure(LibraryFailure::File, error);
+    // An export over the library itself would destroy what it exports.
+    for (ProtectedFile& own : LibraryFiles(m_path)) options.protectedFiles.push_back(std::move(own));
+    const WriteResult written = WriteSyxFile(path, messages, options);
+    if (!written) return Failure(LibraryFailure::File, written.Message());
     if (!leftOut.empty())
         return Failure(LibraryFailure::Damaged, leftOut + "; left out of " + Quoted(path) + ", which holds the other " +
                                                     std::to_string(messages.size()) +
@@ -1079,7 +1064,8 @@ LibraryResult<std::size_t> SoundLibrary::ExportSyx(const std::vector<SoundId>& i
     return messages.size();
 }
 
-LibraryResult<ImportReport> SoundLibrary::Import(const std::vector<std::string>& paths, LibraryTime time) {
+LibraryResult<ImportReport> SoundLibrary::Import(const std::vector<std::string>& paths, LibraryTime time,
+                                                 const ScanControl& control) {
     if (auto w = Writable(); !w) return w.error();
     ImportReport report;
     std::vector<NewSound> batch;
@@ -1104,25 +1090,34 @@ LibraryResult<ImportReport> SoundLibrary::Import(const std::vector<std::string>&
     };
 
     for (const std::string& path : paths) {
-        Bytes bytes;
-        std::string error;
-        if (!ReadSyxFile(path, bytes, error)) {
-            report.skipped.push_back({path, std::nullopt, error});
-            continue;
-        }
-        ++report.files;
-        const SyxScan scan = ScanSyx(bytes);
-        if (scan.sounds.empty() && scan.skipped.empty()) report.skipped.push_back({path, std::nullopt, "is empty"});
-        for (const SyxSkip& skip : scan.skipped) report.skipped.push_back({path, skip.offset, skip.reason});
         std::error_code ec;
         const fs::path absolute = fs::absolute(path, ec);
         const Origin origin = Origin::ImportedFrom(ec ? path : absolute.lexically_normal().string());
-        for (const SyxSound& sound : scan.sounds) {
-            batch.push_back({sound.message, origin, time});
-            if (batch.size() < kImportBatch) continue;
-            if (const LibraryResult<void> done = flush(); !done) return failed(done.error());
+        // The file streams by: only a batch of sounds is held at a time.
+        std::optional<LibraryError> failure;
+        const ScanReport scan = ScanSoundFile(path, control, [&](std::uint64_t, const Sound::Message& message) {
+            batch.push_back({Bytes(message.begin(), message.end()), origin, time});
+            if (batch.size() < kImportBatch) return true;
+            if (const LibraryResult<void> done = flush(); !done) {
+                failure = done.error();
+                return false;
+            }
             std::this_thread::sleep_for(kImportPause);
-        }
+            return true;
+        });
+        if (failure) return failed(*failure);
+        const bool opened = !scan.fault || scan.fault->fault == ReadFault::CannotRead ||
+                            scan.fault->fault == ReadFault::NotSounds;
+        if (opened) ++report.files;
+        for (const ScanSkip& skip : scan.skipped) report.skipped.push_back({path, skip.offset, skip.reason});
+        if (scan.moreSkipped != 0)
+            report.skipped.push_back({path, std::nullopt,
+                                      "and " + std::to_string(scan.moreSkipped) + " more places that are not sounds"});
+        if (scan.fault)
+            report.skipped.push_back({path, std::nullopt, scan.fault->Reason()});
+        else if (scan.sounds == 0 && scan.skipped.empty())
+            report.skipped.push_back({path, std::nullopt, "is empty"});
+        if (scan.fault && scan.fault->fault == ReadFault::Cancelled) break;
     }
     if (const LibraryResult<void> done = flush(); !done) return failed(done.error());
     return report;

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "FileIo.h"
+#include "SoundScan.h"
 #include "LibraryResult.h"
 #include "LibraryValues.h"
 #include "Origin.h"
@@ -179,11 +181,16 @@ public:
     LibraryResult<std::vector<RemovedSound>> Remove(const std::vector<SoundId>& ids);
     LibraryResult<std::vector<SoundId>> Restore(const std::vector<RemovedSound>& removed);
 
-    // Writes the sounds, in the given order, into one .syx file. The file
-    // appears whole or not at all. Returns how many were written. Sounds
-    // whose stored bytes are damaged are left out: the others are written,
-    // and the result is then a Damaged failure that names each one left out
-    // and says how many were written.
+    // Writes the sounds, in the given order, into one .syx file through
+    // WriteSyxFile (a regular file appears whole or not at all; a symlink,
+    // FIFO or device is written through). The library's own files are
+    // always refused. Returns how many were written. Sounds whose stored
+    // bytes are damaged are left out: the others are written, and the result
+    // is then a Damaged failure that names each one left out and says how
+    // many were written.
+    LibraryResult<std::size_t> ExportSyx(const std::vector<SoundId>& ids, const std::string& path,
+                                         WriteOptions options);
+    // The same, replacing an existing file (the window's dialogs ask first).
     LibraryResult<std::size_t> ExportSyx(const std::vector<SoundId>& ids, const std::string& path);
     // The ids of every starred sound, newest first.
     LibraryResult<std::vector<SoundId>> StarredIds();
@@ -192,11 +199,17 @@ public:
     // sound seen several times in a row counts once.
     LibraryResult<std::vector<Bytes>> RecentlySeen(std::size_t limit);
 
-    // Reads each .syx file, checks every message in it and keeps each sound
-    // (origin: imported from the file's path). What is not a sound is
-    // skipped and reported with its position. Fails only when the library
+    // Reads each file (raw SysEx or hex text, streamed by ScanSoundFile),
+    // checks every message in it and keeps each sound (origin: imported
+    // from the file's path). What is not a sound is skipped and reported
+    // with its byte offset; a file that cannot be read (a FIFO without a
+    // writer, a folder, not a .syx or hex file) is reported whole. Fails only when the library
     // itself fails; the sounds committed until then stay.
-    LibraryResult<ImportReport> Import(const std::vector<std::string>& paths, LibraryTime time = LibraryNow());
+    // `control` gives each file's progress and a Cancel: the sounds read
+    // until then are kept, the rest of the files are not read, and the
+    // report says so.
+    LibraryResult<ImportReport> Import(const std::vector<std::string>& paths, LibraryTime time = LibraryNow(),
+                                       const ScanControl& control = {});
 
     // Copies the library, as it is now, with SQLite's online backup into
     // `target`, a file that must not exist yet; with no target, into

@@ -30,15 +30,37 @@ die() {
     exit 1
 }
 
-# Gives a root /proc, /dev, a private /dev/shm and /tmp, and the host's name
+# Gives a root /proc, a /dev of its own, a private /tmp, and the host's name
 # resolution. Call it only inside a mount namespace of its own.
 mount_root_filesystems() {
     local dir=$1
     mount -t proc proc "$dir/proc"
-    mount --bind /dev "$dir/dev"
-    mount -t tmpfs -o mode=1777 tmpfs "$dir/dev/shm"
+    mount_root_dev "$dir/dev"
     mount -t tmpfs -o mode=1777 tmpfs "$dir/tmp"
     cp /etc/resolv.conf "$dir/etc/resolv.conf"
+}
+
+# The root's /dev: a tmpfs with the few nodes a Debian system needs, made
+# here, and its own instance of devpts. Nothing done as root inside (apt's
+# maintainer scripts, a program that replaces a file) can reach the host's
+# device nodes.
+mount_root_dev() {
+    local dev=$1
+    mount -t tmpfs -o mode=755,nosuid,size=1m tmpfs "$dev"
+    local node
+    for node in null:1:3 zero:1:5 full:1:7 random:1:8 urandom:1:9 tty:5:0; do
+        IFS=: read -r name major minor <<<"$node"
+        mknod -m 666 "$dev/$name" c "$major" "$minor"
+    done
+    mkdir -m 755 "$dev/pts"
+    mount -t devpts -o newinstance,ptmxmode=0666,mode=0620,gid=5 devpts "$dev/pts"
+    ln -s pts/ptmx "$dev/ptmx"
+    mkdir -m 1777 "$dev/shm"
+    mount -t tmpfs -o mode=1777,nosuid,nodev tmpfs "$dev/shm"
+    ln -s /proc/self/fd "$dev/fd"
+    ln -s /proc/self/fd/0 "$dev/stdin"
+    ln -s /proc/self/fd/1 "$dev/stdout"
+    ln -s /proc/self/fd/2 "$dev/stderr"
 }
 
 in_root() {
@@ -88,7 +110,7 @@ refresh_lists() {
     say "updating the cached root's package lists"
     unshare --mount --propagation private bash -c "
         set -e
-        $(declare -f mount_root_filesystems in_root)
+        $(declare -f mount_root_filesystems mount_root_dev in_root)
         mount_root_filesystems '$base'
         in_root '$base' apt-get update -qq
     " || die "apt-get update in the cached root failed"
@@ -106,6 +128,8 @@ run_inside() {
     mkdir -p "$work/upper" "$work/overlay-work" "$merged" "$cache/apt-archives/partial"
     mount -t overlay overlay -o "lowerdir=$base,upperdir=$work/upper,workdir=$work/overlay-work" "$merged"
     mount_root_filesystems "$merged"
+    [ "$(stat -f -c %T "$merged/dev")" = tmpfs ] && [ -c "$merged/dev/null" ] ||
+        die "the root's /dev is not a tmpfs of its own with its device nodes"
     # Downloads are kept between runs; the root itself never is.
     mount --bind "$cache/apt-archives" "$merged/var/cache/apt/archives"
     mkdir -m 755 "$merged/tmp/package"
@@ -117,6 +141,7 @@ run_inside() {
     in_root "$merged" bash -c 'cd /tmp/package && apt-get install -y -q --no-install-recommends ./pelorin_*.deb' \
         >"$work/apt-package.log" 2>&1 || { tail -30 "$work/apt-package.log" >&2; die "apt-get install of the package failed"; }
     say "installed in $((SECONDS - t0)) s"
+    [ -c "$merged/dev/null" ] || die "installing the package replaced the root's /dev/null"
 
     # Every library the programs and Qt's X11 plugin load must be there now,
     # before anything for the test itself is installed.

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -18,6 +19,7 @@
 
 #include "Breed.h"
 #include "GoldenRandomize.h"
+#include "FolderSnapshot.h"
 #include "HexBytes.h"
 #include "Locks.h"
 #include "Morph.h"
@@ -153,7 +155,7 @@ TEST_F(Cli, MorphSwitchesReachTheSound) {
         {"", {false, false, false, false}},
     };
     for (const Case& c : cases) {
-        const Result r = Run(std::string("randomize --seed 9 --date 24/05/17 -o r.syx ") + c.options);
+        const Result r = Run(std::string("randomize --seed 9 --date 24/05/17 -o r.syx --force ") + c.options);
         ASSERT_EQ(r.status, 0) << r.err;
         const std::vector<std::string> rows = Lines(Run("decode r.syx").out);
         ASSERT_EQ(rows.size(), 235u);
@@ -233,13 +235,13 @@ TEST_F(Cli, BadOptionsGetOneClearLine) {
         {"panic good.syx -o a.syx -o b.syx", "option -o is given more than once"},
         {"receive --in a --out b --in a", "option --in is given more than once"},
         {"send good.syx --out a --out b", "option --out is given more than once"},
-        {"randomize -o /nonexistent-dir/x.syx", "cannot create /nonexistent-dir/x.syx"},
+        {"randomize -o /nonexistent-dir/x.syx", "cannot write /nonexistent-dir/x.syx: No such file or directory"},
         {"randomize --lock 3", "--lock needs --from FILE"},
         {"randomize --amount 25", "--amount needs --from FILE"},
         {"randomize --from good.syx --amount 101", "--amount takes a whole number from 0 to 100"},
         {"randomize --from good.syx --lock 3,osc,lfo9", "--lock: item 3 (\"lfo9\")"},
         {"randomize --from two.syx", "--from takes a file with one sound; two.syx holds 2"},
-        {"randomize --from missing.syx", "cannot open missing.syx"},
+        {"randomize --from missing.syx", "missing.syx cannot be opened: No such file"},
         {"randomize --library lib.sqlite", "--library goes with --keep"},
         {"receive --in a --out b --library lib.sqlite", "--library goes with --keep"},
         {"breed", "breed takes the FILEs of 1 to 4 parent sounds"},
@@ -257,6 +259,12 @@ TEST_F(Cli, BadOptionsGetOneClearLine) {
         {"diff good.syx", "diff takes two FILEs"},
         {"diff two.syx good.syx", "A takes a file with one sound; two.syx holds 2"},
         {"diff good.syx good.syx --color", "unknown option '--color'"},
+        // An empty device name would match every device.
+        {"send good.syx --out ''", "--out takes a device name (see the ports command), not an empty one"},
+        {"send good.syx --out x --verify --in ''", "--in takes a device name"},
+        {"receive --in '' --out x", "--in takes a device name"},
+        {"play --out ''", "--out takes a device name"},
+        {"init --force", "--force goes with -o FILE"},
     };
     Write("good.syx", FromHex(kInitHex));
     Write("two.syx", FromHex(std::string(kInitHex) + " " + kInitHex));
@@ -306,7 +314,7 @@ TEST_F(Cli, RandomizeKeepsWhatItMadeWithTheSeed) {
 // YY is 20YY: 2000 and 2024 had a 29 February.
 TEST_F(Cli, DateTakesEveryCalendarDay) {
     for (const std::string date : {"24/02/29", "00/02/29", "99/12/31", "01/01/01"}) {
-        const Result r = Run("randomize --seed 1 -o r.syx --date " + date);
+        const Result r = Run("randomize --seed 1 -o r.syx --force --date " + date);
         ASSERT_EQ(r.status, 0) << date << ": " << r.err;
         EXPECT_EQ(Lines(Run("decode r.syx").out).at(0).substr(0, 14), "name\t" + date + "-") << date;
     }
@@ -404,14 +412,14 @@ TEST_F(Cli, BadInputFilesAreRefusedWhole) {
         std::string stdinText = "";
     };
     const std::vector<Case> cases = {
-        {"missing.syx", std::nullopt, "cannot open missing.syx: No such file or directory"},
+        {"missing.syx", std::nullopt, "missing.syx cannot be opened: No such file or directory"},
         {"folder", std::nullopt, "folder is a directory, not a file of sounds"},
         // Open works, read fails: unreadable even for root.
-        {"/proc/self/mem", std::nullopt, "cannot read /proc/self/mem: Input/output error"},
+        {"/proc/self/mem", std::nullopt, "/proc/self/mem cannot be read: Input/output error"},
         {"sparse-over.syx", std::nullopt, "sparse-over.syx holds more than 64 MiB"},
-        {"/dev/zero", std::nullopt, "/dev/zero holds more than 64 MiB"},
+        {"/dev/zero", std::nullopt, "/dev/zero is a device, not a file of sounds"},
         // At the limit it is read, and judged.
-        {"sparse-limit.syx", std::nullopt, "sparse-limit.syx: line 1, column 1: 0x00 is not a hex digit"},
+        {"sparse-limit.syx", std::nullopt, "sparse-limit.syx: not a .syx or hex file"},
         {"empty.syx", Bytes{}, "empty.syx: no SysEx message (F0 ... F7) in it"},
         {"truncated.syx", good + cut, "truncated.syx: message 2 at byte 261 has no F7: the input ends after 100"},
         {"unterminated.syx", cut + good, "message 1 at byte 0 has no F7: a new message starts at byte 100"},
@@ -436,7 +444,7 @@ TEST_F(Cli, BadInputFilesAreRefusedWhole) {
         {"status.txt", text(goodHex + "\n" + std::string(kInitHex).replace(24, 2, "EE")),
          "message 2 at line 3, column 1: byte 8 is 0xEE, but every byte between F0 and F7 must be below 0x80 "
          "(at line 3, column 25)"},
-        {"-", std::nullopt, "standard input: line 1, column 1: 'h' is not a hex digit", "hello\n"},
+        {"-", std::nullopt, "standard input: not a .syx or hex file", "hello\n"},
     };
     for (const Case& c : cases) {
         if (c.content) Write(c.file, *c.content);
@@ -445,6 +453,89 @@ TEST_F(Cli, BadInputFilesAreRefusedWhole) {
              {"decode " + file, "panic " + file, "send " + file + " --out pelorin-test-no-such-port"})
             ExpectOneLine(Run(command, c.stdinText), command, c.says);
     }
+}
+
+// -o follows its path: one table of every kind of target, each checking
+// what arrived, the exit status and message, and that nothing else in the
+// folder changed.
+TEST_F(Cli, OutputGoesWhereThePathLeads) {
+    const Bytes sound = FromHex(Run("init").out);
+    struct Case {
+        const char* name;
+        std::string setUp;    // shell commands in a folder of its own
+        std::string command;  // then, in another shell in that folder
+        int status;
+        std::vector<std::string> changed;  // entries that may change
+        std::string arrivesAt;             // a file that must hold the sound (or `stdout`)
+        std::string says;                  // on stderr
+    };
+    const std::string cli = std::string("timeout 20 '") + PELORIN_CLI + "' ";
+    const std::vector<Case> cases = {
+        {"a new file", "", cli + "init -o new.syx", 0, {"new.syx"}, "new.syx", ""},
+        {"an existing file", "printf old > old.syx", cli + "init -o old.syx", 1, {}, "",
+         "pelorin-cli: old.syx already exists; --force replaces it\n"},
+        {"an existing file with --force", "printf old > old.syx", cli + "init -o old.syx --force", 0, {"old.syx"},
+         "old.syx", ""},
+        {"a symlink", "printf old > t.syx && ln -s t.syx link", cli + "init -o link --force", 0, {"t.syx"}, "t.syx",
+         ""},
+        // The shell holds the FIFO open for reading (and writing, so that
+        // its open does not wait); what the tool wrote is read back after.
+        {"a FIFO with a reader", "mkfifo fifo", "exec 3<>fifo && " + cli + "init -o fifo && head -c 261 <&3 > got", 0,
+         {"got"}, "got", ""},
+        // timeout: a tool that waited for a reader fails here instead of
+        // hanging the test.
+        {"a FIFO nobody reads", "mkfifo fifo", cli + "init -o fifo", 1, {}, "",
+         "pelorin-cli: cannot write fifo: it is a FIFO that no program is reading\n"},
+        {"a directory", "mkdir adir", cli + "init -o adir", 1, {}, "",
+         "pelorin-cli: cannot write adir: it is a directory\n"},
+        {"standard output", "", cli + "init -o -", 0, {}, "stdout", ""},
+        // Through /proc: the stream the shell set up, a file or a pipe.
+        {"/dev/stdout to a file", "", cli + "init -o /dev/stdout", 0, {}, "stdout", ""},
+        {"/dev/stdout to a pipe", "", cli + "init -o /dev/stdout | cat > got", 0, {"got"}, "got", ""},
+        {"an empty name", "", cli + "init -o ''", 1, {}, "", "pelorin-cli: an empty name is not a file to write\n"},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const std::string folder = "case" + std::to_string(i);
+        ASSERT_EQ(Shell("mkdir " + folder + " && cd " + folder + (c.setUp.empty() ? "" : " && " + c.setUp)).status, 0);
+        std::map<std::string, std::string> before = FolderSnapshot(File(folder));
+        const Result r = Shell("cd " + folder + " && { " + c.command + "; }");
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_EQ(r.err, c.says);
+        if (c.arrivesAt == "stdout") {
+            EXPECT_EQ(Bytes(r.out.begin(), r.out.end()), sound);
+        } else {
+            EXPECT_EQ(r.out, "");
+            if (!c.arrivesAt.empty()) {
+                EXPECT_EQ(Slurp(File(folder + "/" + c.arrivesAt)), std::string(sound.begin(), sound.end()));
+            }
+        }
+        std::map<std::string, std::string> after = FolderSnapshot(File(folder));
+        for (const std::string& name : c.changed) {
+            before.erase(name);
+            after.erase(name);
+        }
+        EXPECT_EQ(after, before);
+    }
+}
+
+// decode, send, randomize --from and library import on a FIFO: read while a
+// program writes into it, named at once when none does.
+TEST_F(Cli, AFifoIsReadOnlyWithAWriter) {
+    ASSERT_EQ(Shell("mkfifo fifo").status, 0);
+    const std::string cli = std::string("timeout 20 '") + PELORIN_CLI + "' ";
+    for (const std::string command : {"decode fifo", "send fifo --out nowhere", "randomize --from fifo",
+                                      "library import fifo --library lib.sqlite"}) {
+        const Result r = Shell(cli + command);
+        EXPECT_EQ(r.status, 1) << command;
+        EXPECT_NE(r.err.find("is a FIFO that no program is writing to"), std::string::npos) << command << ": " << r.err;
+    }
+    // A writer that waits for the reader to open.
+    const Result r = Shell("(printf '%s\\n' '" + std::string(kInitHex) + "' > fifo &) && " + cli +
+                           "decode fifo");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Lines(r.out).at(0).rfind("name\tInit Patch", 0), 0u) << r.out;
 }
 
 TEST_F(Cli, NamesNeverReachTheTerminalRaw) {

@@ -147,8 +147,9 @@ TEST_F(LibraryCli, BadRequestsGetOneClearLine) {
         {{"star", "1", "2"}, "expected one sound ID"},
         {{"star", "99"}, "there is no sound 99 in the library"},
         {{"show", "99"}, "there is no sound 99"},
-        {{"export", "-o", m_dir / "x.syx"}, "export takes sound IDs or --starred"},
-        {{"export", "1", "--starred", "-o", m_dir / "x.syx"}, "export takes sound IDs or --starred"},
+        {{"export", "1", "--starred", "-o", m_dir / "x.syx"}, "export takes sound IDs, --starred or --all, one of them"},
+        {{"export", "--all", "--starred", "-o", m_dir / "x.syx"}, "export takes sound IDs, --starred or --all"},
+        {{"export", "--force"}, "--force goes with -o FILE"},
         {{"export", "1", "99", "-o", m_dir / "x.syx"}, "there is no sound 99"},
         {{"export", "--starred", "-o", m_dir / "x.syx"}, "no sound in the library is starred"},
         {{"import"}, "import takes one or more FILEs"},
@@ -173,6 +174,69 @@ TEST_F(LibraryCli, BadRequestsGetOneClearLine) {
     }
     EXPECT_FALSE(std::filesystem::exists(m_dir / "x.syx"));
     EXPECT_EQ(ReadBytes(m_dir / "notes.txt"), before);
+}
+
+// -o never writes over the library a command uses, its log or its index,
+// by any name; the library keeps every sound and the tool says why.
+TEST_F(LibraryCli, OutputNeverReplacesTheLibrary) {
+    SyxFile("fifty.syx", 50);
+    ASSERT_EQ(Lib({"import", m_dir / "fifty.syx"}).code, 0);
+    const std::string listed = Lib({"list"}).out;
+    ASSERT_EQ(Lines(listed).size(), 50u);
+    std::filesystem::create_symlink("library.sqlite", m_dir / "link.syx");
+    const std::string wal = m_library + "-wal";
+    struct Case {
+        std::vector<std::string> args;
+        std::string says;
+    };
+    const std::vector<Case> cases = {
+        {{"library", "export", "1", "-o", m_library, "--library", m_library}, "it is the sound library"},
+        {{"library", "export", "1", "-o", m_library, "--force", "--library", m_library}, "it is the sound library"},
+        {{"library", "export", "-o", wal, "--force", "--library", m_library}, "it is the sound library's write-ahead log"},
+        {{"library", "export", "-o", m_dir / "link.syx", "--force", "--library", m_library}, "it is the sound library"},
+        {{"randomize", "--keep", "--library", m_library, "-o", m_library, "--force"}, "it is the sound library"},
+        {{"randomize", "--keep", "--library", m_library, "-o", m_library + "-shm"}, "shared-memory index"},
+        // Without --keep no library is open; the default one is still never replaced.
+        {{"randomize", "-o", m_library, "--force"}, "it is the sound library"},
+        {{"init", "-o", m_library, "--force"}, "it is the sound library"},
+    };
+    // The default library, as the window's is, without --library.
+    setenv("PELORIN_LIBRARY", m_library.c_str(), 1);
+    for (const Case& c : cases) {
+        const Result r = Cli(c.args);
+        const std::string what = c.args[0] + " " + c.args[1] + " ... " + c.args[c.args.size() - 1];
+        EXPECT_EQ(r.code, 1) << what;
+        EXPECT_EQ(r.out, "") << what;
+        EXPECT_EQ(Lines(r.err).size(), 1u) << what << ": " << r.err;
+        EXPECT_NE(r.err.find(c.says + " (" ), std::string::npos) << what << ": " << r.err;
+        EXPECT_NE(r.err.find("; writing there would destroy it"), std::string::npos) << r.err;
+        EXPECT_EQ(Lib({"list"}).out, listed) << what << ": the library is as it was";
+    }
+    unsetenv("PELORIN_LIBRARY");
+    EXPECT_TRUE(std::filesystem::is_symlink(m_dir / "link.syx"));
+}
+
+// export without IDs (or with --all) is every sound, in list's order.
+TEST_F(LibraryCli, ExportWithoutIdsExportsEverySound) {
+    SyxFile("three.syx", 3);
+    ASSERT_EQ(Lib({"import", m_dir / "three.syx"}).code, 0);
+    const Result all = Lib({"export"});
+    EXPECT_EQ(all.code, 0) << all.err;
+    EXPECT_EQ(Lines(all.out).size(), 3u);
+    EXPECT_EQ(Lib({"export", "--all"}).out, all.out);
+    const Result file = Lib({"export", "--all", "-o", m_dir / "all.syx"});
+    EXPECT_EQ(file.code, 0) << file.err;
+    EXPECT_EQ(ReadBytes(m_dir / "all.syx"), FromHex(all.out));
+    // The file is there now: replaced only when asked.
+    const Result again = Lib({"export", "-o", m_dir / "all.syx"});
+    EXPECT_EQ(again.code, 1);
+    EXPECT_NE(again.err.find("already exists; --force replaces it"), std::string::npos) << again.err;
+    EXPECT_EQ(Lib({"export", "-o", m_dir / "all.syx", "--force"}).code, 0);
+
+    const std::string empty = (m_dir / "empty.sqlite").string();
+    const Result none = Cli({"library", "export", "--library", empty});
+    EXPECT_EQ(none.code, 1);
+    EXPECT_EQ(none.err, "pelorin-cli: the library holds no sound to export\n");
 }
 
 // --library names the file; without it PELORIN_LIBRARY does.

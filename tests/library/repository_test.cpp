@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -389,6 +390,35 @@ TEST_F(Library, ExportedSoundsImportElsewhere) {
 
 // Every message of every file is judged; what is not a sound is skipped and
 // named with its place, and the good sounds around it are kept.
+// Cancel during an import keeps what was read, reads no further file, and
+// says so; progress comes file by file.
+TEST_F(Library, ACancelledImportKeepsWhatItRead) {
+    Bytes big;
+    for (std::size_t i = 0; i < 2000; ++i) {
+        const Bytes sound = SoundNamed("Big " + std::to_string(i), i);
+        big.insert(big.end(), sound.begin(), sound.end());
+    }
+    const std::string first = m_folder / "big.syx", second = m_folder / "next.syx";
+    WriteBytes(first, big);
+    WriteBytes(second, SoundNamed("next", 9999));
+    std::atomic<bool> cancel{false};
+    ScanControl control;
+    control.cancel = &cancel;
+    control.progress = [&](std::uint64_t done, std::uint64_t total) {
+        EXPECT_EQ(total, big.size());
+        if (done >= total / 2) cancel = true;
+    };
+    auto library = OpenOrDie(m_path);
+    const auto report = library->Import({first, second}, LibraryNow(), control);
+    ASSERT_TRUE(report) << report.error().message;
+    ASSERT_EQ(report->skipped.size(), 1u);
+    EXPECT_EQ(report->skipped[0].path, first);
+    EXPECT_EQ(report->skipped[0].reason, "was not read to the end: cancelled");
+    EXPECT_GT(report->stored, 0u);
+    EXPECT_LT(report->stored, 2000u);
+    EXPECT_EQ(library->Count({}).value(), static_cast<std::int64_t>(report->stored));
+}
+
 TEST_F(Library, ImportReportsWhatItSkippedAndWhere) {
     const Bytes s1 = SoundNamed("one", 0), s2 = SoundNamed("two", 1), s3 = SoundNamed("three", 2);
     Bytes damaged = SoundNamed("damaged", 3);
@@ -421,7 +451,7 @@ TEST_F(Library, ImportReportsWhatItSkippedAndWhere) {
         {"cut.syx", 0, "message cut short by a new F0 after 50 bytes"},
         {"cut.syx", 311, "unterminated message: 70 bytes without F7"},
         {"empty.syx", std::nullopt, "is empty"},
-        {"folder.syx", std::nullopt, "is a folder"},
+        {"folder.syx", std::nullopt, "is a directory, not a file of sounds"},
         {"missing.syx", std::nullopt, "cannot be opened: No such file"},
     };
     std::vector<std::string> paths;

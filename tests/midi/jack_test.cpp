@@ -373,7 +373,16 @@ TEST(Cli, SendVerifyAsksAfterEverySoundAndSaysWhatIsWrong) {
         const Result r = RunCommand({kCli, "send", file.string(), "--out", synth.Name(), "--in", synth.Name(), "--verify"}, dir);
         EXPECT_EQ(r.code, 0) << r.err;
         EXPECT_EQ(r.err, "");
-        EXPECT_EQ(synth.Received(), (std::vector<std::string>{sounds[0], kDumpHex, sounds[1], kDumpHex}));
+        EXPECT_EQ(r.out, "sent 2 of 2, verified 2\n");
+        // Under load a check may go unanswered once; its second look sends
+        // the same sound and request again.
+        std::vector<std::string> received = synth.Received();
+        for (std::size_t i = 2; i + 1 < received.size();)
+            if (received[i] == received[i - 2] && received[i + 1] == received[i - 1])
+                received.erase(received.begin() + static_cast<std::ptrdiff_t>(i), received.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+            else
+                i += 2;
+        EXPECT_EQ(received, (std::vector<std::string>{sounds[0], kDumpHex, sounds[1], kDumpHex}));
     }
     {
         // A synth that keeps its own sound (it answers with a spoiled copy).
@@ -381,10 +390,21 @@ TEST(Cli, SendVerifyAsksAfterEverySoundAndSaysWhatIsWrong) {
         ASSERT_TRUE(synth.Ready()) << synth.Proc().Err();
         const Result r = RunCommand({kCli, "send", file.string(), "--out", synth.Name(), "--in", synth.Name(), "--verify"}, dir);
         EXPECT_EQ(r.code, 1);
-        EXPECT_EQ(r.err.rfind("pelorin-cli: sound 1 of 2 went out, but the check failed: the synth's answer is not a usable "
-                              "sound: checksum failed", 0),
+        EXPECT_EQ(r.err.rfind("pelorin-cli: sent 1 of 2, verified 0: sound 1 of 2 went out, but the check failed: the "
+                              "synth's answer is not a usable sound: checksum failed", 0),
                   0u)
             << r.err;
+    }
+    {
+        // A synth that never answers: the check is tried once more, the
+        // sound sent with it again, before the batch stops.
+        VSynth synth(dir, UniqueName("-mute"), {"--no-answer"});
+        ASSERT_TRUE(synth.Ready()) << synth.Proc().Err();
+        const Result r = RunCommand({kCli, "send", file.string(), "--out", synth.Name(), "--in", synth.Name(), "--verify"}, dir);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.err, "pelorin-cli: sent 1 of 2, verified 0: sound 1 of 2 went out, but the check failed: no answer "
+                         "from the synth within 3 s\n");
+        EXPECT_EQ(synth.Received(), (std::vector<std::string>{sounds[0], kDumpHex, sounds[0], kDumpHex}));
     }
 }
 

@@ -2,10 +2,22 @@
 
 #include <iostream>
 
-#include "SoundFile.h"
+WriteOptions OutputTarget::Options() const {
+    WriteOptions options;
+    options.replaceExisting = force;
+    options.replaceHint = "--force replaces it";
+    // The library in use, and the one the window uses even when this
+    // command has none open: -o --force must not destroy either.
+    options.protectedFiles = LibraryFiles(DefaultLibraryPath());
+    if (library) {
+        const std::vector<ProtectedFile> used = LibraryFiles(*library);
+        options.protectedFiles.insert(options.protectedFiles.end(), used.begin(), used.end());
+    }
+    return options;
+}
 
-bool WriteMessages(const std::vector<Bytes>& messages, const std::string& outPath, std::string& error) {
-    if (outPath.empty()) {
+bool WriteMessages(const std::vector<Bytes>& messages, const OutputTarget& output, std::string& error) {
+    if (!output.path) {
         for (const Bytes& m : messages) std::cout << HexLine(m) << '\n';
         std::cout.flush();
         if (!std::cout) {
@@ -14,5 +26,17 @@ bool WriteMessages(const std::vector<Bytes>& messages, const std::string& outPat
         }
         return true;
     }
-    return WriteSyxFile(outPath, messages, error);
+    // Raw bytes to standard output follow whatever was printed before them.
+    std::cout.flush();
+    const WriteResult written = WriteSyxFile(*output.path, messages, output.Options());
+    if (!written) error = written.Message();
+    return written.ok();
+}
+
+OutputTarget TakeOutput(Args& args) {
+    OutputTarget output;
+    output.path = args.Value("-o");
+    output.force = args.Flag("--force");
+    if (output.force && !output.path) Fail("--force goes with -o FILE");
+    return output;
 }

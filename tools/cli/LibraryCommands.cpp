@@ -187,22 +187,38 @@ int RunImport(Args args) {
 int RunExport(Args args) {
     Library library(args);
     const bool starred = args.Flag("--starred");
-    const std::optional<std::string> out = args.Value("-o");
+    const bool all = args.Flag("--all");
+    OutputTarget out = TakeOutput(args);
     std::vector<SoundId> ids;
     for (const std::string& operand : args.Rest()) ids.push_back(ParseId(operand));
-    if (starred == !ids.empty()) Fail("export takes sound IDs or --starred");
+    if (int{starred} + int{all} + int{!ids.empty()} > 1) Fail("export takes sound IDs, --starred or --all, one of them");
     SoundLibrary* lib = library.Open();
     if (lib == nullptr) return 1;
+    out.library = lib->Path();
 
     if (starred) {
         LibraryResult<std::vector<SoundId>> found = lib->StarredIds();
         if (!found) return Complain(found.error().message);
         if (found->empty()) return Complain("no sound in the library is starred");
         ids = std::move(*found);
+    } else if (ids.empty()) {
+        // No IDs: every sound, in the order list shows them.
+        std::optional<SoundRow> last;
+        for (;;) {
+            LibraryResult<std::vector<SoundRow>> page = lib->List({}, last ? &*last : nullptr, kListPage);
+            if (!page) return Complain(page.error().message);
+            for (const SoundRow& row : *page) ids.push_back(row.id);
+            if (page->size() < kListPage) break;
+            last = page->back();
+        }
+        if (ids.empty()) return Complain("the library holds no sound to export");
     }
     // A damaged sound is left out and named; the others are exported, and
     // the exit status says that not all were.
-    std::vector<SoundId> whole;
+    if (out.path) {
+        const LibraryResult<std::size_t> written = lib->ExportSyx(ids, *out.path, out.Options());
+        return written ? 0 : Complain(written.error().message);
+    }
     std::vector<Bytes> messages;
     for (const SoundId id : ids) {
         LibraryResult<LibrarySound> got = lib->Get(id);
@@ -211,17 +227,12 @@ int RunExport(Args args) {
             Complain(got.error().message + "; left out");
             continue;
         }
-        whole.push_back(id);
         messages.push_back(std::move(got->message));
     }
-    const int status = whole.size() == ids.size() ? 0 : 1;
-    if (whole.empty()) return Complain("nothing was exported");
-    if (out) {
-        const LibraryResult<std::size_t> written = lib->ExportSyx(whole, *out);
-        return written ? status : Complain(written.error().message);
-    }
+    const int status = messages.size() == ids.size() ? 0 : 1;
+    if (messages.empty()) return Complain("nothing was exported");
     std::string error;
-    return WriteMessages(messages, "", error) ? status : Complain(error);
+    return WriteMessages(messages, out, error) ? status : Complain(error);
 }
 
 // The one ID a command takes.
@@ -338,10 +349,11 @@ Remade RemakeEvolved(SoundLibrary& lib, const Origin& o) {
 // was drawn or bred) and checks that the bytes are the kept ones.
 int RunRemake(Args args) {
     Library library(args);
-    const std::optional<std::string> out = args.Value("-o");
+    OutputTarget out = TakeOutput(args);
     const SoundId id = OneId(args);
     SoundLibrary* lib = library.Open();
     if (lib == nullptr) return 1;
+    out.library = lib->Path();
     const LibraryResult<LibrarySound> sound = lib->Get(id);
     if (!sound) return Complain(sound.error().message);
     const LibraryResult<std::vector<Sighting>> sightings = lib->Sightings(id);
@@ -358,7 +370,7 @@ int RunRemake(Args args) {
             return Complain("made " + which + " again from its facts (" + DescribeOrigin(o) +
                             "), but the bytes differ from the kept ones");
         std::string error;
-        return WriteMessages({*remade.message}, out.value_or(""), error) ? 0 : Complain(error);
+        return WriteMessages({*remade.message}, out, error) ? 0 : Complain(error);
     }
     return Complain(which + " was not drawn or bred by Pelorin, so there is nothing to make it from (" +
                     DescribeOrigin(sound->row.origin) + ")");
@@ -444,17 +456,18 @@ int RunDuplicates(Args args) {
 
 int RunMap(Args args) {
     Library library(args);
-    const auto out = args.Value("-o");
+    OutputTarget out = TakeOutput(args);
     const PictureSize size = ParseSize(args.Value("--size"), {1200, 900});
     args.Operands(0);
-    if (!out) Fail("map needs -o PICTURE, the PNG file to write");
+    if (!out.path) Fail("map needs -o PICTURE, the PNG file to write");
     SoundLibrary* lib = library.Open();
     if (lib == nullptr) return 1;
+    out.library = lib->Path();
     const LibraryResult<picture::SoundSet> sounds = ReadSounds(*lib);
     if (!sounds) return Complain(sounds.error().message);
     if (sounds->Size() == 0) std::cerr << "pelorin-cli: the library holds no sound; the map is empty\n";
     std::string error;
-    return WriteMapPicture(*sounds, size, *out, error) ? 0 : Complain(error);
+    return WriteMapPicture(*sounds, size, out, error) ? 0 : Complain(error);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "CliArgs.h"
 #include "CliIo.h"
 #include "LibraryCommands.h"
+#include "LibraryPath.h"
 #include "MidiTools.h"
 #include "PatchMessage.h"
 #include "RtMidiPorts.h"
@@ -122,6 +123,11 @@ private:
     MidiMonitor::Clock::time_point m_start;
 };
 
+// A device name from --in or --out: an empty one would match every device.
+void RequireName(const std::optional<std::string>& name, const char* option) {
+    if (name && name->empty()) Fail(std::string(option) + " takes a device name (see the ports command), not an empty one");
+}
+
 // An optional number: `fallback` when the option is not given.
 int ParseBounded(const std::optional<std::string>& text, const char* option, int min, int max, int fallback) {
     return text ? ParseNumber(*text, option, min, max) : fallback;
@@ -180,13 +186,21 @@ int RunReceive(const std::vector<std::string>& args) {
     Args a(args);
     const auto inName = a.Value("--in");
     const auto outName = a.Value("--out");
-    const auto file = a.Value("-o");
+    OutputTarget file = TakeOutput(a);
     const bool trace = a.Flag("--trace");
     const bool keep = a.Flag("--keep");
     const auto library = a.Value("--library");
     a.Operands(0);
     if (!inName || !outName) Fail("receive needs --in NAME and --out NAME");
+    RequireName(inName, "--in");
+    RequireName(outName, "--out");
     if (library && !keep) Fail("--library goes with --keep");
+    if (keep) file.library = library.value_or(DefaultLibraryPath());
+    // Where the sound goes is settled before the synth is asked.
+    if (file.path) {
+        const WriteResult target = CheckWriteTarget(*file.path, file.Options());
+        if (!target) Fail(target.Message());
+    }
 
     RtMidiPorts ports(kClientName);
     auto out = OpenOutput(ports, *outName);
@@ -199,7 +213,7 @@ int RunReceive(const std::vector<std::string>& args) {
     if (!received.result.Ok()) return Complain(DumpProblem(received.result));
     std::string error;
     if (keep && !KeepSounds(library, {{received.message, Origin::Received()}}, error)) return Complain(error);
-    if (!WriteMessages({received.message}, file.value_or(""), error)) return Complain(error);
+    if (!WriteMessages({received.message}, file, error)) return Complain(error);
     return 0;
 }
 
@@ -217,6 +231,8 @@ int RunSend(const std::vector<std::string>& args) {
     if (file) Fail("send takes no -o");
     if (operands.size() != 1) Fail("send needs exactly one FILE");
     if (!outName) Fail("send needs --out NAME");
+    RequireName(inName, "--in");
+    RequireName(outName, "--out");
     const std::chrono::milliseconds gap = ParseGap(gapText);
 
     std::vector<Bytes> messages;
@@ -232,19 +248,34 @@ int RunSend(const std::vector<std::string>& args) {
 
     if (verify) {
         // Each sound is checked before the next goes: the synth holds only
-        // the last one it took.
-        for (std::size_t i = 0; i < messages.size(); ++i) {
-            const VerifiedSend verified = exchange.SendVerified(messages[i]);
-            const std::string which = "sound " + std::to_string(i + 1) + " of " + std::to_string(messages.size());
+        // the last one it took. A check that got no answer is tried once more
+        // (the sound is sent again with it): a synth busy with its panel, or
+        // one lost message, must not end a long batch.
+        const std::size_t total = messages.size();
+        std::size_t verifiedCount = 0;
+        const auto summary = [&](std::size_t sent) {
+            return "sent " + std::to_string(sent) + " of " + std::to_string(total) + ", verified " +
+                   std::to_string(verifiedCount);
+        };
+        for (std::size_t i = 0; i < total; ++i) {
+            VerifiedSend verified = exchange.SendVerified(messages[i]);
+            if (verified.sent.Ok() && verified.check.outcome == Outcome::NoAnswer) {
+                tracing.Print();
+                verified = exchange.SendVerified(messages[i]);
+            }
+            const std::string which = "sound " + std::to_string(i + 1) + " of " + std::to_string(total);
             if (!verified.sent.Ok())
-                return Complain("sent " + std::to_string(i) + " of " + std::to_string(messages.size()) + ": " +
-                                DescribeFault(verified.sent.fault, verified.sent.detail));
-            if (!verified.check.Ok()) return Complain(which + " went out, but the check failed: " + DumpProblem(verified.check));
+                return Complain(summary(i) + ": " + DescribeFault(verified.sent.fault, verified.sent.detail));
+            if (!verified.check.Ok())
+                return Complain(summary(i + 1) + ": " + which + " went out, but the check failed: " +
+                                DumpProblem(verified.check));
             if (!verified.Verified())
-                return Complain(which + " went out, but the synth holds a different sound: " +
+                return Complain(summary(i + 1) + ": " + which + " went out, but the synth holds a different sound: " +
                                 DescribeDifferences(verified));
+            ++verifiedCount;
             tracing.Print();
         }
+        std::cout << summary(total) << '\n';
         return 0;
     }
 
@@ -276,6 +307,7 @@ int RunPlay(const std::vector<std::string>& args) {
     const bool trace = a.Flag("--trace");
     a.Operands(0);
     if (!outName) Fail("play needs --out NAME");
+    RequireName(outName, "--out");
     TestNote note;
     note.note = ParseBounded(noteText, "--note", 0, 127, note.note);
     note.velocity = ParseBounded(velocityText, "--velocity", 1, 127, note.velocity);

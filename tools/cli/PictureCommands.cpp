@@ -5,7 +5,7 @@
 
 #include "CliArgs.h"
 #include "PicturePaint.h"
-#include "SoundFile.h"
+#include "CliIo.h"
 #include "SoundMap.h"
 
 namespace {
@@ -37,13 +37,13 @@ private:
     }
 };
 
-bool WritePng(const QImage& image, const std::string& path, std::string& error) {
+bool WritePng(const QImage& image, const OutputTarget& out, std::string& error) {
     const QByteArray png = picture::PngBytes(image);
     if (png.isEmpty()) {
         error = "cannot encode the picture as PNG";
         return false;
     }
-    return WriteSyxFile(path, {Bytes(png.begin(), png.end())}, error);
+    return WriteMessages({Bytes(png.begin(), png.end())}, out, error);
 }
 
 int SizeNumber(const std::string& text, const std::string& whole) {
@@ -63,17 +63,17 @@ PictureSize ParseSize(const std::optional<std::string>& text, PictureSize fallba
     return {SizeNumber(text->substr(0, x), *text), SizeNumber(text->substr(x + 1), *text)};
 }
 
-bool WriteSoundPicture(SoundPicture picture, const nl3::Values& values, PictureSize size, const std::string& path,
+bool WriteSoundPicture(SoundPicture picture, const nl3::Values& values, PictureSize size, const OutputTarget& out,
                        std::string& error) {
     const OffscreenQt qt;
     const QSize pixels(size.width, size.height);
     return WritePng(picture == SoundPicture::Card ? picture::CardImage(values, pixels)
                                                   : picture::EnvelopeImage(values, pixels),
-                    path, error);
+                    out, error);
 }
 
-bool WriteMapPicture(const picture::SoundSet& sounds, PictureSize size, const std::string& path, std::string& error) {
+bool WriteMapPicture(const picture::SoundSet& sounds, PictureSize size, const OutputTarget& out, std::string& error) {
     const OffscreenQt qt;
     const picture::SoundMap map(sounds);
-    return WritePng(picture::MapImage(map.Points(), sounds, QSize(size.width, size.height)), path, error);
+    return WritePng(picture::MapImage(map.Points(), sounds, QSize(size.width, size.height)), out, error);
 }

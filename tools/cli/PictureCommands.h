@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "CliIo.h"
 #include "PatchCodec.h"
 #include "SoundSet.h"
 
@@ -20,10 +21,11 @@ PictureSize ParseSize(const std::optional<std::string>& text, PictureSize fallba
 
 enum class SoundPicture { Card, Envelopes };
 
-// The sound's card or envelope picture as a PNG file at `path`, written as
-// the .syx files are (whole or not at all). False with a one-line reason.
-bool WriteSoundPicture(SoundPicture picture, const nl3::Values& values, PictureSize size, const std::string& path,
+// The sound's card or envelope picture as a PNG file at -o, written as the
+// .syx files are (an existing file only with --force). False with a
+// one-line reason.
+bool WriteSoundPicture(SoundPicture picture, const nl3::Values& values, PictureSize size, const OutputTarget& out,
                        std::string& error);
 
-// The map of the sounds, fitted into the picture, as a PNG file at `path`.
-bool WriteMapPicture(const picture::SoundSet& sounds, PictureSize size, const std::string& path, std::string& error);
+// The map of the sounds, fitted into the picture, as a PNG file at -o.
+bool WriteMapPicture(const picture::SoundSet& sounds, PictureSize size, const OutputTarget& out, std::string& error);

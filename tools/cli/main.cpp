@@ -14,6 +14,7 @@
 #include "CliIo.h"
 #include "LocalDate.h"
 #include "LibraryCommands.h"
+#include "LibraryPath.h"
 #include "Locks.h"
 #include "MidiCommands.h"
 #include "Morph.h"
@@ -45,14 +46,17 @@ constexpr const char* kFileNote =
 constexpr const char* kOutputNote =
     "\n"
     "With -o FILE the messages are written as raw SysEx (.syx); otherwise each goes\n"
-    "to standard output as one line of hex bytes.\n";
+    "to standard output as one line of hex bytes. -o - writes the raw SysEx to\n"
+    "standard output; a FIFO, a device or a symlink's target is written into. An\n"
+    "existing file is replaced only with --force, whole or not at all; a folder or\n"
+    "the sound library's own files are never written.\n";
 
 constexpr Command kCommands[] = {
-    {"init", "[-o FILE]", "the message of a freshly built patch",
+    {"init", "[-o FILE [--force]]", "the message of a freshly built patch",
      "\nThe message of a freshly built patch (\"Init Patch\").\n", /*readsFile=*/false, /*writes=*/true},
     {"randomize",
      "[--seed N] [--morph LIST | --no-morph] [--date YY/MM/DD] [--count K]\n"
-     "                          [--from FILE [--lock LIST] [--amount P]] [-o FILE]\n"
+     "                          [--from FILE [--lock LIST] [--amount P]] [-o FILE [--force]]\n"
      "                          [--keep [--library FILE]]",
      "new random sounds, or variations of one",
      "\n"
@@ -76,7 +80,7 @@ constexpr Command kCommands[] = {
      "  --library FILE   the library for --keep (default: PELORIN_LIBRARY, else the\n"
      "                   one the window uses)\n",
      /*readsFile=*/false, /*writes=*/true},
-    {"panic", "FILE [-o FILE]", "the quiet \"!Panic!\" version of each sound in FILE",
+    {"panic", "FILE [-o FILE [--force]]", "the quiet \"!Panic!\" version of each sound in FILE",
      "\nThe quiet \"!Panic!\" version of each sound in FILE.\n", /*readsFile=*/true, /*writes=*/true},
     {"breed",
      "FILE... [--count N] [--amount P] [--lock LIST] [--seed S]\n"
@@ -149,7 +153,7 @@ constexpr Command kCommands[] = {
      /*readsFile=*/true},
     {"ports", "", "the MIDI input and output devices",
      "\nOne line a MIDI device: in or out, its MIDI system, its name.\n"},
-    {"receive", "--in NAME --out NAME [-o FILE] [--keep [--library FILE]] [--trace]",
+    {"receive", "--in NAME --out NAME [-o FILE [--force]] [--keep [--library FILE]] [--trace]",
      "asks the synth for its current sound",
      "\n"
      "Asks the synth on MIDI Out NAME for its current sound and waits for the answer\n"
@@ -173,7 +177,9 @@ constexpr Command kCommands[] = {
      "  --gap MS  the pause after each sound, for the synth to store it: 0 to 10000\n"
      "            milliseconds (default 20)\n"
      "  --verify  after each sound, ask the synth (answering on MIDI In NAME) for\n"
-     "            the sound it holds and compare it value by value\n"
+     "            the sound it holds and compare it value by value; a check that\n"
+     "            gets no answer is tried once more, the sound sent again. The\n"
+     "            last line says \"sent K of N, verified V\"\n"
      "  --trace   every MIDI message out and in on standard error\n",
      /*readsFile=*/true},
     {"play", "--out NAME [--note N] [--velocity V] [--ms T] [--channel C] [--trace]",
@@ -262,13 +268,13 @@ Bytes MessageOf(NL3Patch& patch) {
     return Bytes(m, m + patch.GetMessageLength());
 }
 
-int Output(const std::vector<Bytes>& messages, const std::optional<std::string>& outPath) {
+int Output(const std::vector<Bytes>& messages, const OutputTarget& out) {
     std::string error;
-    return WriteMessages(messages, outPath.value_or(""), error) ? 0 : Complain(error);
+    return WriteMessages(messages, out, error) ? 0 : Complain(error);
 }
 
 int RunInit(Args args) {
-    const auto out = args.Value("-o");
+    const OutputTarget out = TakeOutput(args);
     args.Operands(0);
     const Sound::Message message = Sound().ToMessage();
     return Output({Bytes(message.begin(), message.end())}, out);
@@ -290,11 +296,18 @@ int RunRandomize(Args args) {
     const auto from = args.Value("--from");
     const auto lockList = args.Value("--lock");
     const auto amountText = args.Value("--amount");
-    const auto out = args.Value("-o");
+    OutputTarget out = TakeOutput(args);
     const bool keep = args.Flag("--keep");
     const auto library = args.Value("--library");
     args.Operands(0);
     if (library && !keep) Fail("--library goes with --keep");
+    // The library the sounds are kept in is never what -o writes over.
+    if (keep) out.library = library.value_or(DefaultLibraryPath());
+    // A refused output is known before anything is drawn or kept.
+    if (out.path) {
+        const WriteResult target = CheckWriteTarget(*out.path, out.Options());
+        if (!target) Fail(target.Message());
+    }
 
     if (morphList && noMorph) Fail("--morph and --no-morph exclude each other");
     // Locked rows and a variation are about a sound to start from.
@@ -372,7 +385,7 @@ int RunBreed(Args args) {
     const auto morphList = args.Value("--morph");
     const bool noMorph = args.Flag("--no-morph");
     const auto date = args.Value("--date");
-    const auto out = args.Value("-o");
+    const OutputTarget out = TakeOutput(args);
     const std::vector<std::string> files = args.Rest();
     if (files.empty()) Fail("breed takes the FILEs of 1 to 4 parent sounds");
     if (morphList && noMorph) Fail("--morph and --no-morph exclude each other");
@@ -407,7 +420,7 @@ int RunBreed(Args args) {
 
 int RunMorph(Args args) {
     const auto at = args.Value("--at");
-    const auto out = args.Value("-o");
+    const OutputTarget out = TakeOutput(args);
     const std::vector<std::string> files = args.Rest();
     if (files.size() != 2) Fail("morph takes two FILEs, A and B");
     if (!at) Fail("morph needs --at P, from 0 to 100");
@@ -445,7 +458,7 @@ int RunDiff(Args args) {
 }
 
 int RunPanic(Args args) {
-    const auto out = args.Value("-o");
+    const OutputTarget out = TakeOutput(args);
     const std::string path = args.Operands(1)[0];
     std::vector<Bytes> result;
     // One working patch for every sound: each decode replaces all of it.
@@ -466,14 +479,14 @@ int RunDecode(Args args) {
 }
 
 int RunPicture(Args args, SoundPicture picture, PictureSize fallback) {
-    const auto out = args.Value("-o");
+    const OutputTarget out = TakeOutput(args);
     const PictureSize size = ParseSize(args.Value("--size"), fallback);
     const std::string path = args.Operands(1)[0];
     const std::string command = picture == SoundPicture::Card ? "card" : "envelopes";
-    if (!out) Fail(command + " needs -o PICTURE, the PNG file to write");
+    if (!out.path) Fail(command + " needs -o PICTURE, the PNG file to write");
     const Sound sound = OneSound(path, command);
     std::string error;
-    return WriteSoundPicture(picture, sound.Values(), size, *out, error) ? 0 : Complain(error);
+    return WriteSoundPicture(picture, sound.Values(), size, out, error) ? 0 : Complain(error);
 }
 
 int Run(const Command& command, const std::vector<std::string>& args) {
