@@ -251,7 +251,7 @@ TEST_F(Cli, BadOptionsGetOneClearLine) {
         {"breed good.syx --lock 300", "--lock: item 1 (\"300\") goes past the last row"},
         {"breed good.syx --seed -1", "--seed takes a whole number"},
         {"breed good.syx --morph wheel --no-morph", "exclude each other"},
-        {"breed missing.syx", "cannot open missing.syx"},
+        {"breed missing.syx", "missing.syx cannot be opened"},
         {"morph good.syx good.syx", "morph needs --at P"},
         {"morph good.syx --at 5", "morph takes two FILEs"},
         {"morph good.syx good.syx --at 101", "--at takes a whole number from 0 to 100"},

@@ -88,7 +88,7 @@ TEST_F(PictureCli, PicturesRefuseWhatTheyCannotDraw) {
         {{"card", Path("one.syx"), "-o", Path("x.png"), "--size", "100"},
          "--size takes WIDTHxHEIGHT in pixels, 16 to 8000 each, not '100'"},
         {{"card", Path("one.syx"), "-o", Path("no/such/folder/x.png")},
-         "cannot create " + Path("no/such/folder/x.png") + ": No such file or directory"},
+         "cannot write " + Path("no/such/folder/x.png") + ": No such file or directory"},
         {{"library", "map", "--library", m_library}, "map needs -o PICTURE, the PNG file to write"},
     };
     for (const Case& c : cases) {
