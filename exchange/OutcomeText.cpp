@@ -50,8 +50,8 @@ std::string Panic(const PanicResult& panic) {
 
 std::string Verify(const VerifiedSend& verified) {
     if (!verified.sent.Ok()) return NotSent(verified.sent);
-    if (!verified.check.Ok()) return "sent; the check found no sound: " + Dump(verified.check);
-    if (!verified.Verified()) return "sent; the synth holds a different sound: " + DescribeDifferences(verified);
+    if (!verified.check.Ok()) return "sent, but the check failed: " + Dump(verified.check);
+    if (!verified.Verified()) return "sent, but the synth holds a different sound: " + DescribeDifferences(verified);
     return {};
 }
 

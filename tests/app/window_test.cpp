@@ -612,7 +612,7 @@ TEST_F(WindowTest, VerifyAfterSendSaysWhatTheSynthHolds) {
     *held.GetParam(5)->value = *shown.GetParam(5)->value == 1 ? 2 : 1;
     synth.Answer(Build(held));
     Click(PelorinDlg::IDC_SEND);
-    EXPECT_EQ(dlg->StatusText(), QString("Sent; the synth holds a different sound: OSC Mix %1 \u2260 %2")
+    EXPECT_EQ(dlg->StatusText(), QString("Sent, but the synth holds a different sound: OSC Mix %1 \u2260 %2")
                                      .arg(*held.GetParam(5)->value)
                                      .arg(*shown.GetParam(5)->value));
     EXPECT_TRUE(dlg->StatusShowsFailure());

@@ -306,19 +306,19 @@ INSTANTIATE_TEST_SUITE_P(
     FaultModes, CliReceive,
     testing::Values(
         ReceiveCase{"answers", {}, 0, true, ""},
-        ReceiveCase{"no_answer", {"--no-answer"}, 1, false, "no answer from the synth within 3 s"},
+        ReceiveCase{"no_answer", {"--no-answer"}, 1, false, "no answer from the synthesizer within 3 s"},
         ReceiveCase{"bad_checksum",
                     {"--bad-checksum"},
                     1,
                     false,
-                    "the synth's answer is not a usable sound: checksum failed: expected 0xE2, found 0xE3"},
+                    "the received sound is damaged (checksum failed: expected 0xE2, found 0xE3)"},
         ReceiveCase{"short",
                     {"--short"},
                     1,
                     false,
-                    "the synth's answer is not a usable sound: wrong length: 10 bytes, a sound is 261"},
+                    "the received message is not a sound (wrong length: 10 bytes, a sound is 261)"},
         ReceiveCase{"answer_after_two_polls", {"--delay", "1200"}, 0, true, ""},
-        ReceiveCase{"answer_after_the_bound", {"--delay", "3600"}, 1, false, "no answer from the synth within 3 s"}),
+        ReceiveCase{"answer_after_the_bound", {"--delay", "3600"}, 1, false, "no answer from the synthesizer within 3 s"}),
     [](const testing::TestParamInfo<ReceiveCase>& param) { return std::string(param.param.name); });
 
 TEST(Cli, ReceiveWritesASyxFileAndKeepsTheSound) {
@@ -390,8 +390,8 @@ TEST(Cli, SendVerifyAsksAfterEverySoundAndSaysWhatIsWrong) {
         ASSERT_TRUE(synth.Ready()) << synth.Proc().Err();
         const Result r = RunCommand({kCli, "send", file.string(), "--out", synth.Name(), "--in", synth.Name(), "--verify"}, dir);
         EXPECT_EQ(r.code, 1);
-        EXPECT_EQ(r.err.rfind("pelorin-cli: sent 1 of 2, verified 0: sound 1 of 2 went out, but the check failed: the "
-                              "synth's answer is not a usable sound: checksum failed", 0),
+        EXPECT_EQ(r.err.rfind("pelorin-cli: sent 1 of 2, verified 0: sound 1 of 2 sent, but the check failed: the "
+                              "received sound is damaged (checksum failed", 0),
                   0u)
             << r.err;
     }
@@ -402,8 +402,8 @@ TEST(Cli, SendVerifyAsksAfterEverySoundAndSaysWhatIsWrong) {
         ASSERT_TRUE(synth.Ready()) << synth.Proc().Err();
         const Result r = RunCommand({kCli, "send", file.string(), "--out", synth.Name(), "--in", synth.Name(), "--verify"}, dir);
         EXPECT_EQ(r.code, 1);
-        EXPECT_EQ(r.err, "pelorin-cli: sent 1 of 2, verified 0: sound 1 of 2 went out, but the check failed: no answer "
-                         "from the synth within 3 s\n");
+        EXPECT_EQ(r.err, "pelorin-cli: sent 1 of 2, verified 0: sound 1 of 2 sent, but the check failed: no answer "
+                         "from the synthesizer within 3 s\n");
         EXPECT_EQ(synth.Received(), (std::vector<std::string>{sounds[0], kDumpHex, sounds[0], kDumpHex}));
     }
 }

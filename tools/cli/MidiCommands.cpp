@@ -19,6 +19,7 @@
 #include "LibraryCommands.h"
 #include "LibraryPath.h"
 #include "MidiTools.h"
+#include "OutcomeText.h"
 #include "PatchMessage.h"
 #include "RtMidiPorts.h"
 #include "SynthExchange.h"
@@ -156,25 +157,6 @@ int RunPorts(const std::vector<std::string>& args) {
 
 namespace {
 
-// The answer to a dump request, or why there is none, in the tool's words.
-std::string DumpProblem(const ExchangeResult& result) {
-    switch (result.outcome) {
-        case Outcome::NotSent:
-            return "the dump request was not sent: " + DescribeFault(result.fault, result.detail);
-        case Outcome::NoAnswer:
-            if (result.fault != MidiFault::None) return "no answer: " + DescribeFault(result.fault);
-            return "no answer from the synth within " +
-                   std::to_string(std::chrono::duration_cast<std::chrono::seconds>(MidiTools::kReceiveTimeout).count()) +
-                   " s";
-        case Outcome::NotASound:
-        case Outcome::Damaged:
-            return "the synth's answer is not a usable sound: " + Describe(result.check, result.length);
-        case Outcome::Done:
-            break;
-    }
-    return {};
-}
-
 std::chrono::milliseconds ParseGap(const std::optional<std::string>& text) {
     return std::chrono::milliseconds(
         ParseBounded(text, "--gap", 0, 10000, static_cast<int>(SynthExchange::kDefaultGap.count())));
@@ -210,7 +192,7 @@ int RunReceive(const std::vector<std::string>& args) {
     SynthExchange exchange(midi);
 
     const ReceivedSound received = exchange.RequestSound();
-    if (!received.result.Ok()) return Complain(DumpProblem(received.result));
+    if (!received.result.Ok()) return Complain(outcome::Dump(received.result));
     std::string error;
     if (keep && !KeepSounds(library, {{received.message, Origin::Received()}}, error)) return Complain(error);
     if (!WriteMessages({received.message}, file, error)) return Complain(error);
@@ -264,14 +246,9 @@ int RunSend(const std::vector<std::string>& args) {
                 verified = exchange.SendVerified(messages[i]);
             }
             const std::string which = "sound " + std::to_string(i + 1) + " of " + std::to_string(total);
-            if (!verified.sent.Ok())
-                return Complain(summary(i) + ": " + DescribeFault(verified.sent.fault, verified.sent.detail));
-            if (!verified.check.Ok())
-                return Complain(summary(i + 1) + ": " + which + " went out, but the check failed: " +
-                                DumpProblem(verified.check));
+            if (!verified.sent.Ok()) return Complain(summary(i) + ": " + outcome::NotSent(verified.sent));
             if (!verified.Verified())
-                return Complain(summary(i + 1) + ": " + which + " went out, but the synth holds a different sound: " +
-                                DescribeDifferences(verified));
+                return Complain(summary(i + 1) + ": " + which + " " + outcome::Verify(verified));
             ++verifiedCount;
             tracing.Print();
         }
@@ -293,8 +270,7 @@ int RunSend(const std::vector<std::string>& args) {
     const BatchResult batch = exchange.SendSounds(messages, progress);
     if (batch.result.Ok()) return 0;
     if (showProgress && batch.sent > 0) std::cerr << '\n';
-    return Complain("sent " + std::to_string(batch.sent) + " of " + std::to_string(batch.total) + ": " +
-                    DescribeFault(batch.result.fault, batch.result.detail));
+    return Complain(outcome::BatchStopped(batch.sent, batch.total, batch.result));
 }
 
 int RunPlay(const std::vector<std::string>& args) {
@@ -321,5 +297,5 @@ int RunPlay(const std::vector<std::string>& args) {
     SynthExchange exchange(midi);
     const ExchangeResult played = exchange.Play(note);
     if (played.Ok()) return 0;
-    return Complain("the note did not go out: " + DescribeFault(played.fault, played.detail));
+    return Complain(outcome::NoteNotSent(played));
 }
