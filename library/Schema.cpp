@@ -70,6 +70,13 @@ constexpr const char* kSteps[] = {
     ALTER TABLE sighting ADD COLUMN amount INTEGER;
     ALTER TABLE sighting ADD COLUMN locks TEXT;
     )sql",
+    // 5: the window's history steps back through what the window showed,
+    // not through what the command-line tool made. Sightings of earlier
+    // libraries cannot tell which it was: all but imports count as shown.
+    R"sql(
+    CREATE TABLE shown (sighting_id INTEGER PRIMARY KEY REFERENCES sighting (id));
+    INSERT INTO shown SELECT id FROM sighting WHERE origin <> 'imported';
+    )sql",
 };
 
 static_assert(std::size(kSteps) == kLibraryVersion, "one step for each version");

@@ -224,6 +224,7 @@ public:
         m_addSighting.Bind(1, stored.id).Bind(2, Millis(sound.time));
         BindOrigin(m_addSighting, 3, sound.origin);
         Run(m_addSighting);
+        stored.sighting = sqlite3_last_insert_rowid(m_db);
         return stored;
     }
 
@@ -739,7 +740,15 @@ LibraryResult<Stored> SoundLibrary::Store(const Bytes& message, const Origin& or
     return stored->front();
 }
 
-LibraryResult<std::vector<Stored>> SoundLibrary::StoreAll(const std::vector<NewSound>& sounds) {
+LibraryResult<Stored> SoundLibrary::StoreShown(const Bytes& message, const Origin& origin, LibraryTime time) {
+    LibraryResult<std::vector<Stored>> stored = Keep({NewSound{message, origin, time}}, true);
+    if (!stored) return stored.error();
+    return stored->front();
+}
+
+LibraryResult<std::vector<Stored>> SoundLibrary::StoreAll(const std::vector<NewSound>& sounds) { return Keep(sounds, false); }
+
+LibraryResult<std::vector<Stored>> SoundLibrary::Keep(const std::vector<NewSound>& sounds, bool shown) {
     if (auto w = Writable(); !w) return w.error();
     for (std::size_t i = 0; i < sounds.size(); ++i) {
         if (const auto problem = CheckSound(sounds[i].message)) {
@@ -754,6 +763,13 @@ LibraryResult<std::vector<Stored>> SoundLibrary::StoreAll(const std::vector<NewS
         std::vector<Stored> stored;
         stored.reserve(sounds.size());
         for (const NewSound& sound : sounds) stored.push_back(writer.Add(sound));
+        if (shown) {
+            Statement mark(m_db.get(), "INSERT INTO shown (sighting_id) VALUES (?1)");
+            for (const Stored& s : stored) {
+                mark.Bind(1, s.sighting).Run();
+                mark.Reset();
+            }
+        }
         tx.Commit();
         return stored;
     });
@@ -1012,9 +1028,10 @@ LibraryResult<std::vector<SoundId>> SoundLibrary::StarredIds() {
 LibraryResult<std::vector<Bytes>> SoundLibrary::RecentlySeen(std::size_t limit) {
     return Guarded("read the sounds seen last", [&]() -> LibraryResult<std::vector<Bytes>> {
         Statement s(m_db.get(),
-                    "SELECT sighting.sound_id, message.bytes FROM sighting INDEXED BY sighting_shown "
+                    "SELECT sighting.sound_id, message.bytes FROM shown "
+                    "JOIN sighting ON sighting.id = shown.sighting_id "
                     "JOIN message ON message.sound_id = sighting.sound_id "
-                    "WHERE sighting.origin <> 'imported' ORDER BY sighting.id DESC LIMIT ?1");
+                    "ORDER BY shown.sighting_id DESC LIMIT ?1");
         s.Bind(1, static_cast<std::int64_t>(limit));
         std::vector<Bytes> seen;
         SoundId last = 0;

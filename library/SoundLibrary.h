@@ -58,6 +58,7 @@ struct NewSound {
 struct Stored {
     SoundId id = 0;
     bool isNew = false;  // false: the same bytes were there; a sighting was added
+    std::int64_t sighting = 0;
 };
 
 enum class SortColumn { Time, Name, Origin, Star, Note };
@@ -158,6 +159,9 @@ public:
     // Keeps a sound (checked first) and the sighting; the same bytes again
     // add only the sighting.
     LibraryResult<Stored> Store(const Bytes& message, const Origin& origin, LibraryTime time = LibraryNow());
+    // Store, for a sound the window showed: the window's history (Back)
+    // steps through these, not through what the command-line tool made.
+    LibraryResult<Stored> StoreShown(const Bytes& message, const Origin& origin, LibraryTime time = LibraryNow());
     // Several at once, in one transaction: all or none.
     LibraryResult<std::vector<Stored>> StoreAll(const std::vector<NewSound>& sounds);
 
@@ -194,9 +198,8 @@ public:
     LibraryResult<std::size_t> ExportSyx(const std::vector<SoundId>& ids, const std::string& path);
     // The ids of every starred sound, newest first.
     LibraryResult<std::vector<SoundId>> StarredIds();
-    // What was seen other than by importing (shown in the window, made or
-    // received by the tool), newest first, at most `limit` sightings; a
-    // sound seen several times in a row counts once.
+    // What the window showed (StoreShown), newest first, at most `limit`
+    // sightings; a sound seen several times in a row counts once.
     LibraryResult<std::vector<Bytes>> RecentlySeen(std::size_t limit);
 
     // Reads each file (raw SysEx or hex text, streamed by ScanSoundFile),
@@ -243,6 +246,8 @@ private:
     // Ok when a write may go ahead: checks the file before the session's
     // first write, and makes the day's backup before the day's first.
     LibraryResult<void> Writable();
+    // Stores in one transaction; `shown`: as sounds the window showed.
+    LibraryResult<std::vector<Stored>> Keep(const std::vector<NewSound>& sounds, bool shown);
     // The day's backup, before the day's first write; a failure is kept for
     // TakeBackupProblem().
     void BackUpIfDue();

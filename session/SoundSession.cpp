@@ -54,7 +54,7 @@ void SoundSession::Remember() {
 
 void SoundSession::Keep(const Sound& sound, const Origin& origin) {
     if (!m_library || m_library->IsReadOnly()) return;
-    const LibraryResult<Stored> stored = m_library->Store(MessageBytes(sound), origin);
+    const LibraryResult<Stored> stored = m_library->StoreShown(MessageBytes(sound), origin);
     if (!stored) {
         emit keepFailed(QString::fromStdString(stored.error().message));
         return;

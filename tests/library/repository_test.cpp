@@ -634,13 +634,16 @@ TEST_F(Library, OlderLibraryIsBroughtUpToDate) {
 TEST_F(Library, RecentlySeenIsWhatTheWindowShowedNewestFirst) {
     auto library = OpenOrDie(m_path);
     const Bytes a = SoundNamed("A", 0), b = SoundNamed("B", 1), c = SoundNamed("C", 2);
-    StoreOrDie(*library, a, Origin::Randomized(1, 1, {}, "24/05/17"), At(1000));
-    StoreOrDie(*library, b, Origin::Received(), At(2000));
-    StoreOrDie(*library, b, Origin::Edited(), At(3000));
+    const auto shown = [&](const Bytes& m, const Origin& o, int ms) { ASSERT_TRUE(library->StoreShown(m, o, At(ms))); };
+    shown(a, Origin::Randomized(1, 1, {}, "24/05/17"), 1000);
+    shown(b, Origin::Received(), 2000);
+    shown(b, Origin::Edited(), 3000);
     for (std::size_t i = 0; i < 50; ++i)
         StoreOrDie(*library, SoundNamed("Imported", i + 10), Origin::ImportedFrom("/x.syx"), At(4000 + static_cast<int>(i)));
-    StoreOrDie(*library, a, Origin::OpenedFrom("/a.syx"), At(5000));
-    StoreOrDie(*library, c, Origin::Edited(), At(6000));
+    // What the command-line tool keeps is in the library, not in the window's history.
+    StoreOrDie(*library, SoundNamed("From the tool", 3), Origin::Received(), At(4500));
+    shown(a, Origin::OpenedFrom("/a.syx"), 5000);
+    shown(c, Origin::Edited(), 6000);
     EXPECT_EQ(library->RecentlySeen(10).value(), (std::vector<Bytes>{c, a, b, a}));
     EXPECT_EQ(library->RecentlySeen(2).value(), (std::vector<Bytes>{c, a}));
 }

@@ -194,6 +194,25 @@ TEST(SessionHistory, BackStepsThroughSentSounds) {
     EXPECT_EQ(MessageBytes(s.Shown()), sent[0]) << s.HistoryPos() << " of " << s.History().size();
 }
 
+// The history of a later run holds what the window showed, not what the
+// command-line tool kept in the same library meanwhile.
+TEST(SessionHistory, TheNextRunStepsBackThroughWhatTheWindowShowed) {
+    Rig rig;
+    rig.session->Randomize(kAllMorphs);
+    const Bytes shown = MessageBytes(rig.session->Shown());
+    rig.session->Randomize(kAllMorphs);
+    const std::string path = rig.session->Library()->Path();
+    // The tool keeps a sound of its own.
+    ASSERT_TRUE(rig.session->Library()->Store(SoundNamed("From the tool"), Origin::Received()));
+
+    LibraryResult<std::unique_ptr<SoundLibrary>> again = SoundLibrary::Open(path);
+    ASSERT_TRUE(again) << again.error().message;
+    rig.session->SetLibrary(std::move(*again));
+    ASSERT_GE(rig.session->History().size(), 2u);
+    EXPECT_EQ(rig.session->History()[1], shown);
+    for (const Bytes& message : rig.session->History()) EXPECT_NE(NameOf(message), "From the tool   ");
+}
+
 // The undo stack is bounded by the setting.
 TEST(SessionHistory, UndoKeepsAtMostTheSetNumberOfSteps) {
     QSettings().setValue(QStringLiteral("edit/undoLimit"), 5);
