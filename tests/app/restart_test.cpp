@@ -66,7 +66,7 @@ bool ChooseSynth(QWidget* modal, const QString& name, std::vector<std::string>& 
 
 TEST(JackRestart, TheWindowSaysTheServerIsGoneAndReconnects) {
     TempDir dir;
-    const std::unique_ptr<RestartableServer> server = OwnRestartableServer(dir, UniqueName("-server"));
+    const std::unique_ptr<RestartableServer> server = OwnRestartableServer(dir, UniqueName("-server"), true);
     ASSERT_TRUE(ServerAnswers()) << server->Err();
     const std::string name = UniqueName();
     const QString entry = QString::fromStdString(name);

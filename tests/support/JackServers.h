@@ -209,8 +209,10 @@ private:
 };
 
 // The server the restart tests stop and start: PipeWire when this process
-// runs on its libjack, else a jackd of the test's own.
-inline std::unique_ptr<RestartableServer> OwnRestartableServer(const TempDir& dir, const std::string& name) {
+// runs on its libjack, else a jackd of the test's own (synchronous for a test
+// that must see every message arrive, as StartJackd says).
+inline std::unique_ptr<RestartableServer> OwnRestartableServer(const TempDir& dir, const std::string& name,
+                                                               bool synchronous = false) {
     if (OnPipeWire()) return std::make_unique<OwnPipeWire>(dir);
-    return std::make_unique<OwnServer>(dir, name, false);
+    return std::make_unique<OwnServer>(dir, name, synchronous);
 }
