@@ -46,9 +46,9 @@ bool Lists(QWidget* dialog, const char* combo, const QString& name) {
     return box != nullptr && box->findText(name, Qt::MatchContains) >= 0;
 }
 
-// In the device dialog: the synth in both lists and OK, or Quit when it is
-// not listed (a dialog left open would hold the test). What the dialog would
-// show in a box is kept in `boxes` instead.
+// In the device dialog: the synth in both lists and OK, or Quit (Cancel while
+// the window runs) when it is not listed: a dialog left open would hold the
+// test. What the dialog would show in a box is kept in `boxes` instead.
 bool ChooseSynth(QWidget* modal, const QString& name, std::vector<std::string>& boxes) {
     auto* dialog = qobject_cast<MidiDeviceDlg*>(modal);
     if (dialog == nullptr) {
@@ -162,7 +162,7 @@ TEST(JackRestart, TheWindowSaysTheServerIsGoneAndReconnects) {
         EXPECT_EQ(boxes, std::vector<std::string>(2, why));
 
         // Choose Devices… while it is away: the synth is not listed, and
-        // Quit keeps the ports in use.
+        // Cancel keeps the ports in use.
         bool inputListed = true;
         bool outputListed = true;
         ModalDriver leave({[&](QWidget* modal) {
