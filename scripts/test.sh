@@ -62,7 +62,9 @@ own_jackd_tests=${own_jackd//\*/}
 own_jackd_tests=${own_jackd_tests//:/|}
 # Tests that stop and start the server under their clients: a jackd of their
 # own, or on PipeWire's libjack a PipeWire of their own. The ALSA sequencer
-# has no server to restart.
+# has no server to restart. One suite name in both programs: the transport and
+# pelorin-cli in midi_jack_tests, the main window in app_jack_tests
+# (JackRestart.TheWindowSaysTheServerIsGoneAndReconnects).
 restarts='JackRestart.*'
 
 echo "== ALSA sequencer (in a virtual machine): the MIDI and window end-to-end tests"
@@ -70,7 +72,7 @@ echo "== ALSA sequencer (in a virtual machine): the MIDI and window end-to-end t
 # there wait on conditions, never on times.
 scripts/alsa-vm.sh run --timeout 600 -- sh -c "
   build/tests/midi/midi_jack_tests --gtest_filter=-$own_jackd:$restarts &&
-  build/tests/app/app_jack_tests"
+  build/tests/app/app_jack_tests --gtest_filter=-$restarts"
 
 echo "== PipeWire's JACK (quantum 256): the JACK integration and end-to-end tests, restarts of PipeWire"
 JACK_DEFAULT_SERVER=pelorin-test-pipewire scripts/pipewire.sh run -p 256 -- sh -c "
