@@ -1,17 +1,9 @@
 #include "Features.h"
 
 #include <algorithm>
-#include <string_view>
 #include <vector>
 
 namespace picture {
-
-bool IsListRow(int row) {
-    const nl3::RowDef& r = nl3::kRows.at(static_cast<std::size_t>(row));
-    const std::string_view description = r.description;
-    return description.starts_with("0=") || description.starts_with("1=") || description.starts_with("(0") ||
-           (r.minValue == 0 && r.maxValue == 1);
-}
 
 namespace {
 
@@ -27,7 +19,7 @@ const Layout& TheLayout() {
             const nl3::RowDef& r = nl3::kRows[static_cast<std::size_t>(row)];
             // Unused bits, fixed values and the checksum say nothing of the sound.
             if (r.section == nl3::Section::None) continue;
-            if (IsListRow(row)) {
+            if (nl3::IsListRow(row)) {
                 for (int v = r.minValue; v <= r.maxValue; ++v) l.columns.push_back({row, v});
             } else {
                 l.columns.push_back({row, -1});

@@ -14,12 +14,6 @@
 
 namespace picture {
 
-// True for a row whose values name choices rather than amounts: its
-// description lists them ("0=Saw, 1=Square, ...") or it is a switch (0 or 1).
-// The parameter table will carry this as a flag of its own; until then this
-// is the one place that decides it.
-bool IsListRow(int row);
-
 // One column of the packed code.
 struct FeatureColumn {
     int row;

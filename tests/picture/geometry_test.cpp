@@ -243,12 +243,12 @@ TEST(SoundCard, OneBarARowInItsSectionsBand) {
 
 TEST(Features, RowsScaledToTheirRangeAndListRowsOneHot) {
     // Switches and rows that name their values are lists; amounts are not.
-    EXPECT_TRUE(picture::IsListRow(RowNamed("LFO1 Waveform")));
-    EXPECT_TRUE(picture::IsListRow(RowNamed("MOD Env Type")));
-    EXPECT_TRUE(picture::IsListRow(RowNamed("Mono")));
-    EXPECT_FALSE(picture::IsListRow(RowNamed("Amp Attack")));
-    EXPECT_FALSE(picture::IsListRow(RowNamed("Octave Shift")));
-    EXPECT_FALSE(picture::IsListRow(RowNamed("Wheel Morph OSC_Mix")));
+    EXPECT_TRUE(nl3::IsListRow(RowNamed("LFO1 Waveform")));
+    EXPECT_TRUE(nl3::IsListRow(RowNamed("MOD Env Type")));
+    EXPECT_TRUE(nl3::IsListRow(RowNamed("Mono")));
+    EXPECT_FALSE(nl3::IsListRow(RowNamed("Amp Attack")));
+    EXPECT_FALSE(nl3::IsListRow(RowNamed("Octave Shift")));
+    EXPECT_FALSE(nl3::IsListRow(RowNamed("Wheel Morph OSC_Mix")));
 
     const nl3::Values values = ValuesWith({{"Amp Attack", 64}, {"LFO1 Waveform", 2}, {"Wheel Morph OSC_Mix", -128},
                                            {"Chord pos1", 48}, {"Octave Shift", 1}});
