@@ -69,7 +69,7 @@ Origin EvolvedOrigin() {
 
 class Library : public ::testing::Test {
 protected:
-    TempFolder m_folder;
+    TempDir m_folder;
     std::string m_path = m_folder / "library.sqlite";
 };
 

@@ -64,7 +64,7 @@ std::vector<std::string> LeftBeside(const std::string& path) {
 
 class Safety : public ::testing::Test {
 protected:
-    TempFolder m_folder;
+    TempDir m_folder;
     std::string m_path = m_folder / "library.sqlite";
 };
 

@@ -69,7 +69,7 @@ protected:
         window.Table()->setCurrentIndex(window.Model()->index(row, column));
     }
 
-    TempFolder m_folder;
+    TempDir m_folder;
     std::unique_ptr<SoundLibrary> m_library;
 };
 

@@ -54,7 +54,7 @@ protected:
         ASSERT_EQ(*read, 83U);
     }
 
-    TempFolder m_folder;
+    TempDir m_folder;
     std::unique_ptr<SoundLibrary> m_library;
     picture::SoundSet m_set;
     std::map<SoundId, nl3::Values> m_values;

@@ -46,7 +46,7 @@ struct Rig {
         return names;
     }
 
-    TempFolder folder;
+    TempDir folder;
     FakeSynth synth;
     std::unique_ptr<MidiTools> midi;
     NL3Patch patch{kSomeTime};

@@ -47,7 +47,7 @@ inline std::vector<std::string> Lines(const std::string& text) {
 class TempDir {
 public:
     TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "pelorin-midi-XXXXXX").string();
+        std::string pattern = (std::filesystem::temp_directory_path() / "pelorin-test-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
         m_path = pattern;
     }
