@@ -158,7 +158,8 @@ public:
     int PageHeight() const { return m_pageHeight; }
     // The template's pane corner in pixels (where the rows are anchored).
     QPoint RowOrigin() const { return {m_rowLeft, m_rowTop}; }
-    // What holds the template's controls: all of the window but the menu bar.
+    // What holds the template's controls: all of the window but the menu bar
+    // and, while shown, the envelope panel on the right.
     QWidget* TemplateArea() const { return m_area; }
     QMenuBar* MenuBar() const { return m_menuBar; }
     // View > Envelope Panel: the shown sound's envelopes and LFOs to the right
