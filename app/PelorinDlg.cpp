@@ -19,6 +19,7 @@
 #include <span>
 
 #include "DialogUnits.h"
+#include "EnvelopePanel.h"
 #include "LibraryWindow.h"
 #include "MidiDeviceDlg.h"
 #include "MidiMonitorWindow.h"
@@ -103,7 +104,11 @@ PelorinDlg::PelorinDlg(SoundSession* session, QWidget* parent) : QDialog(parent)
     CreateTemplateControls();
     CreateMenus();
     m_frame = new WindowFrame(this);
-    m_frame->SetMinimumOuter({kMinWidth, kMinHeight + MenuHeight()});
+    // The panel starts as the settings left it; the window's first size
+    // (OnInitDialog) and its minimum include it then.
+    m_envelopePanel = new EnvelopePanel(m_session, this);
+    m_envelopePanel->setVisible(m_envelopePanelAction->isChecked());
+    FitMinimumSize();
     connect(m_pane, &ScrollPane::clicked, this, &PelorinDlg::OnPaneClicked);
     connect(m_pane, &ScrollPane::contextMenuAt, this, &PelorinDlg::OnPaneContextMenu);
     connect(m_pane, &ScrollPane::tabbedIn, this, &PelorinDlg::EnterList);
@@ -255,7 +260,7 @@ void PelorinDlg::OnInitDialog() {
     icon.addFile(QStringLiteral(":/pelorin/pelorin-32.png"), QSize(32, 32));
     setWindowIcon(icon);
 
-    m_frame->ResizeOuter({kStartWidth, kStartHeight + MenuHeight()});
+    m_frame->ResizeOuter({kStartWidth + PanelWidth(), kStartHeight + MenuHeight()});
 
     m_panicButton->LoadBitmaps(QStringLiteral(":/pelorin/panic-raised.png"), QStringLiteral(":/pelorin/panic-pressed.png"));
     m_panicButton->setToolTip(QStringLiteral("Panic!"));
@@ -362,8 +367,36 @@ void PelorinDlg::resizeEvent(QResizeEvent* event) {
     // laid out as if it were the whole window.
     const int menuHeight = MenuHeight();
     if (m_menuBar != nullptr) m_menuBar->setGeometry(0, 0, width(), menuHeight);
-    m_area->setGeometry(0, menuHeight, width(), height() - menuHeight);
+    const int areaWidth = width() - PanelWidth();
+    m_area->setGeometry(0, menuHeight, areaWidth, height() - menuHeight);
+    if (m_envelopePanel != nullptr) m_envelopePanel->setGeometry(areaWidth, menuHeight, PanelWidth(), height() - menuHeight);
     LayOutTemplate();
+}
+
+int PelorinDlg::PanelWidth() const {
+    return m_envelopePanel != nullptr && !m_envelopePanel->isHidden() ? EnvelopePanel::kWidth : 0;
+}
+
+void PelorinDlg::FitMinimumSize() { m_frame->SetMinimumOuter({kMinWidth + PanelWidth(), kMinHeight + MenuHeight()}); }
+
+void PelorinDlg::ShowEnvelopePanel(bool shown) {
+    {
+        const QSignalBlocker blocker(m_envelopePanelAction);
+        m_envelopePanelAction->setChecked(shown);
+    }
+    m_session->Settings().SetPanelShown(QStringLiteral("envelopes"), shown);
+    if (shown == !m_envelopePanel->isHidden()) return;
+    // The window grows or shrinks by the panel on the right, so the
+    // template's area keeps its size and none of its controls moves.
+    const QSize outer = m_frame->OuterSize() + QSize(shown ? EnvelopePanel::kWidth : -EnvelopePanel::kWidth, 0);
+    m_envelopePanel->setVisible(shown);
+    if (shown) {
+        m_frame->ResizeOuter(outer);
+        FitMinimumSize();
+    } else {
+        FitMinimumSize();
+        m_frame->ResizeOuter(outer);
+    }
 }
 
 void PelorinDlg::LayOutTemplate() {

@@ -15,6 +15,7 @@
 #include "DeviceChoice.h"
 #include "StatusLine.h"
 
+class EnvelopePanel;
 class LibraryWindow;
 class SoundSession;
 class Sound;
@@ -157,9 +158,16 @@ public:
     int PageHeight() const { return m_pageHeight; }
     // The template's pane corner in pixels (where the rows are anchored).
     QPoint RowOrigin() const { return {m_rowLeft, m_rowTop}; }
-    // What holds the template's controls: all of the window but the menu bar.
+    // What holds the template's controls: all of the window but the menu bar
+    // and, while shown, the envelope panel on the right.
     QWidget* TemplateArea() const { return m_area; }
     QMenuBar* MenuBar() const { return m_menuBar; }
+    // View > Envelope Panel: the shown sound's envelopes and LFOs to the right
+    // of the template's area; showing it widens the window by the panel and
+    // moves no template control. The choice is kept in the settings.
+    void ShowEnvelopePanel(bool shown);
+    EnvelopePanel* EnvelopePanelWidget() const { return m_envelopePanel; }
+    QAction* EnvelopePanelAction() const { return m_envelopePanelAction; }
 
     // Where MIDI > Choose Devices lists ports, and what is open now.
     void SetDevices(MidiPortOpener* ports, const DeviceChoice::Ports& chosen);
@@ -212,6 +220,8 @@ private:
     void OnScrollBarAction(int action);
 
     int MenuHeight() const;
+    int PanelWidth() const;
+    void FitMinimumSize();
     void LayOutTemplate();
 
     void ArmStatusTimer();
@@ -239,6 +249,8 @@ private:
     QAction* m_forward = nullptr;
     Warner m_warn;
     QWidget* m_area = nullptr;  // the template's controls, under the menu bar
+    EnvelopePanel* m_envelopePanel = nullptr;  // right of m_area while shown
+    QAction* m_envelopePanelAction = nullptr;
     ScrollPane* m_pane = nullptr;
     QScrollBar* m_scrollBar = nullptr;
     QStatusBar* m_statusBar = nullptr;

@@ -103,6 +103,14 @@ void PelorinDlg::CreateMenus() {
               [this] { StarCurrentSound(); });
     AddAction(library, QStringLiteral("&Open Library File\u2026"), QKeySequence(), this, [this] { OnOpenLibraryFile(); });
 
+    QMenu* view = m_menuBar->addMenu(QStringLiteral("&View"));
+    m_envelopePanelAction = view->addAction(QStringLiteral("&Envelope Panel"));
+    m_envelopePanelAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
+    m_envelopePanelAction->setCheckable(true);
+    // Off at the first start, so the window opens at its own size.
+    m_envelopePanelAction->setChecked(m_session->Settings().PanelShown(QStringLiteral("envelopes")));
+    connect(m_envelopePanelAction, &QAction::toggled, this, [this](bool on) { ShowEnvelopePanel(on); });
+
     QMenu* midi = m_menuBar->addMenu(QStringLiteral("&MIDI"));
     m_chooseDevices = AddAction(midi, QStringLiteral("&Choose Devices\u2026"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D),
                                 this, [this] { OnChooseDevices(); });

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QImage>
 #include <QMenuBar>
 #include <QCheckBox>
 #include <QLabel>
@@ -13,9 +15,11 @@
 #include <QWheelEvent>
 
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 
+#include "EnvelopePanel.h"
 #include "FakeSynth.h"
 #include "MidiMonitorWindow.h"
 #include "SysExText.h"
@@ -865,3 +869,80 @@ TEST_F(WindowTest, GrowingTheWindowAtTheEndKeepsTheRowsWhereTheyAre) {
 
 }  // namespace
 
+
+namespace {
+
+// Every template control with its place, to see that none moves.
+std::map<int, QRect> TemplateGeometry(const PelorinDlg& dlg) {
+    std::map<int, QRect> geometry;
+    for (const int id : {PelorinDlg::IDC_QUIT, PelorinDlg::IDC_SEND, PelorinDlg::IDC_RECEIVE, PelorinDlg::IDC_PANE,
+                         PelorinDlg::IDC_SCROLLBAR, PelorinDlg::IDC_RANDOMIZE, PelorinDlg::IDC_RANDOMIZE_SEND,
+                         PelorinDlg::IDC_NAME, PelorinDlg::IDC_PANIC, PelorinDlg::IDC_VELOCITY_MORPH,
+                         PelorinDlg::IDC_KEYBOARD_MORPH, PelorinDlg::IDC_ATOUCH_MORPH, PelorinDlg::IDC_WHEEL_MORPH})
+        geometry[id] = dlg.GetDlgItem(id)->geometry();
+    geometry[0] = dlg.TemplateArea()->geometry();
+    return geometry;
+}
+
+}  // namespace
+
+TEST_F(WindowTest, EnvelopePanelWidensTheWindowMovesNoControlAndIsRemembered) {
+    // The settings outlive the test: leave the panel off for the next one.
+    struct Off {
+        SessionSettings& settings;
+        ~Off() { settings.SetPanelShown(QStringLiteral("envelopes"), false); }
+    } off{settings};
+    ASSERT_FALSE(dlg->EnvelopePanelAction()->isChecked()) << "off at the first start";
+    ASSERT_TRUE(dlg->EnvelopePanelWidget()->isHidden());
+    const auto before = TemplateGeometry(*dlg);
+    const int width = dlg->width();
+    const int minimum = dlg->minimumWidth();
+
+    dlg->EnvelopePanelAction()->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg->width() == width + EnvelopePanel::kWidth; }, 2000))
+        << dlg->width() << " after " << width;
+    EXPECT_TRUE(dlg->EnvelopePanelWidget()->isVisible());
+    EXPECT_EQ(TemplateGeometry(*dlg), before);
+    EXPECT_EQ(dlg->EnvelopePanelWidget()->geometry(),
+              QRect(width, dlg->TemplateArea()->y(), EnvelopePanel::kWidth, dlg->TemplateArea()->height()));
+    EXPECT_EQ(dlg->minimumWidth(), minimum + EnvelopePanel::kWidth);
+    EXPECT_EQ(dlg->EnvelopePanelWidget()->focusPolicy(), Qt::NoFocus);
+    EXPECT_TRUE(settings.PanelShown(QStringLiteral("envelopes")));
+
+    {
+        // The next window starts with the panel as this one left it.
+        PelorinDlg next(session.get());
+        EXPECT_TRUE(next.EnvelopePanelAction()->isChecked());
+        EXPECT_FALSE(next.EnvelopePanelWidget()->isHidden());
+    }
+
+    dlg->EnvelopePanelAction()->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg->width() == width; }, 2000)) << dlg->width();
+    EXPECT_TRUE(dlg->EnvelopePanelWidget()->isHidden());
+    EXPECT_EQ(TemplateGeometry(*dlg), before);
+    EXPECT_EQ(dlg->minimumWidth(), minimum);
+    EXPECT_FALSE(settings.PanelShown(QStringLiteral("envelopes"), true));
+}
+
+TEST_F(WindowTest, EnvelopePanelFollowsTheSlidersRandomizeAndUndo) {
+    struct Off {
+        SessionSettings& settings;
+        ~Off() { settings.SetPanelShown(QStringLiteral("envelopes"), false); }
+    } off{settings};
+    dlg->ShowEnvelopePanel(true);
+    EnvelopePanel& panel = *dlg->EnvelopePanelWidget();
+    const auto first = panel.Picture().amp.points;
+    const QImage firstImage = panel.grab().toImage();
+
+    RowSlider* attack = Slider(RowIndex(patch, "Amp Attack"));
+    attack->setValue(attack->value() < 64 ? 127 : 0);
+    EXPECT_NE(panel.Picture().amp.points, first);
+    EXPECT_NE(panel.grab().toImage(), firstImage);
+    const auto moved = panel.Picture().amp.points;
+
+    Click(PelorinDlg::IDC_RANDOMIZE);
+    EXPECT_NE(panel.Picture().amp.points, moved);
+
+    session->UndoStack().undo();
+    EXPECT_EQ(panel.Picture().amp.points, moved);
+}
