@@ -6,14 +6,6 @@ constexpr unsigned char kStart = 0xF0;
 constexpr unsigned char kEnd = 0xF7;
 constexpr char kDigits[] = "0123456789ABCDEF";
 
-int HexDigit(unsigned char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
-bool IsBlank(unsigned char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 // Walks hex text run by run; `onByte` gets each byte with the position of its
 // first digit. Returns the first fault, if any.
@@ -61,6 +53,15 @@ std::optional<HexFault> WalkHex(std::string_view text, OnByte&& onByte) {
 }
 
 }  // namespace
+
+int HexDigit(unsigned char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+bool IsBlank(unsigned char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 std::string HexLine(std::span<const unsigned char> bytes) {
     std::string line;

@@ -37,6 +37,10 @@ TextPosition HexBytePosition(std::string_view text, std::size_t index);
 
 // "0xE2"
 std::string HexByte(unsigned char b);
+// A hex digit's value (either case), else -1; and the blanks hex text may
+// hold between bytes.
+int HexDigit(unsigned char c);
+bool IsBlank(unsigned char c);
 
 // A byte as a message shows it: 'G' when printable ASCII, else 0x07.
 std::string ByteText(unsigned char c);
