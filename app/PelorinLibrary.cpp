@@ -3,20 +3,26 @@
 #include <QAction>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QProgressDialog>
 #include <QRegularExpression>
 #include <QTimer>
 #include <QUrl>
+#include <atomic>
+#include <thread>
 
+#include "LibraryPath.h"
 #include "LibraryWindow.h"
 #include "PelorinDlg.h"
 #include "SessionSettings.h"
 #include "SoundFile.h"
+#include "SoundScan.h"
 #include "SoundSession.h"
 
 namespace {
@@ -67,43 +73,112 @@ void PelorinDlg::StepHistory(bool back) {
 void PelorinDlg::OnBack() { StepHistory(true); }
 void PelorinDlg::OnForward() { StepHistory(false); }
 
+// Reads the file's listing on a worker thread under a progress dialog with
+// Cancel: a big file or a FIFO nobody writes into never freezes the window.
+// A local event loop keeps the call synchronous for its callers.
+static SoundListing ListWithProgress(QWidget* parent, const QString& path) {
+    QProgressDialog progress(QStringLiteral("Reading %1...").arg(QFileInfo(path).fileName()),
+                             QStringLiteral("Cancel"), 0, 1000, parent);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(500);
+    std::atomic<bool> cancel{false};
+    QObject::connect(&progress, &QProgressDialog::canceled, &progress, [&cancel] { cancel = true; });
+    QEventLoop loop;
+    SoundListing listing;
+    const ScanControl control{[&progress](std::uint64_t done, std::uint64_t total) {
+                                  const int value = total == 0 ? 0 : static_cast<int>(done * 1000 / total);
+                                  const int maximum = total == 0 ? 0 : 1000;
+                                  QMetaObject::invokeMethod(
+                                      &progress,
+                                      [&progress, value, maximum] {
+                                          progress.setMaximum(maximum);
+                                          progress.setValue(value);
+                                      },
+                                      Qt::QueuedConnection);
+                              },
+                              &cancel};
+    std::thread worker([&] {
+        listing = ListSoundFile(path.toStdString(), control);
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec();
+    worker.join();
+    return listing;
+}
+
+// "skipped 3 bytes at 0x10: ...", one line for each part that was no sound.
+static QString SkippedNote(const ScanReport& report) {
+    QStringList lines;
+    for (const ScanSkip& skip : report.skipped)
+        lines << QStringLiteral("at byte %1: %2").arg(skip.offset).arg(QString::fromStdString(skip.reason));
+    if (report.moreSkipped > 0) lines << QStringLiteral("and %1 more").arg(report.moreSkipped);
+    return lines.join(QLatin1Char('\n'));
+}
+
 bool PelorinDlg::OpenSoundFile(const QString& path) {
-    std::vector<Bytes> messages;
-    std::string error;
-    if (!ReadPatchFile(path.toStdString(), messages, error)) {
-        m_status.Fail(QStringLiteral("Nothing was opened: ") + Text(error));
-        m_warn(QStringLiteral("Nothing was opened.\n\n") + Text(error));
+    const SoundListing listing = ListWithProgress(this, path);
+    if (listing.entries.empty()) {
+        const QString why = listing.report.fault ? Text(listing.report.fault->Message())
+                                                 : QStringLiteral("%1 holds no sound").arg(QFileInfo(path).fileName());
+        const QString skipped = SkippedNote(listing.report);
+        m_status.Fail(QStringLiteral("Nothing was opened: ") + why);
+        m_warn(QStringLiteral("Nothing was opened.\n\n") + why +
+               (skipped.isEmpty() ? QString() : QStringLiteral("\n\n") + skipped));
         ArmStatusTimer();
         return false;
     }
     std::size_t chosen = 0;
-    if (messages.size() > 1) {
+    if (listing.entries.size() > 1) {
         QStringList names;
-        for (std::size_t i = 0; i < messages.size(); ++i)
-            names << QStringLiteral("%1: %2").arg(i + 1).arg(Text(Sound::FromMessage(messages[i].data(), messages[i].size())->Name()));
+        for (std::size_t i = 0; i < listing.entries.size(); ++i)
+            names << QStringLiteral("%1: %2").arg(i + 1).arg(Text(listing.entries[i].name));
         bool ok = false;
         const QString pick = QInputDialog::getItem(this, QStringLiteral("Open"),
                                                    QStringLiteral("%1 holds %2 sounds. Open which?")
                                                        .arg(QFileInfo(path).fileName())
-                                                       .arg(messages.size()),
+                                                       .arg(listing.entries.size()),
                                                    names, 0, false, &ok);
         if (!ok) return false;
         chosen = static_cast<std::size_t>(names.indexOf(pick));
     }
-    // The reader has judged every message: each is a whole sound.
-    const Sound sound = *Sound::FromMessage(messages[chosen].data(), messages[chosen].size());
-    m_session->ShowOpened(sound, QFileInfo(path).absoluteFilePath().toStdString());
+    ReadError error;
+    const std::optional<Sound> sound = LoadListedSound(listing, chosen, error);
+    if (!sound) {
+        m_status.Fail(QStringLiteral("Nothing was opened: ") + Text(error.Message()));
+        m_warn(QStringLiteral("Nothing was opened.\n\n") + Text(error.Message()));
+        ArmStatusTimer();
+        return false;
+    }
+    m_session->ShowOpened(*sound, QFileInfo(path).absoluteFilePath().toStdString());
     m_session->Settings().AddRecentFile(path);
-    m_status.Show(QStringLiteral("Opened ") + QFileInfo(path).fileName());
+    // The sounds stand; what was no sound (or why reading stopped) is said too.
+    QString note = SkippedNote(listing.report);
+    if (listing.report.fault) note.prepend(Text(listing.report.fault->Message()) + QLatin1Char('\n'));
+    if (note.isEmpty()) {
+        m_status.Show(QStringLiteral("Opened ") + QFileInfo(path).fileName());
+    } else {
+        const QString text = QStringLiteral("Opened %1; parts that are no sound were skipped:\n").arg(QFileInfo(path).fileName()) + note;
+        m_status.Fail(QString(text).replace(QLatin1Char('\n'), QStringLiteral("; ")));
+        m_warn(text);
+    }
     ArmStatusTimer();
     return true;
 }
 
+// Qt's dialog has asked before replacing; the library's own files are never
+// written over.
+static WriteOptions WindowWriteOptions(SoundSession& session) {
+    WriteOptions options;
+    options.replaceExisting = true;
+    if (SoundLibrary* library = session.Library()) options.protectedFiles = LibraryFiles(library->Path());
+    return options;
+}
+
 bool PelorinDlg::SaveSoundFile(const QString& path) {
-    std::string error;
-    if (!WriteSyxFile(path.toStdString(), {MessageBytes(m_session->Shown())}, error)) {
-        m_status.Fail(QStringLiteral("The sound was not saved: ") + Text(error));
-        m_warn(QStringLiteral("The sound was not saved.\n\n") + Text(error));
+    const WriteResult written = WriteSyxFile(path.toStdString(), {MessageBytes(m_session->Shown())}, WindowWriteOptions(*m_session));
+    if (!written) {
+        m_status.Fail(QStringLiteral("The sound was not saved: ") + Text(written.Message()));
+        m_warn(QStringLiteral("The sound was not saved.\n\n") + Text(written.Message()));
         ArmStatusTimer();
         return false;
     }
@@ -136,7 +211,7 @@ bool PelorinDlg::ExportBank(const QString& path) {
         ArmStatusTimer();
         return false;
     }
-    const LibraryResult<std::size_t> written = m_session->Library()->ExportSyx(ids, path.toStdString());
+    const LibraryResult<std::size_t> written = m_session->Library()->ExportSyx(ids, path.toStdString(), WindowWriteOptions(*m_session));
     if (!written) {
         m_status.Fail(QStringLiteral("Nothing was exported: ") + Text(written.error().message));
         m_warn(QStringLiteral("Nothing was exported.\n\n") + Text(written.error().message));
