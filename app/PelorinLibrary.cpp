@@ -28,6 +28,7 @@
 namespace {
 
 const QString kSyxFilter = QStringLiteral("SysEx files (*.syx);;All files (*)");
+const QString kLibraryFilter = QStringLiteral("Pelorin libraries (*.sqlite);;All files (*)");
 
 QString Text(const std::string& text) { return QString::fromStdString(text); }
 
@@ -259,8 +260,7 @@ void PelorinDlg::OnExportBank() {
 }
 
 void PelorinDlg::OnOpenLibraryFile() {
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Open or Create a Library File"), QString(),
-                                                      QStringLiteral("Pelorin libraries (*.sqlite);;All files (*)"),
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Open or Create a Library File"), QString(), kLibraryFilter,
                                                       nullptr, QFileDialog::DontConfirmOverwrite);
     if (!path.isEmpty()) OpenLibraryFile(path);
 }
@@ -277,6 +277,82 @@ bool PelorinDlg::OpenLibraryFile(const QString& path) {
     }
     m_session->SetLibrary(std::move(*opened));
     if (m_session->LibraryProblem().empty()) m_status.Show(QStringLiteral("Library: ") + path);
+    ArmStatusTimer();
+    return true;
+}
+
+void PelorinDlg::LibraryFailed(const QString& what, const std::string& why) {
+    m_status.Fail(what + QStringLiteral(": ") + Text(why));
+    m_warn(what + QStringLiteral(".\n\n") + Text(why));
+    ArmStatusTimer();
+}
+
+void PelorinDlg::OnMergeLibrary() {
+    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Merge Library"), QString(), kLibraryFilter);
+    if (!path.isEmpty()) MergeLibrary(path);
+}
+
+bool PelorinDlg::MergeLibrary(const QString& path) {
+    SoundLibrary* library = m_session->Library();
+    if (library == nullptr) {
+        LibraryFailed(QStringLiteral("Nothing was merged"), "no sound library is open: " + m_session->LibraryProblem());
+        return false;
+    }
+    const LibraryResult<MergeReport> merged = library->Merge(path.toStdString());
+    if (!merged) {
+        LibraryFailed(QStringLiteral("Nothing was merged"), merged.error().message);
+        return false;
+    }
+    m_status.Show(QStringLiteral("Merged %1 sounds: %2 new, %3 sightings added; %4 skipped")
+                      .arg(merged->sounds)
+                      .arg(merged->added)
+                      .arg(merged->sightings)
+                      .arg(merged->skipped.size()));
+    if (!merged->skipped.empty()) {
+        QStringList why;
+        for (const std::string& skip : merged->skipped) why << Text(skip);
+        m_warn(QStringLiteral("Some sounds were not merged:\n") + why.join(QLatin1Char('\n')));
+    }
+    if (const std::string problem = library->TakeBackupProblem(); !problem.empty()) m_status.AddFailure(Text(problem));
+    if (m_libraryWindow != nullptr && m_libraryWindow->isVisible()) m_libraryWindow->Refresh();
+    ArmStatusTimer();
+    return true;
+}
+
+void PelorinDlg::OnSaveRepairedCopy() {
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save a Repaired Copy"),
+                                                      QStringLiteral("repaired.sqlite"), kLibraryFilter);
+    if (!path.isEmpty()) SaveRepairedCopy(path);
+}
+
+bool PelorinDlg::SaveRepairedCopy(const QString& path) {
+    SoundLibrary* library = m_session->Library();
+    if (library == nullptr) {
+        LibraryFailed(QStringLiteral("No copy was saved"), "no sound library is open: " + m_session->LibraryProblem());
+        return false;
+    }
+    const LibraryResult<std::int64_t> saved = library->SaveRepairedCopy(path.toStdString());
+    if (!saved) {
+        LibraryFailed(QStringLiteral("No copy was saved"), saved.error().message);
+        return false;
+    }
+    m_status.Show(QStringLiteral("Saved a repaired copy with %1 sounds to %2").arg(*saved).arg(path));
+    ArmStatusTimer();
+    return true;
+}
+
+bool PelorinDlg::BackUpLibrary() {
+    SoundLibrary* library = m_session->Library();
+    if (library == nullptr) {
+        LibraryFailed(QStringLiteral("No backup was made"), "no sound library is open: " + m_session->LibraryProblem());
+        return false;
+    }
+    const LibraryResult<std::string> backup = library->Backup();
+    if (!backup) {
+        LibraryFailed(QStringLiteral("No backup was made"), backup.error().message);
+        return false;
+    }
+    m_status.Show(QStringLiteral("Backed up the library to ") + Text(*backup));
     ArmStatusTimer();
     return true;
 }

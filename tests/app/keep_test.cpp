@@ -260,6 +260,29 @@ TEST_F(Keep, SavingOverTheLibraryFileIsRefused) {
     ASSERT_TRUE(SoundLibrary::Open(Path("library.sqlite")));
 }
 
+// Library > Merge Library takes in another library's sounds and says how many;
+// Back Up Now says where the backup went.
+TEST_F(Keep, MergeAndBackUpThroughTheWindow) {
+    NL3Patch a(13);
+    a.Randomize(true, true, true, true, "24/05/17");
+    {
+        LibraryResult<std::unique_ptr<SoundLibrary>> other = SoundLibrary::Open(Path("other.sqlite"));
+        ASSERT_TRUE(other) << other.error().message;
+        ASSERT_TRUE((*other)->Store(Build(a), Origin{}));
+    }
+    EXPECT_TRUE(dlg->MergeLibrary(QString::fromStdString(Path("other.sqlite"))));
+    EXPECT_EQ(dlg->StatusText().toStdString(), "Merged 1 sounds: 1 new, 1 sightings added; 0 skipped");
+    EXPECT_EQ(Kept(), std::vector<std::string>{a.GetName() + " / received"});
+
+    EXPECT_FALSE(dlg->MergeLibrary(QString::fromStdString(Path("missing.sqlite"))));
+    EXPECT_EQ(warnings.size(), 1u);
+
+    EXPECT_TRUE(dlg->BackUpLibrary());
+    const QString prefix = "Backed up the library to ";
+    EXPECT_TRUE(dlg->StatusText().startsWith(prefix)) << dlg->StatusText().toStdString();
+    EXPECT_TRUE(fs::exists(dlg->StatusText().mid(prefix.size()).toStdString())) << dlg->StatusText().toStdString();
+}
+
 TEST_F(Keep, ASoundFileDroppedOnTheWindowOpens) {
     NL3Patch a(9);
     a.Randomize(true, true, true, true, "24/05/17");
