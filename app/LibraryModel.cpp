@@ -1,5 +1,6 @@
 #include "LibraryModel.h"
 
+#include <QBrush>
 #include <QDateTime>
 #include <QFileInfo>
 #include <algorithm>
@@ -70,6 +71,10 @@ QVariant LibraryModel::data(const QModelIndex& index, int role) const {
         }
     }
     if (role == Qt::CheckStateRole && column == StarColumn) return row.starred ? Qt::Checked : Qt::Unchecked;
+    // A stored sound whose bytes are damaged stands out, and its name says why.
+    if (role == Qt::ForegroundRole && !row.damage.empty()) return QBrush(Qt::red);
+    if (role == Qt::ToolTipRole && column == NameColumn && !row.damage.empty())
+        return QStringLiteral("Damaged: ") + QString::fromStdString(row.damage);
     if (role == Qt::ToolTipRole && column == OriginColumn) return QString::fromStdString(DescribeOrigin(row.origin));
     if (role == Qt::ToolTipRole && column == TimeColumn) {
         // Every time it was seen, read only when asked.

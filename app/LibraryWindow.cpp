@@ -98,7 +98,7 @@ LibraryWindow::LibraryWindow(SoundLibrary& library, QWidget* parent) : QWidget(p
     for (const auto& [kind, label] :
          {std::pair{OriginKind::Randomized, "Randomized"}, std::pair{OriginKind::Received, "Received"},
           std::pair{OriginKind::File, "Opened from a file"}, std::pair{OriginKind::Edited, "Edited"},
-          std::pair{OriginKind::Imported, "Imported"}})
+          std::pair{OriginKind::Imported, "Imported"}, std::pair{OriginKind::Evolved, "Evolved"}})
         m_origin->addItem(QLatin1String(label), static_cast<int>(kind));
 
     m_model = new LibraryModel(library, this);

@@ -549,6 +549,10 @@ void PelorinDlg::ConnectSession() {
         m_status.AddFailure(QStringLiteral("not kept in the library: ") + reason);
     });
     connect(m_session, &SoundSession::kept, this, [this] {
+        // The day's backup is made before the first store: a failure is said once.
+        if (SoundLibrary* library = m_session->Library())
+            if (const std::string problem = library->TakeBackupProblem(); !problem.empty())
+                m_status.AddFailure(QString::fromStdString(problem));
         if (m_libraryWindow != nullptr && m_libraryWindow->isVisible()) m_libraryWindow->Refresh();
     });
     connect(m_session, &SoundSession::libraryClosing, this, [this] {

@@ -112,6 +112,11 @@ public:
     // Opens another library file for the session; the one in use stays when
     // it cannot be opened.
     bool OpenLibraryFile(const QString& path);
+    // Library > Merge Library, Save a Repaired Copy and Back Up Now, after
+    // their dialogs: the outcome in the status bar (and a failure in a box).
+    bool MergeLibrary(const QString& path);
+    bool SaveRepairedCopy(const QString& path);
+    bool BackUpLibrary();
     // Library > Show Library and Star Current Sound.
     void ShowLibrary();
     LibraryWindow* LibraryWin() const { return m_libraryWindow; }
@@ -211,6 +216,10 @@ private:
     void OnSaveAs();
     void OnExportBank();
     void OnOpenLibraryFile();
+    void OnMergeLibrary();
+    void OnSaveRepairedCopy();
+    // A failed library step: the status bar and the warning box.
+    void LibraryFailed(const QString& what, const std::string& why);
     void OnInitDialog();
     void BuildParameterRows();
     void UpdateScrollBar();

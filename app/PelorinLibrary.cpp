@@ -3,25 +3,32 @@
 #include <QAction>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QProgressDialog>
 #include <QRegularExpression>
 #include <QTimer>
 #include <QUrl>
+#include <atomic>
+#include <thread>
 
+#include "LibraryPath.h"
 #include "LibraryWindow.h"
 #include "PelorinDlg.h"
 #include "SessionSettings.h"
 #include "SoundFile.h"
+#include "SoundScan.h"
 #include "SoundSession.h"
 
 namespace {
 
 const QString kSyxFilter = QStringLiteral("SysEx files (*.syx);;All files (*)");
+const QString kLibraryFilter = QStringLiteral("Pelorin libraries (*.sqlite);;All files (*)");
 
 QString Text(const std::string& text) { return QString::fromStdString(text); }
 
@@ -67,43 +74,112 @@ void PelorinDlg::StepHistory(bool back) {
 void PelorinDlg::OnBack() { StepHistory(true); }
 void PelorinDlg::OnForward() { StepHistory(false); }
 
+// Reads the file's listing on a worker thread under a progress dialog with
+// Cancel: a big file or a FIFO nobody writes into never freezes the window.
+// A local event loop keeps the call synchronous for its callers.
+static SoundListing ListWithProgress(QWidget* parent, const QString& path) {
+    QProgressDialog progress(QStringLiteral("Reading %1...").arg(QFileInfo(path).fileName()),
+                             QStringLiteral("Cancel"), 0, 1000, parent);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(500);
+    std::atomic<bool> cancel{false};
+    QObject::connect(&progress, &QProgressDialog::canceled, &progress, [&cancel] { cancel = true; });
+    QEventLoop loop;
+    SoundListing listing;
+    const ScanControl control{[&progress](std::uint64_t done, std::uint64_t total) {
+                                  const int value = total == 0 ? 0 : static_cast<int>(done * 1000 / total);
+                                  const int maximum = total == 0 ? 0 : 1000;
+                                  QMetaObject::invokeMethod(
+                                      &progress,
+                                      [&progress, value, maximum] {
+                                          progress.setMaximum(maximum);
+                                          progress.setValue(value);
+                                      },
+                                      Qt::QueuedConnection);
+                              },
+                              &cancel};
+    std::thread worker([&] {
+        listing = ListSoundFile(path.toStdString(), control);
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec();
+    worker.join();
+    return listing;
+}
+
+// "skipped 3 bytes at 0x10: ...", one line for each part that was no sound.
+static QString SkippedNote(const ScanReport& report) {
+    QStringList lines;
+    for (const ScanSkip& skip : report.skipped)
+        lines << QStringLiteral("at byte %1: %2").arg(skip.offset).arg(QString::fromStdString(skip.reason));
+    if (report.moreSkipped > 0) lines << QStringLiteral("and %1 more").arg(report.moreSkipped);
+    return lines.join(QLatin1Char('\n'));
+}
+
 bool PelorinDlg::OpenSoundFile(const QString& path) {
-    std::vector<Bytes> messages;
-    std::string error;
-    if (!ReadPatchFile(path.toStdString(), messages, error)) {
-        m_status.Fail(QStringLiteral("Nothing was opened: ") + Text(error));
-        m_warn(QStringLiteral("Nothing was opened.\n\n") + Text(error));
+    const SoundListing listing = ListWithProgress(this, path);
+    if (listing.entries.empty()) {
+        const QString why = listing.report.fault ? Text(listing.report.fault->Message())
+                                                 : QStringLiteral("%1 holds no sound").arg(QFileInfo(path).fileName());
+        const QString skipped = SkippedNote(listing.report);
+        m_status.Fail(QStringLiteral("Nothing was opened: ") + why);
+        m_warn(QStringLiteral("Nothing was opened.\n\n") + why +
+               (skipped.isEmpty() ? QString() : QStringLiteral("\n\n") + skipped));
         ArmStatusTimer();
         return false;
     }
     std::size_t chosen = 0;
-    if (messages.size() > 1) {
+    if (listing.entries.size() > 1) {
         QStringList names;
-        for (std::size_t i = 0; i < messages.size(); ++i)
-            names << QStringLiteral("%1: %2").arg(i + 1).arg(Text(Sound::FromMessage(messages[i].data(), messages[i].size())->Name()));
+        for (std::size_t i = 0; i < listing.entries.size(); ++i)
+            names << QStringLiteral("%1: %2").arg(i + 1).arg(Text(listing.entries[i].name));
         bool ok = false;
         const QString pick = QInputDialog::getItem(this, QStringLiteral("Open"),
                                                    QStringLiteral("%1 holds %2 sounds. Open which?")
                                                        .arg(QFileInfo(path).fileName())
-                                                       .arg(messages.size()),
+                                                       .arg(listing.entries.size()),
                                                    names, 0, false, &ok);
         if (!ok) return false;
         chosen = static_cast<std::size_t>(names.indexOf(pick));
     }
-    // The reader has judged every message: each is a whole sound.
-    const Sound sound = *Sound::FromMessage(messages[chosen].data(), messages[chosen].size());
-    m_session->ShowOpened(sound, QFileInfo(path).absoluteFilePath().toStdString());
+    ReadError error;
+    const std::optional<Sound> sound = LoadListedSound(listing, chosen, error);
+    if (!sound) {
+        m_status.Fail(QStringLiteral("Nothing was opened: ") + Text(error.Message()));
+        m_warn(QStringLiteral("Nothing was opened.\n\n") + Text(error.Message()));
+        ArmStatusTimer();
+        return false;
+    }
+    m_session->ShowOpened(*sound, QFileInfo(path).absoluteFilePath().toStdString());
     m_session->Settings().AddRecentFile(path);
-    m_status.Show(QStringLiteral("Opened ") + QFileInfo(path).fileName());
+    // The sounds stand; what was no sound (or why reading stopped) is said too.
+    QString note = SkippedNote(listing.report);
+    if (listing.report.fault) note.prepend(Text(listing.report.fault->Message()) + QLatin1Char('\n'));
+    if (note.isEmpty()) {
+        m_status.Show(QStringLiteral("Opened ") + QFileInfo(path).fileName());
+    } else {
+        const QString text = QStringLiteral("Opened %1; parts that are no sound were skipped:\n").arg(QFileInfo(path).fileName()) + note;
+        m_status.Fail(QString(text).replace(QLatin1Char('\n'), QStringLiteral("; ")));
+        m_warn(text);
+    }
     ArmStatusTimer();
     return true;
 }
 
+// Qt's dialog has asked before replacing; the library's own files are never
+// written over.
+static WriteOptions WindowWriteOptions(SoundSession& session) {
+    WriteOptions options;
+    options.replaceExisting = true;
+    if (SoundLibrary* library = session.Library()) options.protectedFiles = LibraryFiles(library->Path());
+    return options;
+}
+
 bool PelorinDlg::SaveSoundFile(const QString& path) {
-    std::string error;
-    if (!WriteSyxFile(path.toStdString(), {MessageBytes(m_session->Shown())}, error)) {
-        m_status.Fail(QStringLiteral("The sound was not saved: ") + Text(error));
-        m_warn(QStringLiteral("The sound was not saved.\n\n") + Text(error));
+    const WriteResult written = WriteSyxFile(path.toStdString(), {MessageBytes(m_session->Shown())}, WindowWriteOptions(*m_session));
+    if (!written) {
+        m_status.Fail(QStringLiteral("The sound was not saved: ") + Text(written.Message()));
+        m_warn(QStringLiteral("The sound was not saved.\n\n") + Text(written.Message()));
         ArmStatusTimer();
         return false;
     }
@@ -136,7 +212,7 @@ bool PelorinDlg::ExportBank(const QString& path) {
         ArmStatusTimer();
         return false;
     }
-    const LibraryResult<std::size_t> written = m_session->Library()->ExportSyx(ids, path.toStdString());
+    const LibraryResult<std::size_t> written = m_session->Library()->ExportSyx(ids, path.toStdString(), WindowWriteOptions(*m_session));
     if (!written) {
         m_status.Fail(QStringLiteral("Nothing was exported: ") + Text(written.error().message));
         m_warn(QStringLiteral("Nothing was exported.\n\n") + Text(written.error().message));
@@ -184,8 +260,7 @@ void PelorinDlg::OnExportBank() {
 }
 
 void PelorinDlg::OnOpenLibraryFile() {
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Open or Create a Library File"), QString(),
-                                                      QStringLiteral("Pelorin libraries (*.sqlite);;All files (*)"),
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Open or Create a Library File"), QString(), kLibraryFilter,
                                                       nullptr, QFileDialog::DontConfirmOverwrite);
     if (!path.isEmpty()) OpenLibraryFile(path);
 }
@@ -202,6 +277,82 @@ bool PelorinDlg::OpenLibraryFile(const QString& path) {
     }
     m_session->SetLibrary(std::move(*opened));
     if (m_session->LibraryProblem().empty()) m_status.Show(QStringLiteral("Library: ") + path);
+    ArmStatusTimer();
+    return true;
+}
+
+void PelorinDlg::LibraryFailed(const QString& what, const std::string& why) {
+    m_status.Fail(what + QStringLiteral(": ") + Text(why));
+    m_warn(what + QStringLiteral(".\n\n") + Text(why));
+    ArmStatusTimer();
+}
+
+void PelorinDlg::OnMergeLibrary() {
+    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Merge Library"), QString(), kLibraryFilter);
+    if (!path.isEmpty()) MergeLibrary(path);
+}
+
+bool PelorinDlg::MergeLibrary(const QString& path) {
+    SoundLibrary* library = m_session->Library();
+    if (library == nullptr) {
+        LibraryFailed(QStringLiteral("Nothing was merged"), "no sound library is open: " + m_session->LibraryProblem());
+        return false;
+    }
+    const LibraryResult<MergeReport> merged = library->Merge(path.toStdString());
+    if (!merged) {
+        LibraryFailed(QStringLiteral("Nothing was merged"), merged.error().message);
+        return false;
+    }
+    m_status.Show(QStringLiteral("Merged %1 sounds: %2 new, %3 sightings added; %4 skipped")
+                      .arg(merged->sounds)
+                      .arg(merged->added)
+                      .arg(merged->sightings)
+                      .arg(merged->skipped.size()));
+    if (!merged->skipped.empty()) {
+        QStringList why;
+        for (const std::string& skip : merged->skipped) why << Text(skip);
+        m_warn(QStringLiteral("Some sounds were not merged:\n") + why.join(QLatin1Char('\n')));
+    }
+    if (const std::string problem = library->TakeBackupProblem(); !problem.empty()) m_status.AddFailure(Text(problem));
+    if (m_libraryWindow != nullptr && m_libraryWindow->isVisible()) m_libraryWindow->Refresh();
+    ArmStatusTimer();
+    return true;
+}
+
+void PelorinDlg::OnSaveRepairedCopy() {
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save a Repaired Copy"),
+                                                      QStringLiteral("repaired.sqlite"), kLibraryFilter);
+    if (!path.isEmpty()) SaveRepairedCopy(path);
+}
+
+bool PelorinDlg::SaveRepairedCopy(const QString& path) {
+    SoundLibrary* library = m_session->Library();
+    if (library == nullptr) {
+        LibraryFailed(QStringLiteral("No copy was saved"), "no sound library is open: " + m_session->LibraryProblem());
+        return false;
+    }
+    const LibraryResult<std::int64_t> saved = library->SaveRepairedCopy(path.toStdString());
+    if (!saved) {
+        LibraryFailed(QStringLiteral("No copy was saved"), saved.error().message);
+        return false;
+    }
+    m_status.Show(QStringLiteral("Saved a repaired copy with %1 sounds to %2").arg(*saved).arg(path));
+    ArmStatusTimer();
+    return true;
+}
+
+bool PelorinDlg::BackUpLibrary() {
+    SoundLibrary* library = m_session->Library();
+    if (library == nullptr) {
+        LibraryFailed(QStringLiteral("No backup was made"), "no sound library is open: " + m_session->LibraryProblem());
+        return false;
+    }
+    const LibraryResult<std::string> backup = library->Backup();
+    if (!backup) {
+        LibraryFailed(QStringLiteral("No backup was made"), backup.error().message);
+        return false;
+    }
+    m_status.Show(QStringLiteral("Backed up the library to ") + Text(*backup));
     ArmStatusTimer();
     return true;
 }

@@ -102,6 +102,14 @@ void PelorinDlg::CreateMenus() {
     AddAction(library, QStringLiteral("&Star Current Sound"), QKeySequence(Qt::CTRL | Qt::Key_D), this,
               [this] { StarCurrentSound(); });
     AddAction(library, QStringLiteral("&Open Library File\u2026"), QKeySequence(), this, [this] { OnOpenLibraryFile(); });
+    AddAction(library, QStringLiteral("&Merge Library\u2026"), QKeySequence(), this, [this] { OnMergeLibrary(); });
+    QAction* repaired = AddAction(library, QStringLiteral("Save a &Repaired Copy\u2026"), QKeySequence(), this,
+                                  [this] { OnSaveRepairedCopy(); });
+    AddAction(library, QStringLiteral("&Back Up Now"), QKeySequence(), this, [this] { BackUpLibrary(); });
+    // Only a library SQLite found damaged needs a repaired copy.
+    connect(library, &QMenu::aboutToShow, this, [this, repaired] {
+        repaired->setEnabled(m_session->Library() != nullptr && m_session->Library()->IsDamaged());
+    });
 
     QMenu* view = m_menuBar->addMenu(QStringLiteral("&View"));
     m_envelopePanelAction = view->addAction(QStringLiteral("&Envelope Panel"));

@@ -7,12 +7,14 @@
 #include <QInputDialog>
 #include <QMimeData>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "FakeSynth.h"
@@ -205,6 +207,80 @@ TEST_F(Keep, AFileThatIsNotSoundsChangesNothingAndSaysWhy) {
     }
     EXPECT_TRUE(warnings[0].contains("cannot open") || warnings[0].contains("No such file")) << warnings[0].toStdString();
     EXPECT_TRUE(Kept().empty());
+}
+
+// Stray bytes cost no sound: the sounds around them open, the skipped parts
+// are named by their offsets.
+TEST_F(Keep, OpenTakesTheSoundsAroundStrayBytesAndSaysWhere) {
+    NL3Patch a(11);
+    a.Randomize(true, true, true, true, "24/05/17");
+    Bytes bytes = FromHex("01 02 03");
+    const Bytes sound = Build(a);
+    bytes.insert(bytes.end(), sound.begin(), sound.end());
+    std::ofstream(Path("stray.syx"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    EXPECT_TRUE(dlg->OpenSoundFile(QString::fromStdString(Path("stray.syx"))));
+    EXPECT_EQ(MessageBytes(dlg->CurrentSound()), sound);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_TRUE(warnings[0].contains("at byte 0")) << warnings[0].toStdString();
+}
+
+// Reading runs off the window's thread: the event loop keeps running through a
+// big file, and a FIFO nobody writes into ends the Open with a message.
+TEST_F(Keep, OpenReadsWhileTheWindowKeepsRunning) {
+    NL3Patch a(12);
+    a.Randomize(true, true, true, true, "24/05/17");
+    Bytes bytes = Build(a);
+    bytes.resize(bytes.size() + (32u << 20), 0x00);  // one long run of stray bytes after the sound
+    std::ofstream(Path("big.syx"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+    timer.start(1);
+    EXPECT_TRUE(dlg->OpenSoundFile(QString::fromStdString(Path("big.syx"))));
+    EXPECT_GT(ticks, 0);
+    EXPECT_EQ(MessageBytes(dlg->CurrentSound()), Build(a));
+
+    ASSERT_EQ(mkfifo(Path("pipe.syx").c_str(), 0600), 0);
+    const Sound before = dlg->CurrentSound();
+    warnings.clear();
+    EXPECT_FALSE(dlg->OpenSoundFile(QString::fromStdString(Path("pipe.syx"))));
+    EXPECT_EQ(dlg->CurrentSound(), before);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_TRUE(warnings[0].contains("pipe.syx")) << warnings[0].toStdString();
+}
+
+// Save Sound As and Export Bank never write over the library's own file.
+TEST_F(Keep, SavingOverTheLibraryFileIsRefused) {
+    const auto size = fs::file_size(Path("library.sqlite"));
+    EXPECT_FALSE(dlg->SaveSoundFile(QString::fromStdString(Path("library.sqlite"))));
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(fs::file_size(Path("library.sqlite")), size);
+    ASSERT_TRUE(SoundLibrary::Open(Path("library.sqlite")));
+}
+
+// Library > Merge Library takes in another library's sounds and says how many;
+// Back Up Now says where the backup went.
+TEST_F(Keep, MergeAndBackUpThroughTheWindow) {
+    NL3Patch a(13);
+    a.Randomize(true, true, true, true, "24/05/17");
+    {
+        LibraryResult<std::unique_ptr<SoundLibrary>> other = SoundLibrary::Open(Path("other.sqlite"));
+        ASSERT_TRUE(other) << other.error().message;
+        ASSERT_TRUE((*other)->Store(Build(a), Origin{}));
+    }
+    EXPECT_TRUE(dlg->MergeLibrary(QString::fromStdString(Path("other.sqlite"))));
+    EXPECT_EQ(dlg->StatusText().toStdString(), "Merged 1 sounds: 1 new, 1 sightings added; 0 skipped");
+    EXPECT_EQ(Kept(), std::vector<std::string>{a.GetName() + " / received"});
+
+    EXPECT_FALSE(dlg->MergeLibrary(QString::fromStdString(Path("missing.sqlite"))));
+    EXPECT_EQ(warnings.size(), 1u);
+
+    EXPECT_TRUE(dlg->BackUpLibrary());
+    const QString prefix = "Backed up the library to ";
+    EXPECT_TRUE(dlg->StatusText().startsWith(prefix)) << dlg->StatusText().toStdString();
+    EXPECT_TRUE(fs::exists(dlg->StatusText().mid(prefix.size()).toStdString())) << dlg->StatusText().toStdString();
 }
 
 TEST_F(Keep, ASoundFileDroppedOnTheWindowOpens) {

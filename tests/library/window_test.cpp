@@ -357,3 +357,22 @@ TEST(LibraryPath, MatchesQStandardPaths) {
 }
 
 }  // namespace
+
+namespace {
+
+// A stored sound whose bytes are not a sound stands out in the list and says why.
+TEST_F(Window, DamagedSoundIsMarked) {
+    Fill(2);
+    RawSql(m_folder / "library.sqlite", "UPDATE message SET bytes = x'F0337F0900' WHERE sound_id = 2;");
+    auto window = Show();
+    const LibraryModel& model = *window->Model();
+    ASSERT_EQ(model.rowCount(), 2);
+    for (int r = 0; r < 2; ++r) {
+        const QModelIndex name = model.index(r, LibraryModel::NameColumn);
+        const bool damaged = name.data().toString() == "Sound 1";
+        EXPECT_EQ(name.data(Qt::ToolTipRole).toString().startsWith("Damaged: "), damaged) << r;
+        EXPECT_EQ(name.data(Qt::ForegroundRole).isValid(), damaged) << r;
+    }
+}
+
+}  // namespace
