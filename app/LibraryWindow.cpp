@@ -21,6 +21,7 @@
 #include <utility>
 
 #include "LibraryModel.h"
+#include "OutcomeText.h"
 
 namespace {
 
@@ -83,6 +84,13 @@ QString Plural(std::size_t n, const char* one, const char* many) {
 LibraryResult<std::vector<SoundId>> SoundsToExport(SoundLibrary& library, std::vector<SoundId> selected) {
     if (!selected.empty()) return selected;
     return library.StarredIds();
+}
+
+LibraryResult<std::size_t> ExportBankTo(SoundLibrary& library, std::vector<SoundId> selected, const std::string& path) {
+    const LibraryResult<std::vector<SoundId>> ids = SoundsToExport(library, std::move(selected));
+    if (!ids) return ids.error();
+    if (ids->empty()) return LibraryError{LibraryFailure::NotFound, "nothing to export: select sounds, or star some"};
+    return library.ExportSyx(*ids, path);
 }
 
 LibraryWindow::LibraryWindow(SoundLibrary& library, QWidget* parent) : QWidget(parent, Qt::Window), m_library(library) {
@@ -333,18 +341,9 @@ void LibraryWindow::ImportFiles(const QStringList& paths) {
 }
 
 void LibraryWindow::ExportTo(const QString& path) {
-    const LibraryResult<std::vector<SoundId>> ids = SoundsToExport(m_library, SelectedIds());
-    if (!ids) {
-        ShowMessage(Text(ids.error().message));
-        return;
-    }
-    if (ids->empty()) {
-        ShowMessage(QStringLiteral("Nothing to export: select sounds, or star some"));
-        return;
-    }
-    const LibraryResult<std::size_t> written = m_library.ExportSyx(*ids, path.toStdString());
+    const LibraryResult<std::size_t> written = ExportBankTo(m_library, SelectedIds(), path.toStdString());
     ShowMessage(written ? QStringLiteral("Exported %1 to %2").arg(Plural(*written, "sound", "sounds"), path)
-                        : Text(written.error().message));
+                        : Text(outcome::Sentence(written.error().message)));
 }
 
 void LibraryWindow::OnImport() {

@@ -19,6 +19,10 @@ class QTableView;
 
 // What an export writes: the selected sounds, else the starred ones.
 LibraryResult<std::vector<SoundId>> SoundsToExport(SoundLibrary& library, std::vector<SoundId> selected);
+// Those sounds as one .syx file at `path` (an existing file is replaced: the
+// windows' dialogs ask first; the library's own files never are): Export
+// Bank and the Library window's Export.
+LibraryResult<std::size_t> ExportBankTo(SoundLibrary& library, std::vector<SoundId> selected, const std::string& path);
 
 // The Library window: every kept sound in a table that reads rows as it
 // scrolls, with search as you type (name or note), filters for starred

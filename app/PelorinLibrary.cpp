@@ -17,7 +17,6 @@
 #include <atomic>
 #include <thread>
 
-#include "LibraryPath.h"
 #include "LibraryWindow.h"
 #include "PelorinDlg.h"
 #include "SessionSettings.h"
@@ -166,17 +165,9 @@ bool PelorinDlg::OpenSoundFile(const QString& path) {
     return true;
 }
 
-// Qt's dialog has asked before replacing; the library's own files are never
-// written over.
-static WriteOptions WindowWriteOptions(SoundSession& session) {
-    WriteOptions options;
-    options.replaceExisting = true;
-    if (SoundLibrary* library = session.Library()) options.protectedFiles = LibraryFiles(library->Path());
-    return options;
-}
-
 bool PelorinDlg::SaveSoundFile(const QString& path) {
-    const WriteResult written = WriteSyxFile(path.toStdString(), {MessageBytes(m_session->Shown())}, WindowWriteOptions(*m_session));
+    // Qt's dialog has asked before replacing.
+    const WriteResult written = m_session->SaveShown(path.toStdString());
     if (!written) {
         m_status.Fail(QStringLiteral("The sound was not saved: ") + Text(written.Message()));
         m_warn(QStringLiteral("The sound was not saved.\n\n") + Text(written.Message()));
@@ -212,7 +203,9 @@ bool PelorinDlg::ExportBank(const QString& path) {
         ArmStatusTimer();
         return false;
     }
-    const LibraryResult<std::size_t> written = m_session->Library()->ExportSyx(ids, path.toStdString(), WindowWriteOptions(*m_session));
+    const LibraryResult<std::size_t> written = ExportBankTo(
+        *m_session->Library(), m_libraryWindow != nullptr ? m_libraryWindow->SelectedIds() : std::vector<SoundId>{},
+        path.toStdString());
     if (!written) {
         m_status.Fail(QStringLiteral("Nothing was exported: ") + Text(written.error().message));
         m_warn(QStringLiteral("Nothing was exported.\n\n") + Text(written.error().message));

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <utility>
 
+#include "LibraryPath.h"
 #include "MidiTools.h"
 #include "NL3Patch.h"
 #include "ParamTable.h"
 #include "SessionSettings.h"
 #include "SoundCommand.h"
+#include "SoundFile.h"
 
 SoundSession::SoundSession(NL3Patch& patch, MidiTools& midi, SessionSettings& settings, QObject* parent)
     : QObject(parent), m_patch(patch), m_midi(midi), m_settings(settings), m_exchange(midi), m_shown(patch.ToSound()),
@@ -296,6 +298,13 @@ void SoundSession::SetLibrary(std::unique_ptr<SoundLibrary> library, const std::
     // The shown sound heads the history.
     Remember();
     emit libraryChanged();
+}
+
+WriteResult SoundSession::SaveShown(const std::string& path) const {
+    WriteOptions options;
+    options.replaceExisting = true;
+    if (m_library) options.protectedFiles = LibraryFiles(m_library->Path());
+    return WriteSyxFile(path, {MessageBytes(m_shown)}, options);
 }
 
 LibraryResult<void> SoundSession::StarShown() {

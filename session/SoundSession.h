@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "FileIo.h"
 #include "Locks.h"
 #include "Sound.h"
 #include "SoundLibrary.h"
@@ -122,6 +123,9 @@ public:
     SoundLibrary* Library() const { return m_library.get(); }
     // Why there is no library, or why it is read-only; empty when neither.
     const std::string& LibraryProblem() const { return m_libraryProblem; }
+    // Writes the shown sound as a .syx file, replacing one that is there
+    // (the window's dialog has asked), never the library's own files.
+    WriteResult SaveShown(const std::string& path) const;
     // Keeps the shown sound as it is now and stars it.
     LibraryResult<void> StarShown();
 

@@ -221,7 +221,7 @@ TEST_F(Cli, BadOptionsGetOneClearLine) {
         {"randomize --seed x", "--seed takes a whole number"},
         {"randomize --seed 4294967296", "--seed takes a whole number"},
         {"randomize --count 0", "--count takes a whole number"},
-        {"randomize --morph wheel,pitch", "not 'pitch'"},
+        {"randomize --morph wheel,pitch", "not 'wheel,pitch'"},
         {"randomize --morph wheel --no-morph", "exclude each other"},
         {"randomize --date 2024-05-17", "--date takes a calendar date as YY/MM/DD, not '2024-05-17'"},
         {"randomize --date 23/02/29", "--date takes a calendar date"},

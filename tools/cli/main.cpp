@@ -230,26 +230,12 @@ std::string Usage(const Command& c) {
 
 constexpr const char* kVersion = "pelorin-cli " PELORIN_VERSION "\n";
 
+// The library reads the same list back from a sound's origin.
 MorphSwitches ParseMorph(const std::string& list) {
-    MorphSwitches m{false, false, false, false};
-    std::size_t start = 0;
-    while (start <= list.size()) {
-        const std::size_t comma = list.find(',', start);
-        const std::string item = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-        if (item == "wheel")
-            m.wheel = true;
-        else if (item == "aftertouch")
-            m.aftertouch = true;
-        else if (item == "velocity")
-            m.velocity = true;
-        else if (item == "keyboard")
-            m.keyboard = true;
-        else
-            Fail("--morph takes a comma list of wheel,aftertouch,velocity,keyboard, not '" + item + "'");
-        if (comma == std::string::npos) break;
-        start = comma + 1;
-    }
-    return m;
+    const std::optional<MorphSwitches> morph = MorphFromText(list);
+    if (!morph || list.empty() || list.back() == ',')
+        Fail("--morph takes a comma list of wheel,aftertouch,velocity,keyboard, not '" + list + "'");
+    return *morph;
 }
 
 // YY/MM/DD of a day that exists; YY stands for 20YY, as the names read.
