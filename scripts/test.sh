@@ -93,8 +93,8 @@ configure build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clan
 cmake --build build-fuzz --target fuzz_decode fuzz_read fuzz_library
 # A library file is opened, listed, exported, repaired and written through
 # SQLite on every run: 5000 runs take about 30 s of CPU.
-for spec in decode:200000 read:200000 library:5000; do
-  target=${spec%%:*} runs=${spec#*:}
+for run in decode:200000 read:200000 library:5000; do
+  target=${run%%:*} runs=${run#*:}
   # New inputs go to a scratch folder, so the committed seeds stay as they are;
   # a fixed seed makes a failure repeat on the next run.
   rm -rf "build-fuzz/found-$target" && mkdir "build-fuzz/found-$target"
