@@ -238,6 +238,22 @@ MorphSwitches ParseMorph(const std::string& list) {
     return *morph;
 }
 
+// --morph LIST or --no-morph (they exclude each other); all four groups
+// without either.
+MorphSwitches ParseMorphOptions(const std::optional<std::string>& list, bool none) {
+    if (list && none) Fail("--morph and --no-morph exclude each other");
+    if (none) return MorphSwitches{false, false, false, false};
+    return list ? ParseMorph(*list) : MorphSwitches{};
+}
+
+// --lock LIST: the rows that keep their values; none without it.
+nl3::Locks ParseLocks(const std::optional<std::string>& list) {
+    if (!list) return {};
+    const nl3::LockList parsed = nl3::ParseLockList(*list);
+    if (!parsed.error.empty()) Fail("--lock: " + parsed.error);
+    return parsed.locks;
+}
+
 // YY/MM/DD of a day that exists; YY stands for 20YY, as the names read.
 bool IsCalendarDate(const std::string& text) {
     if (text.size() != 8 || text[2] != '/' || text[5] != '/') return false;
@@ -273,6 +289,14 @@ std::vector<Bytes> ReadPatches(const std::string& path) {
     return messages;
 }
 
+// The one sound in the file at `path`; `what` names the operand in the message.
+Sound OneSound(const std::string& path, const std::string& what) {
+    const std::vector<Bytes> sounds = ReadPatches(path);
+    if (sounds.size() != 1)
+        Fail(what + " takes a file with one sound; " + path + " holds " + std::to_string(sounds.size()));
+    return Sound::FromMessage(sounds.front().data(), sounds.front().size()).value();
+}
+
 int RunRandomize(Args args) {
     const auto seed = args.Value("--seed");
     const auto morphList = args.Value("--morph");
@@ -295,20 +319,13 @@ int RunRandomize(Args args) {
         if (!target) Fail(target.Message());
     }
 
-    if (morphList && noMorph) Fail("--morph and --no-morph exclude each other");
+    const MorphSwitches morph = ParseMorphOptions(morphList, noMorph);
     // Locked rows and a variation are about a sound to start from.
     if (lockList && !from) Fail("--lock needs --from FILE: locked rows keep the values of that sound");
     if (amountText && !from) Fail("--amount needs --from FILE: it varies that sound");
-    nl3::Locks locks;
-    if (lockList) {
-        const nl3::LockList parsed = nl3::ParseLockList(*lockList);
-        if (!parsed.error.empty()) Fail("--lock: " + parsed.error);
-        locks = parsed.locks;
-    }
+    const nl3::Locks locks = ParseLocks(lockList);
     // -1: no --amount, a plain Randomize.
     const int amount = amountText ? static_cast<int>(ParseNumber<std::uint64_t>(*amountText, "--amount", 0, 100)) : -1;
-    MorphSwitches morph = morphList ? ParseMorph(*morphList) : MorphSwitches{};
-    if (noMorph) morph = MorphSwitches{false, false, false, false};
     if (date && !IsCalendarDate(*date)) Fail("--date takes a calendar date as YY/MM/DD, not '" + *date + "'");
     const std::uint64_t times = count ? ParseNumber<std::uint64_t>(*count, "--count", 1, 100000) : 1;
 
@@ -316,12 +333,7 @@ int RunRandomize(Args args) {
     const std::time_t now = seed ? static_cast<std::time_t>(ParseNumber<std::uint64_t>(*seed, "--seed", 0, UINT32_MAX))
                                  : std::time(nullptr);
     std::optional<Sound> start;
-    if (from) {
-        const std::vector<Bytes> sounds = ReadPatches(*from);
-        if (sounds.size() != 1)
-            Fail("--from takes a file with one sound; " + *from + " holds " + std::to_string(sounds.size()));
-        start = Sound::FromMessage(sounds.front().data(), sounds.front().size());
-    }
+    if (from) start = OneSound(*from, "--from");
     NL3Patch patch(now);
     std::vector<Bytes> messages;
     messages.reserve(times);
@@ -354,13 +366,6 @@ int RunRandomize(Args args) {
 }
 
 
-// The one sound in the file at `path`; `what` names the operand in the message.
-Sound OneSound(const std::string& path, const std::string& what) {
-    const std::vector<Bytes> sounds = ReadPatches(path);
-    if (sounds.size() != 1)
-        Fail(what + " takes a file with one sound; " + path + " holds " + std::to_string(sounds.size()));
-    return Sound::FromMessage(sounds.front().data(), sounds.front().size()).value();
-}
 
 
 int RunBreed(Args args) {
@@ -374,17 +379,10 @@ int RunBreed(Args args) {
     const OutputTarget out = TakeOutput(args);
     const std::vector<std::string> files = args.Rest();
     if (files.empty()) Fail("breed takes the FILEs of 1 to 4 parent sounds");
-    if (morphList && noMorph) Fail("--morph and --no-morph exclude each other");
-
     BreedSettings settings;
+    settings.morph = ParseMorphOptions(morphList, noMorph);
     if (amount) settings.amount = static_cast<int>(ParseNumber<std::uint64_t>(*amount, "--amount", 0, 100));
-    if (lockList) {
-        const nl3::LockList parsed = nl3::ParseLockList(*lockList);
-        if (!parsed.error.empty()) Fail("--lock: " + parsed.error);
-        settings.locks = parsed.locks;
-    }
-    if (morphList) settings.morph = ParseMorph(*morphList);
-    if (noMorph) settings.morph = MorphSwitches{false, false, false, false};
+    settings.locks = ParseLocks(lockList);
     if (date && !IsCalendarDate(*date)) Fail("--date takes a calendar date as YY/MM/DD, not '" + *date + "'");
     settings.dateText = date ? *date : LocalDateText(std::time(nullptr));
     const std::uint64_t children = count ? ParseNumber<std::uint64_t>(*count, "--count", 1, 1000) : 7;
