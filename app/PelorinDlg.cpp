@@ -7,6 +7,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSettings>
 #include <QSpinBox>
@@ -393,6 +394,13 @@ void PelorinDlg::ShowEnvelopePanel(bool shown) {
     if (shown) {
         m_frame->ResizeOuter(outer);
         FitMinimumSize();
+        // Grown past the screen's right edge, the window moves left so the
+        // panel shows whole (never past the left edge).
+        if (const QScreen* screen = this->screen(); screen != nullptr && isVisible()) {
+            const QRect work = screen->availableGeometry();
+            const int over = x() + m_frame->Margins().left() + width() + m_frame->Margins().right() - (work.x() + work.width());
+            if (over > 0) move(std::max(work.x(), x() - over), y());
+        }
     } else {
         FitMinimumSize();
         m_frame->ResizeOuter(outer);
