@@ -382,14 +382,22 @@ TEST(Transport, ASysExCutOffDoesNotSpoilTheNext) {
 
     const Bytes cut = FromHex("F0 33 7F 09");
     const Bytes whole = FromHex(kDumpHex);
-    sender.sendMessage(&cut);
-    sender.sendMessage(&whole);
-    ASSERT_TRUE(WaitUntil([&] {
-        const std::lock_guard lock(mutex);
-        return !received.empty();
-    }));
+    // The connection may be made a period after the port opened (PipeWire):
+    // the pair goes again until something arrives.
+    bool arrived = false;
+    for (int attempt = 0; attempt < 20 && !arrived; ++attempt) {
+        sender.sendMessage(&cut);
+        sender.sendMessage(&whole);
+        arrived = WaitUntil(
+            [&] {
+                const std::lock_guard lock(mutex);
+                return !received.empty();
+            },
+            std::chrono::milliseconds(500));
+    }
+    ASSERT_TRUE(arrived);
     in->SetHandler({});
-    EXPECT_EQ(received, std::vector<Bytes>{whole});
+    for (const Bytes& message : received) EXPECT_EQ(message, whole);
 }
 
 // pelorin-cli send when the synth or the server goes away in the middle: it
