@@ -196,6 +196,14 @@ PanicResult SoundSession::Panic(const std::function<void(SynthExchange::PanicSte
 
 ExchangeResult SoundSession::Play() { return m_exchange.Play(m_note); }
 
+SendReport SoundSession::Audition(const Sound& sound) {
+    SendReport report;
+    report.sent = m_exchange.SendSound(
+        SoundToSend(sound, m_settings.KeepNamesOnSend() ? NameOnSend::Keep : NameOnSend::Rnd).ToMessage());
+    if (report.Ok()) report.played = m_exchange.Play(m_note);
+    return report;
+}
+
 bool SoundSession::StepHistory(int delta) {
     KeepEdited();
     const auto pos = static_cast<std::ptrdiff_t>(m_historyPos) + delta;
@@ -222,13 +230,13 @@ void SoundSession::ShowFrom(const Sound& sound, const QString& what) {
     Record(before, what);
 }
 
-LibraryResult<void> SoundSession::LoadFromLibrary(SoundId id) {
+LibraryResult<void> SoundSession::LoadFromLibrary(SoundId id, const QString& what) {
     if (!m_library) return LibraryError{LibraryFailure::CannotOpen, "no sound library is open"};
     LibraryResult<LibrarySound> got = m_library->Get(id);
     if (!got) return got.error();
     const std::optional<Sound> sound = Sound::FromMessage(got->message.data(), got->message.size());
     if (!sound) return LibraryError{LibraryFailure::Damaged, "sound " + std::to_string(id) + " is damaged"};
-    ShowFrom(*sound, QStringLiteral("Load from Library"));
+    ShowFrom(*sound, what);
     Remember();
     m_origin = got->row.origin;
     m_keptId = id;

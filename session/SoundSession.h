@@ -91,8 +91,13 @@ public:
     // False at either end of the history (nothing changes).
     bool Back();
     bool Forward();
-    // A kept sound, shown as a command of its own (undoable), not sent.
-    LibraryResult<void> LoadFromLibrary(SoundId id);
+    // A kept sound, shown as a command of its own (undoable), not sent;
+    // `what` names the undo step.
+    LibraryResult<void> LoadFromLibrary(SoundId id, const QString& what = QStringLiteral("Load from Library"));
+    // Another sound on the synth for a listen (an Evolve candidate, a
+    // morph): sent as Send would send it, then the test note. The shown
+    // sound, the history and the library are not touched.
+    SendReport Audition(const Sound& sound);
     // A sound read from a file, shown and kept with the file as its origin.
     void ShowOpened(const Sound& sound, const std::string& path);
     // Edits by hand; consecutive edits of one row, or of the name, are one
