@@ -158,6 +158,17 @@ void LibraryModel::fetchMore(const QModelIndex& parent) {
 
 std::vector<SoundRow> LibraryModel::NextPage() {
     if (m_complete) return {};
+    if (m_ids) {
+        // A short list, read whole; a sound removed meanwhile is left out.
+        m_complete = true;
+        std::vector<SoundRow> rows;
+        for (const SoundId id : *m_ids)
+            if (LibraryResult<LibrarySound> got = m_library.Get(id))
+                rows.push_back(std::move(got->row));
+            else if (got.error().failure != LibraryFailure::NotFound)
+                emit failed(QString::fromStdString(got.error().message));
+        return rows;
+    }
     LibraryResult<std::vector<SoundRow>> page =
         m_library.List(m_query, m_rows.empty() ? nullptr : &m_rows.back(), kPageSize);
     if (!page) {
@@ -197,6 +208,11 @@ void LibraryModel::SetStarredOnly(bool starredOnly) {
 
 void LibraryModel::SetOrigin(std::optional<OriginKind> origin) {
     m_query.origin = origin;
+    Reload();
+}
+
+void LibraryModel::SetIds(std::optional<std::vector<SoundId>> ids) {
+    m_ids = std::move(ids);
     Reload();
 }
 

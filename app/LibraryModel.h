@@ -34,6 +34,10 @@ public:
     void SetSearch(const QString& text);
     void SetStarredOnly(bool starredOnly);
     void SetOrigin(std::optional<OriginKind> origin);
+    // Lists exactly these sounds in this order ("more like this"), the
+    // query aside; none: the query again.
+    void SetIds(std::optional<std::vector<SoundId>> ids);
+    const std::optional<std::vector<SoundId>>& Ids() const { return m_ids; }
     const ListQuery& Query() const { return m_query; }
     // Reads the first page anew (the library may have changed).
     void Reload();
@@ -54,6 +58,7 @@ private:
 
     SoundLibrary& m_library;
     ListQuery m_query;
+    std::optional<std::vector<SoundId>> m_ids;
     std::vector<SoundRow> m_rows;
     bool m_complete = false;
 };

@@ -18,9 +18,11 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <functional>
+#include <initializer_list>
 #include <utility>
 
 #include "LibraryModel.h"
+#include "LibrarySounds.h"
 #include "OutcomeText.h"
 
 namespace {
@@ -109,6 +111,17 @@ LibraryWindow::LibraryWindow(SoundLibrary& library, QWidget* parent) : QWidget(p
           std::pair{OriginKind::Imported, "Imported"}, std::pair{OriginKind::Evolved, "Evolved"}})
         m_origin->addItem(QLatin1String(label), static_cast<int>(kind));
 
+    // Hidden until someone gives it its lists (SetRelatedSource).
+    m_show = new QComboBox(this);
+    m_show->addItem(QStringLiteral("All sounds"), static_cast<int>(Related::None));
+    m_show->addItem(QStringLiteral("More like this"), static_cast<int>(Related::MoreLikeThis));
+    m_show->addItem(QStringLiteral("Same sound, other name"), static_cast<int>(Related::SameSoundOtherName));
+    m_show->setToolTip(QStringLiteral("More like this: the %1 sounds nearest the one the main window shows, "
+                                      "nearest first. Same sound, other name: sounds whose values are all equal, "
+                                      "side by side.")
+                           .arg(LibrarySounds::kMoreLikeThis));
+    m_show->hide();
+
     m_model = new LibraryModel(library, this);
     m_table = new QTableView(this);
     m_table->setModel(m_model);
@@ -144,6 +157,7 @@ LibraryWindow::LibraryWindow(SoundLibrary& library, QWidget* parent) : QWidget(p
     filters->addWidget(m_search, 1);
     filters->addWidget(m_starred);
     filters->addWidget(m_origin);
+    filters->addWidget(m_show);
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(m_count);
     bottom->addWidget(m_message, 1);
@@ -199,6 +213,21 @@ LibraryWindow::LibraryWindow(SoundLibrary& library, QWidget* parent) : QWidget(p
         m_model->SetOrigin(kind < 0 ? std::nullopt : std::optional<OriginKind>(static_cast<OriginKind>(kind)));
         Count();
     });
+    connect(m_show, &QComboBox::currentIndexChanged, this, [this] {
+        // A list of related sounds is what it is: the filters and the
+        // sorting would only hide or reorder it.
+        const bool all = ShownRelated() == Related::None;
+        for (QWidget* filter : std::initializer_list<QWidget*>{m_search, m_starred, m_origin}) filter->setEnabled(all);
+        m_table->horizontalHeader()->setSortIndicatorShown(all);
+        m_table->horizontalHeader()->setSectionsClickable(all);
+        if (all) {
+            m_model->SetIds(std::nullopt);
+            ShowMessage({});
+            Count();
+        } else {
+            ListRelated();
+        }
+    });
     // A double click on the star or the note changes that cell (the edit
     // triggers do it); anywhere else in the row it loads the sound.
     connect(m_table, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
@@ -233,6 +262,11 @@ QString LibraryWindow::CountText() const {
 // The selection, the current row and the scroll position stay: the list is
 // read anew under the user's hands whenever the main window keeps a sound.
 void LibraryWindow::Refresh() {
+    // The shown sound, or the library, may have changed: the list with it.
+    if (ShownRelated() != Related::None) {
+        ListRelated();
+        return;
+    }
     const std::vector<SoundId> selected = SelectedIds();
     const QModelIndex current = m_table->currentIndex();
     const SoundId currentId = current.isValid() ? m_model->Row(current.row()).id : 0;
@@ -374,8 +408,36 @@ void LibraryWindow::CountLater() {
     m_countTimer.start();
 }
 
+void LibraryWindow::SetRelatedSource(RelatedSource source) {
+    m_related = std::move(source);
+    m_show->setVisible(static_cast<bool>(m_related));
+}
+
+LibraryWindow::Related LibraryWindow::ShownRelated() const {
+    return static_cast<Related>(m_show->currentData().toInt());
+}
+
+void LibraryWindow::ListRelated() {
+    const Related related = ShownRelated();
+    if (!m_related || related == Related::None) return;
+    const LibraryResult<std::vector<SoundId>> ids = m_related(related);
+    m_model->SetIds(ids ? *ids : std::vector<SoundId>{});
+    if (!ids)
+        ShowMessage(Text(outcome::Sentence(ids.error().message)));
+    else if (ids->empty())
+        ShowMessage(related == Related::MoreLikeThis ? QStringLiteral("No other sound in the library")
+                                                     : QStringLiteral("No two sounds have the same values"));
+    else
+        ShowMessage({});
+    Count();
+}
+
 void LibraryWindow::Count() {
     m_countTimer.stop();
+    if (m_model->Ids()) {
+        m_count->setText(Plural(static_cast<std::size_t>(m_model->rowCount()), "sound", "sounds"));
+        return;
+    }
     const LibraryResult<std::int64_t> n = m_library.Count(m_model->Query());
     m_count->setText(n ? Plural(static_cast<std::size_t>(*n), "sound", "sounds") : QString());
     if (!n) ShowMessage(Text(n.error().message));

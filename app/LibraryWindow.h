@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <QUndoStack>
 #include <QWidget>
+#include <functional>
 #include <vector>
 
 #include "SoundLibrary.h"
@@ -35,6 +36,12 @@ LibraryResult<std::size_t> ExportBankTo(SoundLibrary& library, std::vector<Sound
 class LibraryWindow : public QWidget {
     Q_OBJECT
 public:
+    // The Show box's lists besides every sound: the sounds nearest the
+    // shown one, and the sounds that differ only by their name.
+    enum class Related { None, MoreLikeThis, SameSoundOtherName };
+    // Where those lists come from: their ids in order, or why there are none.
+    using RelatedSource = std::function<LibraryResult<std::vector<SoundId>>(Related)>;
+
     // Borrows the library, which must outlive the window.
     explicit LibraryWindow(SoundLibrary& library, QWidget* parent = nullptr);
     ~LibraryWindow() override;
@@ -48,12 +55,16 @@ public:
     void RemoveSelected();
     // The selected sounds, in the table's order.
     std::vector<SoundId> SelectedIds() const;
+    // Shows the Show box, whose lists come from `source`.
+    void SetRelatedSource(RelatedSource source);
+    Related ShownRelated() const;
 
     LibraryModel* Model() const { return m_model; }
     QTableView* Table() const { return m_table; }
     QLineEdit* SearchBox() const { return m_search; }
     QCheckBox* StarredBox() const { return m_starred; }
     QComboBox* OriginBox() const { return m_origin; }
+    QComboBox* ShowBox() const { return m_show; }
     QUndoStack* UndoStack() { return &m_undo; }
     // The last message (an import's result, a failure), and the count.
     QString MessageText() const;
@@ -80,6 +91,7 @@ private:
     void ShowMessage(const QString& text);
     void CountLater();
     void Count();
+    void ListRelated();
 
     SoundLibrary& m_library;
     LibraryModel* m_model = nullptr;
@@ -87,6 +99,8 @@ private:
     QLineEdit* m_search = nullptr;
     QCheckBox* m_starred = nullptr;
     QComboBox* m_origin = nullptr;
+    QComboBox* m_show = nullptr;
+    RelatedSource m_related;
     QLabel* m_count = nullptr;
     QLabel* m_message = nullptr;
     QPushButton* m_load = nullptr;

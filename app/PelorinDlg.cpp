@@ -21,6 +21,7 @@
 
 #include "DialogUnits.h"
 #include "EnvelopePanel.h"
+#include "LibrarySounds.h"
 #include "LibraryWindow.h"
 #include "MidiDeviceDlg.h"
 #include "MidiMonitorWindow.h"
@@ -549,6 +550,13 @@ void PelorinDlg::StatusTimerProc() {
 }
 
 void PelorinDlg::ConnectSession() {
+    // Before any window that reads it, so that it goes after them.
+    m_sounds = new LibrarySounds(*m_session, this);
+    connect(m_sounds, &LibrarySounds::changed, this, &PelorinDlg::RefreshLibraryWindow);
+    connect(m_session, &SoundSession::shownChanged, this, [this] {
+        if (m_libraryWindow != nullptr && m_libraryWindow->ShownRelated() == LibraryWindow::Related::MoreLikeThis)
+            RefreshLibraryWindow();
+    });
     connect(m_session, &SoundSession::shownChanged, this, &PelorinDlg::LoadControlsFromPatch);
     connect(m_session, &SoundSession::rowChanged, this, &PelorinDlg::ShowRow);
     connect(m_session, &SoundSession::historyChanged, this, &PelorinDlg::UpdateHistoryActions);
@@ -561,7 +569,7 @@ void PelorinDlg::ConnectSession() {
         if (SoundLibrary* library = m_session->Library())
             if (const std::string problem = library->TakeBackupProblem(); !problem.empty())
                 m_status.AddFailure(QString::fromStdString(problem));
-        if (m_libraryWindow != nullptr && m_libraryWindow->isVisible()) m_libraryWindow->Refresh();
+        RefreshLibraryWindow();
     });
     connect(m_session, &SoundSession::libraryClosing, this, [this] {
         delete m_libraryWindow;

@@ -16,7 +16,9 @@
 #include "StatusLine.h"
 
 class EnvelopePanel;
+class LibrarySounds;
 class LibraryWindow;
+class MapWindow;
 class SoundSession;
 class Sound;
 struct MorphSwitches;
@@ -120,6 +122,11 @@ public:
     // Library > Show Library and Star Current Sound.
     void ShowLibrary();
     LibraryWindow* LibraryWin() const { return m_libraryWindow; }
+    // Library > Map.
+    void ShowMap();
+    MapWindow* MapWin() const { return m_mapWindow; }
+    // The library's sounds for the map and "More like this".
+    LibrarySounds& Sounds() const { return *m_sounds; }
     void StarCurrentSound();
     void OnBack();
     void OnForward();
@@ -235,6 +242,10 @@ private:
 
     void ArmStatusTimer();
     void StatusTimerProc();
+    // A sound chosen in the Library window or on the map, loaded as one
+    // undo step; `send`: sent too, as Send sends.
+    void LoadChosen(qint64 id, bool send);
+    void RefreshLibraryWindow();
 
     SoundSession* m_session;
     std::vector<QWidget*> m_rowControls;  // every row control; the pane owns them as their parent
@@ -254,6 +265,8 @@ private:
     QSpinBox* m_varyAmount = nullptr;
     MidiMonitorWindow* m_monitor = nullptr;  // the window is its parent
     LibraryWindow* m_libraryWindow = nullptr;  // the window is its parent
+    LibrarySounds* m_sounds = nullptr;         // the window is its parent
+    MapWindow* m_mapWindow = nullptr;          // the window is its parent
     QAction* m_back = nullptr;
     QAction* m_forward = nullptr;
     Warner m_warn;

@@ -17,7 +17,9 @@
 #include <atomic>
 #include <thread>
 
+#include "LibrarySounds.h"
 #include "LibraryWindow.h"
+#include "MapWindow.h"
 #include "PelorinDlg.h"
 #include "SessionSettings.h"
 #include "SoundFile.h"
@@ -361,24 +363,67 @@ void PelorinDlg::ShowLibrary() {
     }
     if (m_libraryWindow == nullptr) {
         m_libraryWindow = new LibraryWindow(*library, this);
-        connect(m_libraryWindow, &LibraryWindow::loadSound, this, [this](qint64 id) {
-            const LibraryResult<void> loaded = m_session->LoadFromLibrary(id);
-            if (!loaded) m_status.Fail(QStringLiteral("Not loaded: ") + Text(loaded.error().message));
-            ArmStatusTimer();
-        });
-        connect(m_libraryWindow, &LibraryWindow::loadAndSendSound, this, [this](qint64 id) {
-            const LibraryResult<void> loaded = m_session->LoadFromLibrary(id);
-            if (!loaded) {
-                m_status.Fail(QStringLiteral("Not loaded: ") + Text(loaded.error().message));
-                ArmStatusTimer();
-                return;
-            }
-            OnBnClickedSend();
-        });
+        connect(m_libraryWindow, &LibraryWindow::loadSound, this, [this](qint64 id) { LoadChosen(id, false); });
+        connect(m_libraryWindow, &LibraryWindow::loadAndSendSound, this, [this](qint64 id) { LoadChosen(id, true); });
+        m_libraryWindow->SetRelatedSource(
+            [this](LibraryWindow::Related related) -> LibraryResult<std::vector<SoundId>> {
+                m_sounds->Load();
+                if (!m_sounds->IsReady()) {
+                    const std::string why = m_sounds->Problem().toStdString();
+                    return LibraryError{LibraryFailure::Busy, why.empty() ? "reading the library..."
+                                                                          : "the library could not be read: " + why};
+                }
+                if (related == LibraryWindow::Related::SameSoundOtherName) return m_sounds->SameSoundOtherName();
+                std::optional<std::vector<SoundId>> nearest = m_sounds->MoreLikeShown();
+                if (!nearest)
+                    return LibraryError{LibraryFailure::NotFound,
+                                        "the shown sound is not in the library: send or star it, and it is"};
+                return std::move(*nearest);
+            });
     }
     m_libraryWindow->show();
     m_libraryWindow->raise();
     m_libraryWindow->activateWindow();
+}
+
+void PelorinDlg::LoadChosen(qint64 id, bool send) {
+    // The map's double click follows its click: the sound is there already,
+    // and loading it again would make an undo step that changes nothing.
+    if (!send || m_session->KeptId() != id || m_session->ShownIsEdited()) {
+        const LibraryResult<void> loaded = m_session->LoadFromLibrary(id);
+        if (!loaded) {
+            m_status.Fail(QStringLiteral("Not loaded: ") + Text(loaded.error().message));
+            ArmStatusTimer();
+            return;
+        }
+    }
+    if (send)
+        OnBnClickedSend();
+    else
+        ArmStatusTimer();
+}
+
+void PelorinDlg::RefreshLibraryWindow() {
+    if (m_libraryWindow != nullptr && m_libraryWindow->isVisible()) m_libraryWindow->Refresh();
+}
+
+void PelorinDlg::ShowMap() {
+    if (m_session->Library() == nullptr) {
+        const QString text = QStringLiteral("No sound library is open: ") + Text(m_session->LibraryProblem());
+        m_status.Fail(text);
+        m_warn(text);
+        ArmStatusTimer();
+        return;
+    }
+    if (m_mapWindow == nullptr) {
+        m_mapWindow = new MapWindow(*m_session, *m_sounds, this);
+        connect(m_mapWindow, &MapWindow::loadSound, this, [this](qint64 id) { LoadChosen(id, false); });
+        connect(m_mapWindow, &MapWindow::loadAndSendSound, this, [this](qint64 id) { LoadChosen(id, true); });
+        connect(m_mapWindow, &MapWindow::starsChanged, this, &PelorinDlg::RefreshLibraryWindow);
+    }
+    m_mapWindow->show();
+    m_mapWindow->raise();
+    m_mapWindow->activateWindow();
 }
 
 void PelorinDlg::StarCurrentSound() {
@@ -389,7 +434,8 @@ void PelorinDlg::StarCurrentSound() {
         m_warn(text);
     } else {
         m_status.Show(QStringLiteral("Starred in the library"));
-        if (m_libraryWindow != nullptr && m_libraryWindow->isVisible()) m_libraryWindow->Refresh();
+        m_sounds->Reread(m_session->KeptId());
+        RefreshLibraryWindow();
     }
     ArmStatusTimer();
 }

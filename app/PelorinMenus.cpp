@@ -99,6 +99,7 @@ void PelorinDlg::CreateMenus() {
 
     QMenu* library = m_menuBar->addMenu(QStringLiteral("&Library"));
     AddAction(library, QStringLiteral("Show &Library"), QKeySequence(Qt::CTRL | Qt::Key_L), this, [this] { ShowLibrary(); });
+    AddAction(library, QStringLiteral("Ma&p"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L), this, [this] { ShowMap(); });
     AddAction(library, QStringLiteral("&Star Current Sound"), QKeySequence(Qt::CTRL | Qt::Key_D), this,
               [this] { StarCurrentSound(); });
     AddAction(library, QStringLiteral("&Open Library File\u2026"), QKeySequence(), this, [this] { OnOpenLibraryFile(); });
@@ -180,7 +181,15 @@ void PelorinDlg::ShowShortcuts() {
                                      std::pair{"Library window: load the sound", "Enter"},
                                      std::pair{"Library window: load and send the sound", "Ctrl+Enter"},
                                      std::pair{"Library window: remove the selected sounds", "Delete"},
-                                     std::pair{"Library window: bring removed sounds back", "Ctrl+Z"}}) {
+                                     std::pair{"Library window: bring removed sounds back", "Ctrl+Z"},
+                                     std::pair{"Map: load a sound", "Click"},
+                                     std::pair{"Map: load, send and play a sound", "Double-click"},
+                                     std::pair{"Map: walk to the nearest sound that way and load it",
+                                               "Left, Right, Up, Down"},
+                                     std::pair{"Map: move the map", "Ctrl+arrows, drag a point, middle drag"},
+                                     std::pair{"Map: zoom in, out", "+, -, the wheel"},
+                                     std::pair{"Map: show all of it", "Home"},
+                                     std::pair{"Map: select sounds", "Drag on empty space, Shift+drag"}}) {
         const int row = table->rowCount();
         table->insertRow(row);
         table->setItem(row, 0, new QTableWidgetItem(QString::fromLatin1(what)));

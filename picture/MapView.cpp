@@ -82,6 +82,19 @@ std::optional<std::size_t> HitTest(std::span<const MapPoint> points, const MapVi
     return found;
 }
 
+std::vector<std::size_t> PointsWithin(std::span<const MapPoint> points, const MapView& view, MapPoint corner,
+                                      MapPoint otherCorner) {
+    const MapPoint a = view.ToMap(corner);
+    const MapPoint b = view.ToMap(otherCorner);
+    const float left = std::min(a.x, b.x), right = std::max(a.x, b.x);
+    const float top = std::min(a.y, b.y), bottom = std::max(a.y, b.y);
+    std::vector<std::size_t> inside;
+    for (std::size_t i = 0; i < points.size(); ++i)
+        if (points[i].x >= left && points[i].x <= right && points[i].y >= top && points[i].y <= bottom)
+            inside.push_back(i);
+    return inside;
+}
+
 std::optional<std::size_t> Walk(std::span<const MapPoint> points, std::size_t from, Direction direction) {
     if (from >= points.size()) return std::nullopt;
     double ax = 0, ay = 0;

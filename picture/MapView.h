@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "SoundMap.h"
 
@@ -55,6 +56,11 @@ private:
 // points at the same spot, the first.
 std::optional<std::size_t> HitTest(std::span<const MapPoint> points, const MapView& view, MapPoint pixel,
                                    double radius);
+
+// The points inside the rectangle between two pixels (a rubber band,
+// dragged either way, edges included), in the points' order.
+std::vector<std::size_t> PointsWithin(std::span<const MapPoint> points, const MapView& view, MapPoint corner,
+                                      MapPoint otherCorner);
 
 enum class Direction { Left, Right, Up, Down };
 

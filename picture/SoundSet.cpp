@@ -93,6 +93,14 @@ std::vector<Neighbour> Nearest(const SoundSet& sounds, std::size_t index, std::s
     return nearest;
 }
 
+std::optional<std::size_t> FindSound(const SoundSet& sounds, const ValuesHash& hash, SoundKey preferred) {
+    if (const std::optional<std::size_t> kept = sounds.IndexOf(preferred); kept && sounds.Hash(*kept) == hash)
+        return kept;
+    for (std::size_t i = 0; i < sounds.Size(); ++i)
+        if (sounds.Hash(i) == hash) return i;
+    return std::nullopt;
+}
+
 std::vector<std::vector<SoundKey>> SameValues(const SoundSet& sounds) {
     std::vector<std::size_t> order(sounds.Size());
     std::iota(order.begin(), order.end(), std::size_t{0});

@@ -59,6 +59,11 @@ struct Neighbour {
 // go by id. One pass over the codes with a bounded heap.
 std::vector<Neighbour> Nearest(const SoundSet& sounds, std::size_t index, std::size_t count);
 
+// Where the sound with these values is: `preferred` when it has them (the
+// sound the session kept last: of several with the same values under other
+// names, that one), else the first that has them; none when no sound does.
+std::optional<std::size_t> FindSound(const SoundSet& sounds, const ValuesHash& hash, SoundKey preferred);
+
 // Groups of sounds whose 234 values are equal, so that only their names
 // (or the bytes around the values) differ: each group's ids ascending, the
 // groups by their first id. Sounds with a value of their own are in none.

@@ -19,6 +19,7 @@
 
 #include "PicturePaint.h"
 #include "RandomLibrary.h"
+#include "ReadSounds.h"
 #include "SoundMap.h"
 
 namespace {
@@ -30,10 +31,9 @@ std::unique_ptr<SoundLibrary> OpenLibrary(std::size_t count) {
 }
 
 picture::SoundSet ReadSet(SoundLibrary& library) {
-    picture::SoundSet sounds;
-    if (!library.EachSoundValues([&](const SoundValues& s) { sounds.Add(s.id, s.values, s.origin, s.starred); }))
-        std::abort();
-    return sounds;
+    LibraryResult<picture::SoundSet> sounds = picture::ReadSounds(library);
+    if (!sounds) std::abort();
+    return std::move(*sounds);
 }
 
 // Each library's packed sounds, read once.

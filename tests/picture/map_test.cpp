@@ -140,6 +140,25 @@ TEST(SoundSet, AnIdAddedAgainReplacesItsSound) {
     EXPECT_FALSE(sounds.SetStarred(6, true));
 }
 
+// The map's shown sound: of several with the same values the one kept last,
+// which the window would otherwise lose to an older namesake.
+TEST(SoundSet, FindSoundPrefersTheKeptOneAmongEqualValues) {
+    const std::vector<nl3::Values> values = RandomValues(2, 1700000003);
+    picture::SoundSet sounds;
+    sounds.Add(2, values[0], OriginKind::Randomized, false);
+    sounds.Add(4, values[1], OriginKind::Randomized, false);
+    sounds.Add(7, values[0], OriginKind::File, false);
+    const picture::ValuesHash first = picture::HashValues(values[0]);
+    EXPECT_EQ(picture::FindSound(sounds, first, 7), 2U);
+    EXPECT_EQ(picture::FindSound(sounds, first, 2), 0U);
+    // A kept id whose values are others (an edit since): the first with these.
+    EXPECT_EQ(picture::FindSound(sounds, first, 4), 0U);
+    EXPECT_EQ(picture::FindSound(sounds, first, 99), 0U);
+    nl3::Values edited = values[1];
+    edited[3] ^= 1;
+    EXPECT_EQ(picture::FindSound(sounds, picture::HashValues(edited), 4), std::nullopt);
+}
+
 TEST(MapView, FitZoomAndPanKeepWhatTheyPromise) {
     const std::vector<MapPoint> points{{-1, -2}, {3, 0}, {1, 2}};
     const picture::MapBounds b = picture::BoundsOf(points);
@@ -175,6 +194,20 @@ TEST(MapView, HitTestFindsTheNearestPointWithinTheRadius) {
     EXPECT_EQ(picture::HitTest(points, view, {100, 197}, 6), 3U);
     EXPECT_EQ(picture::HitTest(points, view, {150, 150}, 6), std::nullopt);
     EXPECT_EQ(picture::HitTest({}, view, {100, 100}, 6), std::nullopt);
+}
+
+TEST(MapView, ARubberBandTakesThePointsInsideWhicheverWayItIsDragged) {
+    const std::vector<MapPoint> points{{0, 0}, {1, 0}, {1, 1}, {-1, 0.5F}, {0.5F, 0.5F}};
+    const picture::MapView view({0, 0}, 100, 400, 400);  // (0, 0) at pixel (200, 200)
+    const std::vector<std::size_t> right{0, 1, 2, 4};
+    EXPECT_EQ(picture::PointsWithin(points, view, {200, 200}, {300, 300}), right);
+    EXPECT_EQ(picture::PointsWithin(points, view, {300, 300}, {200, 200}), right);
+    EXPECT_EQ(picture::PointsWithin(points, view, {300, 200}, {200, 300}), right);
+    EXPECT_EQ(picture::PointsWithin(points, view, {90, 240}, {110, 260}), std::vector<std::size_t>{3});
+    EXPECT_TRUE(picture::PointsWithin(points, view, {20, 20}, {60, 60}).empty());
+    // A zoomed view takes map units by its own scale.
+    EXPECT_EQ(picture::PointsWithin(points, view.Zoomed(2, {200, 200}), {200, 200}, {300, 300}),
+              (std::vector<std::size_t>{0, 4}));
 }
 
 TEST(MapView, ArrowsWalkToTheNearestPointInTheirDirection) {

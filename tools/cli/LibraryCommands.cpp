@@ -14,6 +14,7 @@
 #include "NL3Patch.h"
 #include "Sound.h"
 #include "PictureCommands.h"
+#include "ReadSounds.h"
 #include "SoundPrint.h"
 
 namespace {
@@ -376,15 +377,6 @@ int RunRemake(Args args) {
                     DescribeOrigin(sound->row.origin) + ")");
 }
 
-// Every sound of the library, packed for the map and for "more like this".
-LibraryResult<picture::SoundSet> ReadSounds(SoundLibrary& lib) {
-    picture::SoundSet sounds;
-    const LibraryResult<std::size_t> read = lib.EachSoundValues(
-        [&](const SoundValues& s) { sounds.Add(s.id, s.values, s.origin, s.starred); });
-    if (!read) return read.error();
-    return sounds;
-}
-
 std::string Distance(double distance) {
     char text[32];
     std::snprintf(text, sizeof text, "%.4f", distance);
@@ -401,7 +393,7 @@ int RunSimilar(Args args) {
     if (lib == nullptr) return 1;
     // The sound itself first: a wrong ID gets the library's own words.
     if (const LibraryResult<LibrarySound> sound = lib->Get(id); !sound) return Complain(sound.error().message);
-    const LibraryResult<picture::SoundSet> sounds = ReadSounds(*lib);
+    const LibraryResult<picture::SoundSet> sounds = picture::ReadSounds(*lib);
     if (!sounds) return Complain(sounds.error().message);
     const std::optional<std::size_t> index = sounds->IndexOf(id);
     if (!index) return Complain("sound " + std::to_string(id) + " holds no whole sound");
@@ -429,7 +421,7 @@ int RunDuplicates(Args args) {
     args.Operands(0);
     SoundLibrary* lib = library.Open();
     if (lib == nullptr) return 1;
-    const LibraryResult<picture::SoundSet> sounds = ReadSounds(*lib);
+    const LibraryResult<picture::SoundSet> sounds = picture::ReadSounds(*lib);
     if (!sounds) return Complain(sounds.error().message);
 
     if (json) std::cout << '[';
@@ -463,7 +455,7 @@ int RunMap(Args args) {
     SoundLibrary* lib = library.Open();
     if (lib == nullptr) return 1;
     out.library = lib->Path();
-    const LibraryResult<picture::SoundSet> sounds = ReadSounds(*lib);
+    const LibraryResult<picture::SoundSet> sounds = picture::ReadSounds(*lib);
     if (!sounds) return Complain(sounds.error().message);
     if (sounds->Size() == 0) std::cerr << "pelorin-cli: the library holds no sound; the map is empty\n";
     std::string error;

@@ -1,0 +1,403 @@
+#include "MapWindow.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QPushButton>
+#include <QRubberBand>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "LibrarySounds.h"
+#include "LibraryWindow.h"
+#include "OutcomeText.h"
+#include "PicturePaint.h"
+#include "Sound.h"
+#include "SoundSession.h"
+
+namespace {
+
+// How near the mouse a dot must be to be pointed at, in pixels.
+constexpr double kHitRadius = 6;
+// One wheel notch or key press: a quarter closer or farther.
+constexpr double kZoomStep = 1.25;
+const QSize kCardSize(260, 170);
+
+picture::MapPoint Pixel(QPointF p) {
+    return {static_cast<float>(p.x()), static_cast<float>(p.y())};
+}
+
+QString Plural(std::size_t n, const char* one, const char* many) {
+    return n == 1 ? QStringLiteral("1 %1").arg(QLatin1String(one))
+                  : QStringLiteral("%1 %2").arg(n).arg(QLatin1String(many));
+}
+
+}  // namespace
+
+MapCanvas::MapCanvas(LibrarySounds& sounds, QWidget* parent) : QWidget(parent), m_sounds(sounds) {
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    setMinimumSize(200, 150);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    m_band = new QRubberBand(QRubberBand::Rectangle, this);
+}
+
+void MapCanvas::Rebuild() {
+    m_map = picture::SoundMap(m_sounds.Sounds());
+    m_hover.reset();
+    const auto gone = std::remove_if(m_selected.begin(), m_selected.end(),
+                                     [this](SoundId id) { return !m_sounds.Sounds().IndexOf(id); });
+    m_selected.erase(gone, m_selected.end());
+    Fit();
+}
+
+void MapCanvas::Grow() {
+    const std::size_t basis = m_map.Basis();
+    m_map.Update(m_sounds.Sounds());
+    // New axes turn the whole map: the view that fitted the old one would not.
+    if (m_map.Basis() != basis && m_fitted) Fit();
+    update();
+}
+
+void MapCanvas::SetShown(std::optional<std::size_t> index) {
+    if (index == m_shown) return;
+    m_shown = index;
+    update();
+}
+
+std::optional<QPoint> MapCanvas::PixelOf(SoundId id) const {
+    const std::optional<std::size_t> index = m_sounds.Sounds().IndexOf(id);
+    if (!index || *index >= m_map.Points().size()) return std::nullopt;
+    const picture::MapPoint p = m_view.ToPixel(m_map.Points()[*index]);
+    return QPoint(static_cast<int>(std::floor(p.x)), static_cast<int>(std::floor(p.y)));
+}
+
+void MapCanvas::Select(std::vector<SoundId> ids) {
+    m_selected = std::move(ids);
+    update();
+    emit selectionChanged();
+}
+
+std::optional<std::size_t> MapCanvas::PointAt(QPoint pixel) const {
+    // The dot covers the 2 × 2 pixels right of and below its point.
+    return picture::HitTest(m_map.Points(), m_view, Pixel(QPointF(pixel) - QPointF(0.5, 0.5)), kHitRadius);
+}
+
+void MapCanvas::Fit() {
+    m_fitted = true;
+    m_view = picture::MapView::Fit(picture::BoundsOf(m_map.Points()), width(), height(), 16);
+    update();
+}
+
+void MapCanvas::SetView(const picture::MapView& view) {
+    m_fitted = false;
+    m_view = view;
+    update();
+}
+
+void MapCanvas::Walk(picture::Direction direction) {
+    const std::span<const picture::MapPoint> points = m_map.Points();
+    if (points.empty()) return;
+    // From the shown sound, or, when it is not on the map, from the point
+    // nearest the middle of the view.
+    std::optional<std::size_t> from = m_shown;
+    if (!from || *from >= points.size())
+        from = picture::HitTest(points, m_view, Pixel(QPointF(width() / 2.0, height() / 2.0)),
+                                std::hypot(width(), height()));
+    if (!from) return;
+    const std::optional<std::size_t> to = picture::Walk(points, *from, direction);
+    if (!to) return;
+    // The next sound stays in sight.
+    const picture::MapPoint p = m_view.ToPixel(points[*to]);
+    if (p.x < 0 || p.y < 0 || p.x >= static_cast<float>(width()) || p.y >= static_cast<float>(height()))
+        SetView(m_view.Panned(width() / 2.0 - static_cast<double>(p.x), height() / 2.0 - static_cast<double>(p.y)));
+    emit chosen(m_sounds.Sounds().Id(*to));
+}
+
+void MapCanvas::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    if (!m_sounds.IsReady()) {
+        painter.fillRect(rect(), palette().window());
+        painter.drawText(rect(), Qt::AlignCenter,
+                         m_sounds.Problem().isEmpty() ? QStringLiteral("Reading the library\u2026")
+                                                      : QStringLiteral("The library could not be read: ") +
+                                                            m_sounds.Problem());
+        return;
+    }
+    std::vector<std::size_t> selected;
+    for (const SoundId id : m_selected)
+        if (const std::optional<std::size_t> i = m_sounds.Sounds().IndexOf(id)) selected.push_back(*i);
+    picture::PaintMap(painter, rect(), m_map.Points(), m_sounds.Sounds(), m_view,
+                      {.shown = m_shown, .selected = selected, .legend = true});
+}
+
+void MapCanvas::resizeEvent(QResizeEvent*) {
+    if (m_fitted)
+        Fit();
+    else
+        m_view = m_view.Resized(width(), height());
+}
+
+void MapCanvas::mousePressEvent(QMouseEvent* event) {
+    m_pressAt = m_lastAt = event->position().toPoint();
+    m_pressed.reset();
+    if (event->button() == Qt::MiddleButton ||
+        (event->button() == Qt::LeftButton && event->modifiers().testFlag(Qt::ControlModifier))) {
+        m_drag = Drag::Pan;
+        return;
+    }
+    if (event->button() != Qt::LeftButton) {
+        m_drag = Drag::None;
+        return;
+    }
+    m_pressed = event->modifiers().testFlag(Qt::ShiftModifier) ? std::nullopt : PointAt(m_pressAt);
+    m_drag = m_pressed ? Drag::Point : Drag::Band;
+    if (m_drag == Drag::Band) {
+        m_band->setGeometry(QRect(m_pressAt, QSize()));
+        m_band->show();
+    }
+}
+
+void MapCanvas::mouseMoveEvent(QMouseEvent* event) {
+    const QPoint at = event->position().toPoint();
+    if (m_drag == Drag::Point && (at - m_pressAt).manhattanLength() >= QApplication::startDragDistance())
+        m_drag = Drag::Pan;
+    if (m_drag == Drag::Pan) {
+        SetView(m_view.Panned(at.x() - m_lastAt.x(), at.y() - m_lastAt.y()));
+    } else if (m_drag == Drag::Band) {
+        m_band->setGeometry(QRect(m_pressAt, at).normalized());
+    } else if (m_drag == Drag::None) {
+        const std::optional<std::size_t> hover = PointAt(at);
+        if (hover != m_hover) {
+            m_hover = hover;
+            emit hovered(hover ? m_sounds.Sounds().Id(*hover) : 0, event->globalPosition().toPoint());
+        }
+    }
+    m_lastAt = at;
+}
+
+void MapCanvas::mouseReleaseEvent(QMouseEvent* event) {
+    const Drag drag = std::exchange(m_drag, Drag::None);
+    const QPoint at = event->position().toPoint();
+    if (drag == Drag::Point && m_pressed) {
+        emit chosen(m_sounds.Sounds().Id(*m_pressed));
+    } else if (drag == Drag::Band) {
+        m_band->hide();
+        std::vector<SoundId> ids;
+        // A click on empty space selects nothing: it clears the selection.
+        if ((at - m_pressAt).manhattanLength() >= QApplication::startDragDistance())
+            for (const std::size_t i : picture::PointsWithin(m_map.Points(), m_view, Pixel(m_pressAt), Pixel(at)))
+                ids.push_back(m_sounds.Sounds().Id(i));
+        Select(std::move(ids));
+    }
+}
+
+void MapCanvas::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    if (const std::optional<std::size_t> hit = PointAt(event->position().toPoint()))
+        emit chosenToSend(m_sounds.Sounds().Id(*hit));
+}
+
+void MapCanvas::wheelEvent(QWheelEvent* event) {
+    const double notches = event->angleDelta().y() / 120.0;
+    if (notches == 0) return;
+    SetView(m_view.Zoomed(std::pow(kZoomStep, notches), Pixel(event->position())));
+    event->accept();
+}
+
+void MapCanvas::keyPressEvent(QKeyEvent* event) {
+    const picture::MapPoint middle = Pixel(QPointF(width() / 2.0, height() / 2.0));
+    const bool ctrl = event->modifiers().testFlag(Qt::ControlModifier);
+    // A step of the map: an eighth of the window.
+    const double dx = width() / 8.0, dy = height() / 8.0;
+    switch (event->key()) {
+        case Qt::Key_Plus:
+        case Qt::Key_Equal:
+            SetView(m_view.Zoomed(kZoomStep, middle));
+            return;
+        case Qt::Key_Minus:
+            SetView(m_view.Zoomed(1 / kZoomStep, middle));
+            return;
+        case Qt::Key_Home:
+            Fit();
+            return;
+        case Qt::Key_Left:
+            ctrl ? SetView(m_view.Panned(dx, 0)) : Walk(picture::Direction::Left);
+            return;
+        case Qt::Key_Right:
+            ctrl ? SetView(m_view.Panned(-dx, 0)) : Walk(picture::Direction::Right);
+            return;
+        case Qt::Key_Up:
+            ctrl ? SetView(m_view.Panned(0, dy)) : Walk(picture::Direction::Up);
+            return;
+        case Qt::Key_Down:
+            ctrl ? SetView(m_view.Panned(0, -dy)) : Walk(picture::Direction::Down);
+            return;
+        default:
+            QWidget::keyPressEvent(event);
+    }
+}
+
+void MapCanvas::leaveEvent(QEvent*) {
+    if (!m_hover) return;
+    m_hover.reset();
+    emit hovered(0, {});
+}
+
+MapWindow::MapWindow(SoundSession& session, LibrarySounds& sounds, QWidget* parent)
+    : QWidget(parent, Qt::Window), m_session(session), m_sounds(sounds) {
+    setWindowTitle(QStringLiteral("Pelorin Map"));
+    resize(820, 640);
+    m_canvas = new MapCanvas(sounds, this);
+    m_canvas->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_count = new QLabel(this);
+    m_message = new QLabel(this);
+    m_message->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_star = new QPushButton(QStringLiteral("&Star Selected"), this);
+    m_export = new QPushButton(QStringLiteral("&Export Selected\u2026"), this);
+
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(m_count);
+    bottom->addWidget(m_message, 1);
+    bottom->addWidget(m_star);
+    bottom->addWidget(m_export);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_canvas, 1);
+    layout->addLayout(bottom);
+
+    // The hover card: a tooltip of a picture and a name, which QToolTip's
+    // rich text cannot hold.
+    m_tip = new QFrame(this, Qt::ToolTip);
+    m_tip->setFrameShape(QFrame::Box);
+    m_tipName = new QLabel(m_tip);
+    m_tipCard = new QLabel(m_tip);
+    auto* tipLayout = new QVBoxLayout(m_tip);
+    tipLayout->setContentsMargins(4, 4, 4, 4);
+    tipLayout->addWidget(m_tipName);
+    tipLayout->addWidget(m_tipCard);
+
+    connect(&m_sounds, &LibrarySounds::changed, this, &MapWindow::OnChanged);
+    connect(&m_sounds, &LibrarySounds::grown, this, [this] {
+        m_canvas->Grow();
+        ShowShown();
+    });
+    connect(&m_sounds, &LibrarySounds::starsChanged, m_canvas, qOverload<>(&QWidget::update));
+    connect(&m_session, &SoundSession::shownChanged, this, &MapWindow::ShowShown);
+    connect(m_canvas, &MapCanvas::chosen, this, &MapWindow::loadSound);
+    connect(m_canvas, &MapCanvas::chosenToSend, this, &MapWindow::loadAndSendSound);
+    connect(m_canvas, &MapCanvas::hovered, this, &MapWindow::OnHover);
+    connect(m_canvas, &MapCanvas::selectionChanged, this, &MapWindow::OnSelection);
+    connect(m_canvas, &QWidget::customContextMenuRequested, this, &MapWindow::ContextMenu);
+    connect(m_star, &QPushButton::clicked, this, [this] { StarSelected(true); });
+    connect(m_export, &QPushButton::clicked, this, [this] {
+        QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export Sounds"), QString(),
+                                                    QStringLiteral("SysEx files (*.syx)"));
+        if (path.isEmpty()) return;
+        if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".syx");
+        ExportTo(path);
+    });
+    OnChanged();
+    OnSelection();
+}
+
+QString MapWindow::MessageText() const {
+    return m_message->text();
+}
+
+QWidget* MapWindow::Tip() const {
+    return m_tip;
+}
+
+QString MapWindow::TipName() const {
+    return m_tipName->text();
+}
+
+void MapWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    m_sounds.Load();
+    m_canvas->setFocus();
+}
+
+void MapWindow::OnChanged() {
+    m_canvas->Rebuild();
+    ShowShown();
+    OnSelection();
+}
+
+void MapWindow::ShowShown() {
+    m_canvas->SetShown(m_sounds.ShownIndex());
+    m_count->setText(m_sounds.IsReady() ? Plural(m_sounds.Sounds().Size(), "sound", "sounds") : QString());
+}
+
+void MapWindow::OnSelection() {
+    const bool any = !m_canvas->Selected().empty();
+    m_star->setEnabled(any);
+    m_export->setEnabled(any);
+    if (any) ShowMessage(Plural(m_canvas->Selected().size(), "sound selected", "sounds selected"));
+}
+
+void MapWindow::ShowMessage(const QString& text) {
+    m_message->setText(text);
+}
+
+void MapWindow::OnHover(qint64 id, QPoint global) {
+    SoundLibrary* library = m_session.Library();
+    if (id == 0 || library == nullptr) {
+        m_tip->hide();
+        return;
+    }
+    const LibraryResult<LibrarySound> got = library->Get(id);
+    const std::optional<Sound> sound =
+        got ? Sound::FromMessage(got->message.data(), got->message.size()) : std::nullopt;
+    if (!sound) {
+        m_tip->hide();
+        return;
+    }
+    m_tipName->setText(QString::fromStdString(got->row.name) +
+                       (got->row.starred ? QStringLiteral("  \u2605") : QString()));
+    m_tipCard->setPixmap(QPixmap::fromImage(picture::CardImage(sound->Values(), kCardSize)));
+    m_tip->adjustSize();
+    m_tip->move(global + QPoint(14, 14));
+    m_tip->show();
+}
+
+void MapWindow::ContextMenu(QPoint at) {
+    if (m_canvas->Selected().empty()) return;
+    QMenu menu(this);
+    menu.addAction(QStringLiteral("&Star"), this, [this] { StarSelected(true); });
+    menu.addAction(QStringLiteral("&Unstar"), this, [this] { StarSelected(false); });
+    menu.addAction(QStringLiteral("&Export\u2026"), m_export, &QPushButton::click);
+    menu.exec(m_canvas->mapToGlobal(at));
+}
+
+void MapWindow::StarSelected(bool starred) {
+    const std::vector<SoundId> ids = m_canvas->Selected();
+    if (ids.empty()) return;
+    const LibraryResult<void> done = m_sounds.SetStarred(ids, starred);
+    if (!done) {
+        ShowMessage(QString::fromStdString(outcome::Sentence(done.error().message)));
+        return;
+    }
+    ShowMessage(starred ? QStringLiteral("Starred %1").arg(Plural(ids.size(), "sound", "sounds"))
+                        : QStringLiteral("Unstarred %1").arg(Plural(ids.size(), "sound", "sounds")));
+    emit starsChanged();
+}
+
+void MapWindow::ExportTo(const QString& path) {
+    SoundLibrary* library = m_session.Library();
+    if (library == nullptr || m_canvas->Selected().empty()) return;
+    const LibraryResult<std::size_t> written = ExportBankTo(*library, m_canvas->Selected(), path.toStdString());
+    ShowMessage(written ? QStringLiteral("Exported %1 to %2").arg(Plural(*written, "sound", "sounds"), path)
+                        : QString::fromStdString(outcome::Sentence(written.error().message)));
+}

@@ -1,0 +1,135 @@
+#include "LibrarySounds.h"
+
+#include <utility>
+
+#include "ReadSounds.h"
+#include "Sound.h"
+#include "SoundSession.h"
+
+struct LibrarySounds::Read {
+    LibraryResult<picture::SoundSet> sounds = picture::SoundSet{};
+};
+
+LibrarySounds::LibrarySounds(SoundSession& session, QObject* parent) : QObject(parent), m_session(session) {
+    connect(&m_session, &SoundSession::kept, this, [this](qint64 id) { OnKept(id); });
+    connect(&m_session, &SoundSession::libraryClosing, this, &LibrarySounds::Drop);
+    connect(&m_session, &SoundSession::libraryChanged, this, [this] {
+        if (m_wanted) Start();
+    });
+}
+
+LibrarySounds::~LibrarySounds() {
+    if (m_worker.joinable()) m_worker.join();
+}
+
+void LibrarySounds::Load() {
+    m_wanted = true;
+    if (!m_ready && !m_reading) Start();
+}
+
+void LibrarySounds::Drop() {
+    ++m_generation;
+    m_reading = false;
+    m_keptMeanwhile.clear();
+    m_sounds = {};
+    const bool was = m_ready;
+    m_ready = false;
+    if (was) emit changed();
+}
+
+void LibrarySounds::Start() {
+    SoundLibrary* library = m_session.Library();
+    if (library == nullptr) return;
+    // A read of a library since closed has its result thrown away; it ends
+    // on its own, soon.
+    if (m_worker.joinable()) m_worker.join();
+    m_problem.clear();
+    m_reading = true;
+    m_keptMeanwhile.clear();
+    const int generation = ++m_generation;
+    m_worker = std::thread([this, generation, path = library->Path()] {
+        auto read = std::make_shared<Read>();
+        // A connection of its own: the session's keeps writing meanwhile,
+        // and SQLite lets one file be read and written at once.
+        LibraryResult<std::unique_ptr<SoundLibrary>> opened = SoundLibrary::Open(path);
+        if (opened)
+            read->sounds = picture::ReadSounds(**opened);
+        else
+            read->sounds = opened.error();
+        QMetaObject::invokeMethod(this, [this, generation, read] { Finish(generation, read); }, Qt::QueuedConnection);
+    });
+}
+
+void LibrarySounds::Finish(int generation, std::shared_ptr<Read> read) {
+    if (m_worker.joinable()) m_worker.join();
+    if (generation != m_generation) return;
+    m_reading = false;
+    if (!read->sounds) {
+        m_problem = QString::fromStdString(read->sounds.error().message);
+        return;
+    }
+    m_sounds = std::move(*read->sounds);
+    // What was kept during the read may have come after it.
+    for (const SoundId id : std::exchange(m_keptMeanwhile, {})) AddOne(id);
+    m_ready = true;
+    emit changed();
+}
+
+bool LibrarySounds::AddOne(SoundId id) {
+    SoundLibrary* library = m_session.Library();
+    if (library == nullptr) return false;
+    const LibraryResult<LibrarySound> got = library->Get(id);
+    if (!got) return false;
+    const std::optional<Sound> sound = Sound::FromMessage(got->message.data(), got->message.size());
+    if (!sound) return false;
+    m_sounds.Add(id, sound->Values(), got->row.origin.kind, got->row.starred);
+    return true;
+}
+
+void LibrarySounds::OnKept(SoundId id) {
+    if (m_reading) {
+        m_keptMeanwhile.push_back(id);
+        return;
+    }
+    if (!m_ready) return;
+    const std::size_t before = m_sounds.Size();
+    // The same bytes kept again are no new sound; its star may be new.
+    if (AddOne(id) && m_sounds.Size() > before) emit grown();
+}
+
+void LibrarySounds::Reread(SoundId id) {
+    if (m_ready && AddOne(id)) emit starsChanged();
+}
+
+LibraryResult<void> LibrarySounds::SetStarred(const std::vector<SoundId>& ids, bool starred) {
+    SoundLibrary* library = m_session.Library();
+    if (library == nullptr) return LibraryError{LibraryFailure::CannotOpen, "no sound library is open"};
+    LibraryResult<void> done;
+    for (const SoundId id : ids) {
+        done = library->SetStarred(id, starred);
+        if (!done) break;
+        m_sounds.SetStarred(id, starred);
+    }
+    emit starsChanged();
+    return done;
+}
+
+std::optional<std::size_t> LibrarySounds::ShownIndex() const {
+    if (!m_ready) return std::nullopt;
+    return picture::FindSound(m_sounds, picture::HashValues(m_session.Shown().Values()), m_session.KeptId());
+}
+
+std::optional<std::vector<SoundId>> LibrarySounds::MoreLikeShown(std::size_t count) const {
+    const std::optional<std::size_t> shown = ShownIndex();
+    if (!shown) return std::nullopt;
+    std::vector<SoundId> ids;
+    for (const picture::Neighbour& n : picture::Nearest(m_sounds, *shown, count)) ids.push_back(n.id);
+    return ids;
+}
+
+std::vector<SoundId> LibrarySounds::SameSoundOtherName() const {
+    std::vector<SoundId> ids;
+    for (const std::vector<picture::SoundKey>& group : picture::SameValues(m_sounds))
+        ids.insert(ids.end(), group.begin(), group.end());
+    return ids;
+}
