@@ -116,7 +116,12 @@ LibraryResult<void> LibrarySounds::SetStarred(const std::vector<SoundId>& ids, b
 
 std::optional<std::size_t> LibrarySounds::ShownIndex() const {
     if (!m_ready) return std::nullopt;
-    return picture::FindSound(m_sounds, picture::HashValues(m_session.Shown().Values()), m_session.KeptId());
+    // As the library holds it: the message's encoding puts its own
+    // checksum row in, which the shown sound may lack.
+    const Sound::Message message = m_session.Shown().ToMessage();
+    const std::optional<Sound> stored = Sound::FromMessage(message.data(), message.size());
+    if (!stored) return std::nullopt;
+    return picture::FindSound(m_sounds, picture::HashValues(stored->Values()), m_session.KeptId());
 }
 
 std::optional<std::vector<SoundId>> LibrarySounds::MoreLikeShown(std::size_t count) const {

@@ -236,10 +236,15 @@ LibraryResult<void> SoundSession::LoadFromLibrary(SoundId id, const QString& wha
     if (!got) return got.error();
     const std::optional<Sound> sound = Sound::FromMessage(got->message.data(), got->message.size());
     if (!sound) return LibraryError{LibraryFailure::Damaged, "sound " + std::to_string(id) + " is damaged"};
-    ShowFrom(*sound, what);
-    Remember();
+    KeepEdited();
+    const Sound before = m_shown;
+    // Before the views hear of the sound: of several with the same values
+    // (other names), the map and "More like this" find it by its id.
     m_origin = got->row.origin;
     m_keptId = id;
+    SetShown(*sound);
+    Record(before, what);
+    Remember();
     return {};
 }
 

@@ -1,0 +1,320 @@
+// The library map and the Library window's related lists, offscreen, over a
+// real library file and a scripted synth: a point chosen on the map is the
+// sound the main window shows (one undo step), the arrows walk, kept sounds
+// appear, and "More like this" is the nearest sounds by brute force.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QTest>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "FakeSynth.h"
+#include "Features.h"
+#include "LibraryModel.h"
+#include "LibrarySounds.h"
+#include "LibraryWindow.h"
+#include "MapWindow.h"
+#include "NL3Patch.h"
+#include "PatchBytes.h"
+#include "PelorinDlg.h"
+#include "SessionSettings.h"
+#include "Sound.h"
+#include "SoundLibrary.h"
+#include "SoundSession.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+Bytes RandomSound(std::time_t seed, const std::string& name) {
+    NL3Patch patch(seed);
+    patch.Randomize(true, true, true, true, "24/05/17");
+    patch.SetName(name);
+    return Build(patch);
+}
+
+class MapTest : public ::testing::Test {
+protected:
+    // Random sounds, and two groups that differ only by their names.
+    static constexpr int kRandom = 60;
+
+    void SetUp() override {
+        char pattern[] = "/tmp/pelorin-map-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        m_dir = pattern;
+        LibraryResult<std::unique_ptr<SoundLibrary>> library = SoundLibrary::Open((m_dir / "library.sqlite").string());
+        ASSERT_TRUE(library) << library.error().message;
+        std::vector<NewSound> sounds;
+        for (int i = 0; i < kRandom; ++i)
+            sounds.push_back({RandomSound(1700000000 + i * 7919, "Random " + std::to_string(i)),
+                              Origin::Randomized(1, i, MorphSwitches{}, "24/05/17")});
+        for (const char* name : {"Twin A", "Twin B", "Twin C"}) sounds.push_back({RandomSound(42, name), Origin::Received()});
+        for (const char* name : {"Pair A", "Pair B"}) sounds.push_back({RandomSound(43, name), Origin::Received()});
+        const LibraryResult<std::vector<Stored>> stored = (*library)->StoreAll(sounds);
+        ASSERT_TRUE(stored) << stored.error().message;
+        for (const Stored& s : *stored) ids.push_back(s.id);
+
+        midi = synth.MakeTools();
+        session = std::make_unique<SoundSession>(patch, *midi, settings);
+        session->SetLibrary(std::move(*library));
+        dlg = std::make_unique<PelorinDlg>(session.get());
+        dlg->SetWarner([](const QString& text) { ADD_FAILURE() << text.toStdString(); });
+        dlg->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+    }
+    void TearDown() override {
+        dlg.reset();
+        session.reset();
+        std::error_code ec;
+        fs::remove_all(m_dir, ec);
+    }
+
+    MapWindow* OpenMap() {
+        dlg->ShowMap();
+        MapWindow* map = dlg->MapWin();
+        EXPECT_NE(map, nullptr);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(map));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return dlg->Sounds().IsReady(); }, 10000));
+        return map;
+    }
+
+    nl3::Values ValuesOf(SoundId id) {
+        const LibraryResult<LibrarySound> got = session->Library()->Get(id);
+        EXPECT_TRUE(got);
+        return Sound::FromMessage(got->message.data(), got->message.size())->Values();
+    }
+
+    // A sound whose dot no other lies near, so that a click on it can mean
+    // no other; and, when asked, one with a sound to walk to that way.
+    SoundId Isolated(MapCanvas& canvas, std::optional<picture::Direction> walk = std::nullopt) {
+        for (const SoundId id : ids) {
+            const QPoint at = *canvas.PixelOf(id);
+            if (at.x() < 20 || at.y() < 20 || at.x() > canvas.width() - 20 || at.y() > canvas.height() - 20) continue;
+            const bool alone = std::none_of(ids.begin(), ids.end(), [&](SoundId other) {
+                return other != id && (*canvas.PixelOf(other) - at).manhattanLength() < 20;
+            });
+            const std::size_t index = *dlg->Sounds().Sounds().IndexOf(id);
+            if (alone && (!walk || picture::Walk(canvas.Map().Points(), index, *walk))) return id;
+        }
+        ADD_FAILURE() << "every sound has a neighbour close by";
+        return ids.front();
+    }
+
+    FakeSynth synth;
+    std::unique_ptr<MidiTools> midi;
+    NL3Patch patch{1700000000};
+    SessionSettings settings;
+    std::unique_ptr<SoundSession> session;
+    std::unique_ptr<PelorinDlg> dlg;
+    std::vector<SoundId> ids;
+    fs::path m_dir;
+};
+
+TEST_F(MapTest, AClickLoadsTheSoundAsOneUndoStepAndTheMapMarksIt) {
+    MapWindow* map = OpenMap();
+    MapCanvas& canvas = *map->Canvas();
+    ASSERT_EQ(canvas.Map().Points().size(), ids.size());
+    const nl3::Values before = session->Shown().Values();
+    const int steps = session->UndoStack().count();
+
+    const SoundId id = Isolated(canvas);
+    QTest::mouseClick(&canvas, Qt::LeftButton, {}, *canvas.PixelOf(id));
+    EXPECT_EQ(session->KeptId(), id);
+    EXPECT_EQ(dlg->CurrentSound().Values(), ValuesOf(id));
+    EXPECT_EQ(canvas.Shown(), dlg->Sounds().Sounds().IndexOf(id));
+    EXPECT_EQ(session->UndoStack().count(), steps + 1);
+    EXPECT_TRUE(synth.Sent().empty());
+
+    session->UndoStack().undo();
+    EXPECT_EQ(dlg->CurrentSound().Values(), before);
+    // The sound before is no kept one of these: nothing is marked.
+    EXPECT_EQ(canvas.Shown(), std::nullopt);
+}
+
+TEST_F(MapTest, ADoubleClickLoadsAndSendsWithOneUndoStep) {
+    MapWindow* map = OpenMap();
+    MapCanvas& canvas = *map->Canvas();
+    const int steps = session->UndoStack().count();
+    const SoundId id = Isolated(canvas);
+    QTest::mouseDClick(&canvas, Qt::LeftButton, {}, *canvas.PixelOf(id));
+    ASSERT_EQ(synth.Sent().size(), 1U);
+    const std::optional<Sound> sent = Sound::FromMessage(synth.Sent()[0].data(), synth.Sent()[0].size());
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->Values(), ValuesOf(id));
+    EXPECT_EQ(session->UndoStack().count(), steps + 1);
+}
+
+TEST_F(MapTest, ArrowKeysWalkToTheNearestSoundThatWayAndLoadIt) {
+    MapWindow* map = OpenMap();
+    MapCanvas& canvas = *map->Canvas();
+    using picture::Direction;
+    for (const auto& [direction, key] : {std::tuple{Direction::Right, Qt::Key_Right}, std::tuple{Direction::Up, Qt::Key_Up},
+                                         std::tuple{Direction::Left, Qt::Key_Left}, std::tuple{Direction::Down, Qt::Key_Down}}) {
+        const SoundId from = Isolated(canvas, direction);
+        QTest::mouseClick(&canvas, Qt::LeftButton, {}, *canvas.PixelOf(from));
+        ASSERT_EQ(session->KeptId(), from);
+        const std::size_t index = *dlg->Sounds().Sounds().IndexOf(from);
+        const SoundId to = dlg->Sounds().Sounds().Id(*picture::Walk(canvas.Map().Points(), index, direction));
+        QTest::keyClick(&canvas, key);
+        EXPECT_EQ(session->KeptId(), to) << "key " << key;
+        EXPECT_EQ(dlg->CurrentSound().Values(), ValuesOf(to));
+        EXPECT_EQ(canvas.Shown(), dlg->Sounds().Sounds().IndexOf(to));
+    }
+    // Ctrl+arrows move the map and load nothing.
+    const SoundId shown = session->KeptId();
+    const picture::MapPoint centre = canvas.View().Centre();
+    QTest::keyClick(&canvas, Qt::Key_Right, Qt::ControlModifier);
+    EXPECT_EQ(session->KeptId(), shown);
+    EXPECT_GT(canvas.View().Centre().x, centre.x);
+}
+
+TEST_F(MapTest, ASoundKeptWhileTheMapIsOpenAppearsWithoutNewAxes) {
+    MapWindow* map = OpenMap();
+    MapCanvas& canvas = *map->Canvas();
+    const std::size_t basis = canvas.Map().Basis();
+    const std::vector<float> axis(canvas.Map().Axes().First().begin(), canvas.Map().Axes().First().end());
+
+    QTest::mouseClick(qobject_cast<QAbstractButton*>(dlg->GetDlgItem(PelorinDlg::IDC_RANDOMIZE)), Qt::LeftButton);
+    const SoundId kept = session->KeptId();
+    ASSERT_GT(kept, ids.back());
+    ASSERT_EQ(canvas.Map().Points().size(), ids.size() + 1);
+    EXPECT_TRUE(canvas.PixelOf(kept));
+    EXPECT_EQ(canvas.Shown(), dlg->Sounds().Sounds().IndexOf(kept));
+    EXPECT_EQ(canvas.Map().Basis(), basis);
+    EXPECT_TRUE(std::equal(axis.begin(), axis.end(), canvas.Map().Axes().First().begin()));
+}
+
+// A press and a drag as the window system sends them; QTest's mouseMove
+// carries no buttons.
+void Drag(QWidget* widget, QPoint from, QPoint to, Qt::KeyboardModifiers modifiers = {}) {
+    const auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, at, widget->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                          buttons, modifiers);
+        QApplication::sendEvent(widget, &event);
+    };
+    send(QEvent::MouseButtonPress, from, Qt::LeftButton);
+    send(QEvent::MouseMove, (from + to) / 2, Qt::LeftButton);
+    send(QEvent::MouseMove, to, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, to, Qt::NoButton);
+}
+
+TEST_F(MapTest, ARubberBandSelectsAndTheSelectionIsStarredAndExported) {
+    MapWindow* map = OpenMap();
+    MapCanvas& canvas = *map->Canvas();
+    const QPoint a = *canvas.PixelOf(ids[3]);
+    const QPoint b = *canvas.PixelOf(ids[9]);
+    const QRect band = QRect(a, b).normalized().adjusted(-1, -1, 1, 1);
+    std::vector<SoundId> inside;
+    for (const SoundId id : ids) {
+        const picture::MapPoint p = canvas.View().ToPixel(canvas.Map().Points()[*dlg->Sounds().Sounds().IndexOf(id)]);
+        if (p.x >= static_cast<float>(band.left()) && p.x <= static_cast<float>(band.right()) &&
+            p.y >= static_cast<float>(band.top()) && p.y <= static_cast<float>(band.bottom()))
+            inside.push_back(id);
+    }
+    ASSERT_GE(inside.size(), 2U);
+
+    // From a corner of the band on a dot, Shift makes it a band all the same.
+    Drag(&canvas, band.topLeft(), band.bottomRight(), Qt::ShiftModifier);
+    EXPECT_EQ(canvas.Selected(), inside);
+    EXPECT_EQ(session->KeptId(), 0) << "a drag loads nothing";
+
+    map->StarSelected(true);
+    LibraryResult<std::vector<SoundId>> starred = session->Library()->StarredIds();
+    ASSERT_TRUE(starred);
+    std::sort(starred->begin(), starred->end());
+    EXPECT_EQ(*starred, inside);
+    for (const SoundId id : inside) EXPECT_TRUE(dlg->Sounds().Sounds().Starred(*dlg->Sounds().Sounds().IndexOf(id)));
+
+    const std::string path = (m_dir / "selected.syx").string();
+    map->ExportTo(QString::fromStdString(path));
+    EXPECT_EQ(fs::file_size(path), inside.size() * 261) << map->MessageText().toStdString();
+
+    // A click on empty space clears the selection.
+    QTest::mouseClick(&canvas, Qt::LeftButton, {}, QPoint(2, 2));
+    EXPECT_TRUE(canvas.Selected().empty());
+}
+
+// The nearest sounds to `id` the slow way: every distance, sorted, ties by id.
+std::vector<SoundId> NearestByBruteForce(const std::vector<std::pair<SoundId, nl3::Values>>& sounds, SoundId id,
+                                         std::size_t count) {
+    std::vector<std::uint8_t> from(picture::CodeWidth()), code(picture::CodeWidth());
+    for (const auto& [i, values] : sounds)
+        if (i == id) picture::PackCode(values, from.data());
+    std::vector<std::pair<std::uint32_t, SoundId>> all;
+    for (const auto& [i, values] : sounds) {
+        if (i == id) continue;
+        picture::PackCode(values, code.data());
+        std::uint32_t d = 0;
+        for (std::size_t c = 0; c < code.size(); ++c) d += static_cast<std::uint32_t>((from[c] - code[c]) * (from[c] - code[c]));
+        all.emplace_back(d, i);
+    }
+    std::sort(all.begin(), all.end());
+    std::vector<SoundId> nearest;
+    for (std::size_t k = 0; k < std::min(count, all.size()); ++k) nearest.push_back(all[k].second);
+    return nearest;
+}
+
+std::vector<SoundId> Listed(const LibraryWindow& window) {
+    std::vector<SoundId> listed;
+    for (int r = 0; r < window.Model()->rowCount(); ++r) listed.push_back(window.Model()->Row(r).id);
+    return listed;
+}
+
+// Waits until the window lists `expected` (the sounds are read on a worker
+// thread), and says what it lists otherwise.
+void ExpectListed(const LibraryWindow& window, const std::vector<SoundId>& expected) {
+    if (!QTest::qWaitFor([&] { return Listed(window) == expected; }, 10000)) {
+        EXPECT_EQ(Listed(window), expected);
+    }
+}
+
+TEST_F(MapTest, MoreLikeThisListsTheNearestSoundsInOrderAndFollowsTheShownSound) {
+    std::vector<std::pair<SoundId, nl3::Values>> sounds;
+    for (const SoundId id : ids) sounds.emplace_back(id, ValuesOf(id));
+    ASSERT_TRUE(session->LoadFromLibrary(ids[5]));
+    dlg->ShowLibrary();
+    LibraryWindow* window = dlg->LibraryWin();
+    ASSERT_TRUE(window->ShowBox()->isVisible());
+    window->ShowBox()->setCurrentIndex(window->ShowBox()->findText(QStringLiteral("More like this")));
+    const std::vector<SoundId> nearest = NearestByBruteForce(sounds, ids[5], LibrarySounds::kMoreLikeThis);
+    ASSERT_EQ(nearest.size(), LibrarySounds::kMoreLikeThis);
+    ExpectListed(*window, nearest);
+    EXPECT_FALSE(window->SearchBox()->isEnabled());
+    EXPECT_EQ(window->CountText(), QStringLiteral("50 sounds"));
+
+    // The twins are at distance 0 from each other: first, by id.
+    ASSERT_TRUE(session->LoadFromLibrary(ids[kRandom + 1]));
+    const std::vector<SoundId> twins = NearestByBruteForce(sounds, ids[kRandom + 1], LibrarySounds::kMoreLikeThis);
+    ExpectListed(*window, twins);
+    EXPECT_EQ(Listed(*window)[0], ids[kRandom]);
+    EXPECT_EQ(Listed(*window)[1], ids[kRandom + 2]);
+
+    // All sounds again, with the filters back.
+    window->ShowBox()->setCurrentIndex(0);
+    EXPECT_TRUE(window->SearchBox()->isEnabled());
+    EXPECT_EQ(window->CountText(), QStringLiteral("%1 sounds").arg(ids.size()));
+    window->SearchBox()->setText(QStringLiteral("Twin"));
+    EXPECT_EQ(window->Model()->rowCount(), 3);
+}
+
+TEST_F(MapTest, SameSoundOtherNameListsEachGroupOfEqualValues) {
+    dlg->ShowLibrary();
+    LibraryWindow* window = dlg->LibraryWin();
+    window->ShowBox()->setCurrentIndex(window->ShowBox()->findText(QStringLiteral("Same sound, other name")));
+    const std::vector<SoundId> groups(ids.end() - 5, ids.end());
+    ExpectListed(*window, groups);
+    EXPECT_TRUE(window->Model()->index(0, LibraryModel::NameColumn).data().toString().startsWith(QStringLiteral("Twin A")));
+}
+
+}  // namespace
