@@ -53,8 +53,11 @@ MapCanvas::MapCanvas(LibrarySounds& sounds, QWidget* parent) : QWidget(parent), 
     m_band = new QRubberBand(QRubberBand::Rectangle, this);
 }
 
+const picture::SoundMap& MapCanvas::Map() const {
+    return m_sounds.Map();
+}
+
 void MapCanvas::Rebuild() {
-    m_map = picture::SoundMap(m_sounds.Sounds());
     m_hover.reset();
     const auto gone = std::remove_if(m_selected.begin(), m_selected.end(),
                                      [this](SoundId id) { return !m_sounds.Sounds().IndexOf(id); });
@@ -63,10 +66,8 @@ void MapCanvas::Rebuild() {
 }
 
 void MapCanvas::Grow() {
-    const std::size_t basis = m_map.Basis();
-    m_map.Update(m_sounds.Sounds());
     // New axes turn the whole map: the view that fitted the old one would not.
-    if (m_map.Basis() != basis && m_fitted) Fit();
+    if (Map().Basis() != m_basis && m_fitted) Fit();
     update();
 }
 
@@ -78,8 +79,8 @@ void MapCanvas::SetShown(std::optional<std::size_t> index) {
 
 std::optional<QPoint> MapCanvas::PixelOf(SoundId id) const {
     const std::optional<std::size_t> index = m_sounds.Sounds().IndexOf(id);
-    if (!index || *index >= m_map.Points().size()) return std::nullopt;
-    const picture::MapPoint p = m_view.ToPixel(m_map.Points()[*index]);
+    if (!index || *index >= Map().Points().size()) return std::nullopt;
+    const picture::MapPoint p = m_view.ToPixel(Map().Points()[*index]);
     return QPoint(static_cast<int>(std::floor(p.x)), static_cast<int>(std::floor(p.y)));
 }
 
@@ -91,12 +92,13 @@ void MapCanvas::Select(std::vector<SoundId> ids) {
 
 std::optional<std::size_t> MapCanvas::PointAt(QPoint pixel) const {
     // The dot covers the 2 × 2 pixels right of and below its point.
-    return picture::HitTest(m_map.Points(), m_view, Pixel(QPointF(pixel) - QPointF(0.5, 0.5)), kHitRadius);
+    return picture::HitTest(Map().Points(), m_view, Pixel(QPointF(pixel) - QPointF(0.5, 0.5)), kHitRadius);
 }
 
 void MapCanvas::Fit() {
     m_fitted = true;
-    m_view = picture::MapView::Fit(picture::BoundsOf(m_map.Points()), width(), height(), 16);
+    m_basis = Map().Basis();
+    m_view = picture::MapView::Fit(picture::BoundsOf(Map().Points()), width(), height(), 16);
     update();
 }
 
@@ -107,7 +109,7 @@ void MapCanvas::SetView(const picture::MapView& view) {
 }
 
 void MapCanvas::Walk(picture::Direction direction) {
-    const std::span<const picture::MapPoint> points = m_map.Points();
+    const std::span<const picture::MapPoint> points = Map().Points();
     if (points.empty()) return;
     // From the shown sound, or, when it is not on the map, from the point
     // nearest the middle of the view.
@@ -138,7 +140,7 @@ void MapCanvas::paintEvent(QPaintEvent*) {
     std::vector<std::size_t> selected;
     for (const SoundId id : m_selected)
         if (const std::optional<std::size_t> i = m_sounds.Sounds().IndexOf(id)) selected.push_back(*i);
-    picture::PaintMap(painter, rect(), m_map.Points(), m_sounds.Sounds(), m_view,
+    picture::PaintMap(painter, rect(), Map().Points(), m_sounds.Sounds(), m_view,
                       {.shown = m_shown, .selected = selected, .legend = true});
 }
 
@@ -197,7 +199,7 @@ void MapCanvas::mouseReleaseEvent(QMouseEvent* event) {
         std::vector<SoundId> ids;
         // A click on empty space selects nothing: it clears the selection.
         if ((at - m_pressAt).manhattanLength() >= QApplication::startDragDistance())
-            for (const std::size_t i : picture::PointsWithin(m_map.Points(), m_view, Pixel(m_pressAt), Pixel(at)))
+            for (const std::size_t i : picture::PointsWithin(Map().Points(), m_view, Pixel(m_pressAt), Pixel(at)))
                 ids.push_back(m_sounds.Sounds().Id(i));
         Select(std::move(ids));
     }

@@ -31,14 +31,15 @@ class MapCanvas : public QWidget {
 public:
     MapCanvas(LibrarySounds& sounds, QWidget* parent);
 
-    // The sounds were read anew: new axes, the whole map in view.
+    // The sounds were read anew: the whole map in view.
     void Rebuild();
-    // Sounds were added: placed on the axes there are (SoundMap::Update).
+    // Sounds were added, placed on the axes there were unless the library
+    // grew by half (SoundMap::Update).
     void Grow();
     void SetShown(std::optional<std::size_t> index);
     std::optional<std::size_t> Shown() const { return m_shown; }
 
-    const picture::SoundMap& Map() const { return m_map; }
+    const picture::SoundMap& Map() const;
     const picture::MapView& View() const { return m_view; }
     // Where the sound's dot is drawn, in this widget's pixels.
     std::optional<QPoint> PixelOf(SoundId id) const;
@@ -71,7 +72,7 @@ private:
     void Walk(picture::Direction direction);
 
     LibrarySounds& m_sounds;
-    picture::SoundMap m_map;
+    std::size_t m_basis = 0;  // the map's basis when this view was fitted
     picture::MapView m_view;
     // Until the user zooms or moves the map, it fits the window.
     bool m_fitted = true;

@@ -8,6 +8,7 @@
 
 struct LibrarySounds::Read {
     LibraryResult<picture::SoundSet> sounds = picture::SoundSet{};
+    picture::SoundMap map;
 };
 
 LibrarySounds::LibrarySounds(SoundSession& session, QObject* parent) : QObject(parent), m_session(session) {
@@ -32,6 +33,7 @@ void LibrarySounds::Drop() {
     m_reading = false;
     m_keptMeanwhile.clear();
     m_sounds = {};
+    m_map = {};
     const bool was = m_ready;
     m_ready = false;
     if (was) emit changed();
@@ -56,6 +58,7 @@ void LibrarySounds::Start() {
             read->sounds = picture::ReadSounds(**opened);
         else
             read->sounds = opened.error();
+        if (read->sounds) read->map.Recompute(*read->sounds);
         QMetaObject::invokeMethod(this, [this, generation, read] { Finish(generation, read); }, Qt::QueuedConnection);
     });
 }
@@ -69,8 +72,10 @@ void LibrarySounds::Finish(int generation, std::shared_ptr<Read> read) {
         return;
     }
     m_sounds = std::move(*read->sounds);
+    m_map = std::move(read->map);
     // What was kept during the read may have come after it.
     for (const SoundId id : std::exchange(m_keptMeanwhile, {})) AddOne(id);
+    m_map.Update(m_sounds);
     m_ready = true;
     emit changed();
 }
@@ -94,7 +99,10 @@ void LibrarySounds::OnKept(SoundId id) {
     if (!m_ready) return;
     const std::size_t before = m_sounds.Size();
     // The same bytes kept again are no new sound; its star may be new.
-    if (AddOne(id) && m_sounds.Size() > before) emit grown();
+    if (AddOne(id) && m_sounds.Size() > before) {
+        m_map.Update(m_sounds);
+        emit grown();
+    }
 }
 
 void LibrarySounds::Reread(SoundId id) {

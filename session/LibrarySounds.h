@@ -1,8 +1,9 @@
 // Every sound of the session's library packed for the pictures (SoundSet.h),
-// one copy for all the windows: the map and the Library window's "More like
-// this" read it. It is read on a worker thread over a connection of its own,
-// since 100,000 sounds take a good part of a second; it then grows with each
-// sound the session keeps, and is dropped when the library goes.
+// and placed on the map (SoundMap.h): one copy for all the windows, the map
+// and the Library window's "More like this". Both are made on a worker
+// thread over a connection of its own, since for 100,000 sounds the read
+// takes about 0.6 s and the map another 0.3 s; they then grow with each
+// sound the session keeps, and are dropped when the library goes.
 #pragma once
 
 #include <QObject>
@@ -16,6 +17,7 @@
 
 #include "LibraryResult.h"
 #include "SoundLibrary.h"
+#include "SoundMap.h"
 #include "SoundSet.h"
 
 class SoundSession;
@@ -40,6 +42,8 @@ public:
     void Load();
     bool IsReady() const { return m_ready; }
     const picture::SoundSet& Sounds() const { return m_sounds; }
+    // Every sound placed, in the order of Sounds().
+    const picture::SoundMap& Map() const { return m_map; }
     // Why the last read failed; empty when it did not.
     const QString& Problem() const { return m_problem; }
 
@@ -77,6 +81,7 @@ private:
 
     SoundSession& m_session;
     picture::SoundSet m_sounds;
+    picture::SoundMap m_map;
     bool m_wanted = false;  // someone asked: follow the session
     bool m_ready = false;
     // A read that started for a library since gone is thrown away.

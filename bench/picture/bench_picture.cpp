@@ -1,5 +1,6 @@
 // The figures of the pictures and of a big library: the map of 100,000
-// sounds computed and painted, one pan frame, the 20 nearest sounds among
+// sounds computed and painted, the map window's first frame from the file,
+// one pan frame and one zoom frame, the 20 nearest sounds among
 // 100,000 and 1,000,000, and the library window's first rows and a search
 // keystroke at 1,000,000; the library file's size and the memory of the
 // packed sounds as counters.
@@ -91,6 +92,40 @@ void MapPanFrame(benchmark::State& state) {
     }
 }
 
+// What the map window waits for before its first frame: every sound read
+// from the file, the axes and the points (on LibrarySounds' worker thread),
+// and the painting of a window-sized frame (the window's own share, as long
+// as one pan or zoom frame).
+void MapWindowFirstPaint(benchmark::State& state) {
+    auto library = OpenLibrary(static_cast<std::size_t>(state.range(0)));
+    QImage frame(kWindow, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        const picture::SoundSet sounds = ReadSet(*library);
+        const picture::SoundMap map(sounds);
+        const picture::MapView view =
+            picture::MapView::Fit(picture::BoundsOf(map.Points()), kWindow.width(), kWindow.height(), 16);
+        QPainter painter(&frame);
+        picture::PaintMap(painter, frame.rect(), map.Points(), sounds, view, {.shown = sounds.Size() / 2});
+    }
+}
+
+// One wheel notch: zoomed about the cursor, painted again.
+void MapZoomFrame(benchmark::State& state) {
+    const picture::SoundSet& sounds = Set(static_cast<std::size_t>(state.range(0)));
+    const picture::SoundMap map(sounds);
+    const picture::MapView fitted =
+        picture::MapView::Fit(picture::BoundsOf(map.Points()), kWindow.width(), kWindow.height(), 16);
+    picture::MapView view = fitted;
+    QImage frame(kWindow, QImage::Format_ARGB32_Premultiplied);
+    int step = 0;
+    for (auto _ : state) {
+        // In and out again, so that the frames stay alike.
+        view = ++step % 8 == 0 ? fitted : view.Zoomed(1.25, {700, 400});
+        QPainter painter(&frame);
+        picture::PaintMap(painter, frame.rect(), map.Points(), sounds, view, {.shown = 12345 % sounds.Size()});
+    }
+}
+
 void Nearest20(benchmark::State& state) {
     const picture::SoundSet& sounds = Set(static_cast<std::size_t>(state.range(0)));
     std::size_t from = 0;
@@ -122,6 +157,8 @@ void SearchKeystroke(benchmark::State& state, const char* text) {
 BENCHMARK(ReadSounds)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(MapComputedAndPainted)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(MapPanFrame)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(MapWindowFirstPaint)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(MapZoomFrame)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(Nearest20)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(LibraryFirstRows)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(SearchKeystroke, Note, "warm")->Arg(1000000)->Unit(benchmark::kMillisecond);
