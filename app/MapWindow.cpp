@@ -331,6 +331,11 @@ void MapWindow::showEvent(QShowEvent* event) {
     m_canvas->setFocus();
 }
 
+void MapWindow::hideEvent(QHideEvent* event) {
+    m_tip->hide();
+    QWidget::hideEvent(event);
+}
+
 void MapWindow::OnChanged() {
     m_canvas->Rebuild();
     ShowShown();

@@ -183,7 +183,7 @@ void PelorinDlg::ShowShortcuts() {
                                      std::pair{"Library window: remove the selected sounds", "Delete"},
                                      std::pair{"Library window: bring removed sounds back", "Ctrl+Z"},
                                      std::pair{"Map: load a sound", "Click"},
-                                     std::pair{"Map: load, send and play a sound", "Double-click"},
+                                     std::pair{"Map: load and send a sound (Play After Send plays it)", "Double-click"},
                                      std::pair{"Map: walk to the nearest sound that way and load it",
                                                "Left, Right, Up, Down"},
                                      std::pair{"Map: move the map", "Ctrl+arrows, drag a point, middle drag"},

@@ -41,7 +41,11 @@ void LibrarySounds::Drop() {
 
 void LibrarySounds::Start() {
     SoundLibrary* library = m_session.Library();
-    if (library == nullptr) return;
+    if (library == nullptr) {
+        m_problem = QStringLiteral("no sound library is open");
+        emit changed();
+        return;
+    }
     // A read of a library since closed has its result thrown away; it ends
     // on its own, soon.
     if (m_worker.joinable()) m_worker.join();

@@ -142,6 +142,23 @@ TEST_F(MapTest, AClickLoadsTheSoundAsOneUndoStepAndTheMapMarksIt) {
     EXPECT_EQ(canvas.Shown(), std::nullopt);
 }
 
+// The mouse moved with no button down, as the window system sends it.
+void Hover(QWidget* widget, QPoint at) {
+    QMouseEvent event(QEvent::MouseMove, at, widget->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+}
+
+TEST_F(MapTest, HoveringAPointShowsItsNameAndCard) {
+    MapWindow* map = OpenMap();
+    MapCanvas& canvas = *map->Canvas();
+    const SoundId id = Isolated(canvas);
+    Hover(&canvas, *canvas.PixelOf(id) + QPoint(1, 1));
+    EXPECT_TRUE(map->Tip()->isVisible());
+    EXPECT_TRUE(map->TipName().startsWith(QString::fromStdString(session->Library()->Get(id)->row.name)));
+    Hover(&canvas, QPoint(2, 2));
+    EXPECT_FALSE(map->Tip()->isVisible());
+}
+
 TEST_F(MapTest, ADoubleClickLoadsAndSendsWithOneUndoStep) {
     MapWindow* map = OpenMap();
     MapCanvas& canvas = *map->Canvas();
