@@ -238,6 +238,9 @@ LibraryWindow::LibraryWindow(SoundLibrary& library, QWidget* parent) : QWidget(p
     connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &LibraryWindow::OnSelectionChanged);
     connect(m_model, &LibraryModel::failed, this, &LibraryWindow::ShowMessage);
+    connect(m_model, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& index) {
+        if (index.column() == LibraryModel::StarColumn) emit starChanged(m_model->Row(index.row()).id);
+    });
     connect(m_model, &QAbstractItemModel::modelReset, this, &LibraryWindow::OnSelectionChanged);
     connect(importButton, &QPushButton::clicked, this, &LibraryWindow::OnImport);
     connect(m_export, &QPushButton::clicked, this, &LibraryWindow::OnExport);
@@ -336,6 +339,7 @@ void LibraryWindow::RemoveSelected() {
     m_undo.push(new RemoveCommand(m_library, *m_model, std::move(ids), [this](const QString& text) {
         ShowMessage(text);
         Count();
+        emit soundsChanged();
     }));
 }
 
@@ -344,6 +348,7 @@ void LibraryWindow::ImportFiles(const QStringList& paths) {
     for (const QString& p : paths) files.push_back(p.toStdString());
     const LibraryResult<ImportReport> report = m_library.Import(files);
     Refresh();
+    emit soundsChanged();
     if (!report) {
         ShowMessage(Text(report.error().message));
         return;

@@ -78,6 +78,11 @@ signals:
     // The sound's id in the library.
     void loadSound(qint64 id);
     void loadAndSendSound(qint64 id);
+    // Sounds came in or went (an import, a removal, its undo): views that
+    // hold the library's sounds read them again.
+    void soundsChanged();
+    // A sound's star was changed here.
+    void starChanged(qint64 id);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -62,7 +62,12 @@ void MapCanvas::Rebuild() {
     const auto gone = std::remove_if(m_selected.begin(), m_selected.end(),
                                      [this](SoundId id) { return !m_sounds.Sounds().IndexOf(id); });
     m_selected.erase(gone, m_selected.end());
-    Fit();
+    // Read again after an import or a removal, the map lies where it lay:
+    // the place the user zoomed into stays.
+    if (m_fitted || Map().Points().empty())
+        Fit();
+    else
+        update();
 }
 
 void MapCanvas::Grow() {

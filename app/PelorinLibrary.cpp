@@ -309,7 +309,8 @@ bool PelorinDlg::MergeLibrary(const QString& path) {
         m_warn(QStringLiteral("Some sounds were not merged:\n") + why.join(QLatin1Char('\n')));
     }
     if (const std::string problem = library->TakeBackupProblem(); !problem.empty()) m_status.AddFailure(Text(problem));
-    if (m_libraryWindow != nullptr && m_libraryWindow->isVisible()) m_libraryWindow->Refresh();
+    RefreshLibraryWindow();
+    m_sounds->Reload();
     ArmStatusTimer();
     return true;
 }
@@ -365,6 +366,8 @@ void PelorinDlg::ShowLibrary() {
         m_libraryWindow = new LibraryWindow(*library, this);
         connect(m_libraryWindow, &LibraryWindow::loadSound, this, [this](qint64 id) { LoadChosen(id, false); });
         connect(m_libraryWindow, &LibraryWindow::loadAndSendSound, this, [this](qint64 id) { LoadChosen(id, true); });
+        connect(m_libraryWindow, &LibraryWindow::soundsChanged, m_sounds, &LibrarySounds::Reload);
+        connect(m_libraryWindow, &LibraryWindow::starChanged, m_sounds, &LibrarySounds::Reread);
         m_libraryWindow->SetRelatedSource(
             [this](LibraryWindow::Related related) -> LibraryResult<std::vector<SoundId>> {
                 m_sounds->Load();

@@ -31,6 +31,7 @@ void LibrarySounds::Load() {
 void LibrarySounds::Drop() {
     ++m_generation;
     m_reading = false;
+    m_readAgain = false;
     m_keptMeanwhile.clear();
     m_sounds = {};
     m_map = {};
@@ -68,11 +69,15 @@ void LibrarySounds::Start() {
 }
 
 void LibrarySounds::Finish(int generation, std::shared_ptr<Read> read) {
-    if (m_worker.joinable()) m_worker.join();
+    // A read of a library since closed was joined when the next started.
     if (generation != m_generation) return;
+    if (m_worker.joinable()) m_worker.join();
     m_reading = false;
     if (!read->sounds) {
+        // The sounds there are, if any, stay.
         m_problem = QString::fromStdString(read->sounds.error().message);
+        m_readAgain = false;
+        if (!m_ready) emit changed();
         return;
     }
     m_sounds = std::move(*read->sounds);
@@ -82,6 +87,15 @@ void LibrarySounds::Finish(int generation, std::shared_ptr<Read> read) {
     m_map.Update(m_sounds);
     m_ready = true;
     emit changed();
+    if (std::exchange(m_readAgain, false)) Start();
+}
+
+void LibrarySounds::Reload() {
+    if (!m_wanted) return;
+    if (m_reading)
+        m_readAgain = true;
+    else
+        Start();
 }
 
 bool LibrarySounds::AddOne(SoundId id) {
@@ -96,10 +110,8 @@ bool LibrarySounds::AddOne(SoundId id) {
 }
 
 void LibrarySounds::OnKept(SoundId id) {
-    if (m_reading) {
-        m_keptMeanwhile.push_back(id);
-        return;
-    }
+    // The read under way may have started before this sound came.
+    if (m_reading) m_keptMeanwhile.push_back(id);
     if (!m_ready) return;
     const std::size_t before = m_sounds.Size();
     // The same bytes kept again are no new sound; its star may be new.

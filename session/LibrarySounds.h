@@ -59,6 +59,10 @@ public:
 
     // Reads one sound again from the library (its star changed, say).
     void Reread(SoundId id);
+    // Reads every sound again when they are wanted (sounds came in or went
+    // other than through the session: an import, a merge, a removal); the
+    // sounds there are stay until the new read is in.
+    void Reload();
     // Stars or unstars sounds in the library and here.
     LibraryResult<void> SetStarred(const std::vector<SoundId>& ids, bool starred);
 
@@ -88,6 +92,7 @@ private:
     int m_generation = 0;
     std::thread m_worker;
     bool m_reading = false;
+    bool m_readAgain = false;  // Reload during a read: what it read may be old
     std::vector<SoundId> m_keptMeanwhile;  // kept while the worker read
     QString m_problem;
 };

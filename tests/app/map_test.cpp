@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QTableView>
 #include <QTest>
 
 #include <algorithm>
@@ -260,6 +261,23 @@ TEST_F(MapTest, ARubberBandSelectsAndTheSelectionIsStarredAndExported) {
     // A click on empty space clears the selection.
     QTest::mouseClick(&canvas, Qt::LeftButton, {}, QPoint(2, 2));
     EXPECT_TRUE(canvas.Selected().empty());
+}
+
+TEST_F(MapTest, SoundsRemovedInTheLibraryWindowLeaveTheMapAndUndoBringsThemBack) {
+    MapWindow* map = OpenMap();
+    dlg->ShowLibrary();
+    LibraryWindow* window = dlg->LibraryWin();
+    window->Table()->selectRow(0);
+    ASSERT_EQ(window->SelectedIds().size(), 1U);
+    const SoundId removed = window->SelectedIds()[0];
+    ASSERT_TRUE(map->Canvas()->PixelOf(removed));
+
+    window->RemoveSelected();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !map->Canvas()->PixelOf(removed); }, 10000));
+    EXPECT_EQ(map->Canvas()->Map().Points().size(), ids.size() - 1);
+    window->UndoStack()->undo();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return map->Canvas()->PixelOf(removed).has_value(); }, 10000));
+    EXPECT_EQ(map->Canvas()->Map().Points().size(), ids.size());
 }
 
 // The nearest sounds to `id` the slow way: every distance, sorted, ties by id.
