@@ -5,10 +5,17 @@
 //   pelorin-figures --vsynth PATH [--runs N]
 //   pelorin-figures --screenshot FILE
 //   pelorin-figures --library [--runs N]
+//   pelorin-figures --map [LIBRARY]
 //
 // --library: the window's start (until painted) and one Randomize (which
 // keeps the sound) with an empty library and with one of 100,000 sounds,
 // runs taken by turns.
+//
+// --map: Library > Map on a library of 100,000 sounds (LIBRARY, or one made
+// here whose sounds share 64 sets of values), from the menu command until
+// the map is painted with every sound, and the longest the window's event
+// loop went without turning meanwhile: the read and the map are on a worker
+// thread, so that is what the user feels.
 //
 // Without --vsynth the window runs on a transport with no ports, so nothing
 // is sent. With it, the window talks to a pelorin-vsynth of its own over the
@@ -36,10 +43,13 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "BigLibrary.h"
+#include "LibrarySounds.h"
+#include "MapWindow.h"
 #include "MidiTools.h"
 #include "NL3Patch.h"
 #include "PelorinDlg.h"
@@ -261,6 +271,74 @@ int LibraryFigures(int runs) {
     return 0;
 }
 
+int MapFigures(std::string path) {
+    std::unique_ptr<BigLibrary> big;
+    if (path.empty()) {
+        std::printf("building a library of %zu sounds...\n", kBigLibrarySounds);
+        std::fflush(stdout);
+        big = std::make_unique<BigLibrary>();
+        path = big->Path();
+    }
+    MidiTools midi;
+    auto patch = std::make_unique<NL3Patch>();
+    SessionSettings settings;
+    SoundSession session(*patch, midi, settings);
+    PelorinDlg dlg(&session);
+    LibraryResult<std::unique_ptr<SoundLibrary>> library = SoundLibrary::Open(path);
+    if (!library) {
+        std::fprintf(stderr, "pelorin-figures: %s\n", library.error().message.c_str());
+        return 1;
+    }
+    session.SetLibrary(std::move(*library));
+    dlg.show();
+    QApplication::processEvents();
+
+    // A timer that should turn every millisecond: its longest gap is the
+    // longest the window could not answer.
+    Clock::time_point last = Clock::now();
+    double longest = 0;
+    QTimer beat;
+    beat.setInterval(1);
+    QObject::connect(&beat, &QTimer::timeout, [&] {
+        const Clock::time_point now = Clock::now();
+        longest = std::max(longest, Ms(now - last));
+        last = now;
+    });
+    // The first paint with the sounds in (the window paints "Reading" before).
+    struct ReadyPaint : QObject {
+        const LibrarySounds* sounds = nullptr;
+        std::optional<Clock::time_point> at;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint && sounds->IsReady() && !at) at = Clock::now();
+            return false;
+        }
+    } watch;
+    watch.sounds = &dlg.Sounds();
+    const auto start = Clock::now();
+    beat.start();
+    last = start;
+    dlg.ShowMap();
+    const auto shown = Clock::now();
+    dlg.MapWin()->Canvas()->installEventFilter(&watch);
+    while (!watch.at) {
+        if (!dlg.Sounds().Problem().isEmpty()) {
+            std::fprintf(stderr, "pelorin-figures: %s\n", qPrintable(dlg.Sounds().Problem()));
+            return 1;
+        }
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents, 10);
+    }
+    const auto painted = *watch.at;
+    beat.stop();
+    std::printf("map: %zu sounds\n", dlg.Sounds().Sounds().Size());
+    std::printf("map: menu command to window shown          %.1f ms\n", Ms(shown - start));
+    std::printf("map: first frame with every sound painted  %.0f ms\n", Ms(painted - start));
+    std::printf("map: longest the window did not answer     %.1f ms\n", longest);
+    const auto framed = Clock::now();
+    dlg.MapWin()->Canvas()->repaint();
+    std::printf("map: one frame painted again               %.1f ms\n", Ms(Clock::now() - framed));
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -268,6 +346,8 @@ int main(int argc, char** argv) {
     std::string screenshot;
     std::string vsynth;
     bool library = false;
+    bool map = false;
+    std::string mapLibrary;
     int runs = 50;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--screenshot") == 0 && i + 1 < argc)
@@ -276,12 +356,17 @@ int main(int argc, char** argv) {
             vsynth = argv[++i];
         else if (std::strcmp(argv[i], "--library") == 0)
             library = true;
+        else if (std::strcmp(argv[i], "--map") == 0) {
+            map = true;
+            if (i + 1 < argc && argv[i + 1][0] != '-') mapLibrary = argv[++i];
+        }
         else if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc)
             runs = std::max(1, std::atoi(argv[++i]));
     }
     QApplication app(argc, argv);
     if (!vsynth.empty()) return SynthFigures(QString::fromStdString(vsynth), runs);
     if (library) return LibraryFigures(runs);
+    if (map) return MapFigures(mapLibrary);
 
     const auto devicesChosen = Clock::now();
     MidiTools midi;
