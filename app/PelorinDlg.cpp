@@ -24,6 +24,7 @@
 #include "LibraryWindow.h"
 #include "MidiDeviceDlg.h"
 #include "MidiMonitorWindow.h"
+#include "MorphSession.h"
 #include "NameEdit.h"
 #include "PanicButton.h"
 #include "ParamTable.h"
@@ -271,6 +272,9 @@ void PelorinDlg::OnInitDialog() {
     statusPane->setTextFormat(Qt::PlainText);
     m_statusBar->addWidget(statusPane, 1);
     m_status.SetPane(statusPane);
+    m_diffCount = new QLabel(m_statusBar);
+    m_diffCount->setToolTip(QStringLiteral("Rows that differ from the reference (Edit > Differences)"));
+    m_statusBar->addPermanentWidget(m_diffCount);
     m_lockCount = new QLabel(m_statusBar);
     m_statusBar->addPermanentWidget(m_lockCount);
     m_statusBar->show();
@@ -280,6 +284,7 @@ void PelorinDlg::OnInitDialog() {
 
     BuildParameterRows();
     ShowLocks();
+    ShowCompareMarks();
 
     for (const int id : {IDC_VELOCITY_MORPH, IDC_KEYBOARD_MORPH, IDC_ATOUCH_MORPH, IDC_WHEEL_MORPH})
         qobject_cast<QCheckBox*>(GetDlgItem(id))->setChecked(true);
@@ -553,6 +558,9 @@ void PelorinDlg::ConnectSession() {
     connect(m_session, &SoundSession::rowChanged, this, &PelorinDlg::ShowRow);
     connect(m_session, &SoundSession::historyChanged, this, &PelorinDlg::UpdateHistoryActions);
     connect(m_session, &SoundSession::locksChanged, this, &PelorinDlg::ShowLocks);
+    for (auto signal : {&SoundSession::shownChanged, &SoundSession::nameChanged, &SoundSession::referenceChanged})
+        connect(m_session, signal, this, &PelorinDlg::ShowCompareMarks);
+    connect(m_session, &SoundSession::rowChanged, this, &PelorinDlg::ShowCompareMarks);
     connect(m_session, &SoundSession::keepFailed, this, [this](const QString& reason) {
         m_status.AddFailure(QStringLiteral("not kept in the library: ") + reason);
     });

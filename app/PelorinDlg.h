@@ -15,6 +15,7 @@
 #include "DeviceChoice.h"
 #include "StatusLine.h"
 
+class DifferencesWindow;
 class EnvelopePanel;
 class LibraryWindow;
 class SoundSession;
@@ -22,6 +23,8 @@ class Sound;
 struct MorphSwitches;
 class MidiMonitorWindow;
 class MidiPortOpener;
+class MorphSession;
+class MorphWindow;
 class NameEdit;
 class PanicButton;
 class QAction;
@@ -124,6 +127,19 @@ public:
     void OnBack();
     void OnForward();
 
+    // Edit > Compare: the synth takes the reference, or the shown sound
+    // again; the status bar says which it holds.
+    void OnCompare();
+    // Edit > Differences: the rows that differ from the reference.
+    void ShowDifferences();
+    DifferencesWindow* DifferencesWin() const { return m_differencesWindow; }
+    // "3 differ" in the status bar; hidden when nothing does.
+    QLabel* DifferenceCount() const { return m_diffCount; }
+    const std::vector<RowNameLabel*>& NameLabels() const { return m_nameLabels; }
+    // Sound > Morph: a slider between two sounds, heard as it moves.
+    void ShowMorph();
+    MorphWindow* MorphWin() const { return m_morphWindow; }
+
     // Files: a foreign or damaged one gets a message naming the problem and
     // changes nothing.
     bool OpenSoundFile(const QString& path);
@@ -201,6 +217,7 @@ private:
     void FocusRow(int row);
     void ShowRowInView(int row);
     void ShowLocks();
+    void ShowCompareMarks();
     void ShowRow(int row);
     void ShowName();
     void CreateVaryGroup();
@@ -250,6 +267,10 @@ private:
     QAction* m_chooseDevices = nullptr;
     QAction* m_verifyAfterSend = nullptr;
     QLabel* m_lockCount = nullptr;
+    QLabel* m_diffCount = nullptr;
+    DifferencesWindow* m_differencesWindow = nullptr;  // the window is its parent
+    std::unique_ptr<MorphSession> m_morphSession;
+    MorphWindow* m_morphWindow = nullptr;  // the window is its parent
     QWidget* m_varyGroup = nullptr;
     QSpinBox* m_varyAmount = nullptr;
     MidiMonitorWindow* m_monitor = nullptr;  // the window is its parent

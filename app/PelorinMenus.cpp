@@ -56,6 +56,18 @@ void PelorinDlg::CreateMenus() {
     redo->setShortcuts(redoKeys);
     edit->addAction(undo);
     edit->addAction(redo);
+    // Back and Forward show the card of the sound they go to.
+    edit->setToolTipsVisible(true);
+    edit->addSeparator();
+    AddAction(edit, QStringLiteral("&Compare with Reference"), QKeySequence(Qt::CTRL | Qt::Key_T), this,
+              [this] { OnCompare(); });
+    AddAction(edit, QStringLiteral("Se&t as Reference"), QKeySequence(), this, [this] {
+        m_session->SetReferenceToShown();
+        m_status.Show(QStringLiteral("The shown sound is the reference now"));
+        ArmStatusTimer();
+    });
+    AddAction(edit, QStringLiteral("&Differences…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T), this,
+              [this] { ShowDifferences(); });
     edit->addSeparator();
     m_back = AddAction(edit, QStringLiteral("&Back"), QKeySequence(Qt::ALT | Qt::Key_Left), this, [this] { OnBack(); });
     m_forward =
@@ -81,6 +93,8 @@ void PelorinDlg::CreateMenus() {
     AddAction(sound, QStringLiteral("Toggle &Lock of the Focused Row"), QKeySequence(Qt::CTRL | Qt::Key_K), this,
               [this] { m_session->ToggleLock(FocusedRow()); });
     AddAction(sound, QStringLiteral("&Unlock All"), QKeySequence(), this, [this] { m_session->SetLocks({}); });
+    sound->addSeparator();
+    AddAction(sound, QStringLiteral("M&orph…"), QKeySequence(Qt::CTRL | Qt::Key_J), this, [this] { ShowMorph(); });
     sound->addSeparator();
     AddAction(sound, QStringLiteral("Pla&y Test Note"), QKeySequence(Qt::CTRL | Qt::Key_P), this, [this] { OnPlay(); });
     QAction* playAfterSend = sound->addAction(QStringLiteral("Play &After Send"));
