@@ -194,7 +194,10 @@ void PelorinDlg::ShowShortcuts() {
                                      std::pair{"Library window: load the sound", "Enter"},
                                      std::pair{"Library window: load and send the sound", "Ctrl+Enter"},
                                      std::pair{"Library window: remove the selected sounds", "Delete"},
-                                     std::pair{"Library window: bring removed sounds back", "Ctrl+Z"}}) {
+                                     std::pair{"Library window: bring removed sounds back", "Ctrl+Z"},
+                                     std::pair{"Morph window: move 1 % or 10 %", "Left, Right, Page Up, Page Down"},
+                                     std::pair{"Morph window: use the morphed sound", "Enter"},
+                                     std::pair{"Differences window: revert the selected rows", "Delete"}}) {
         const int row = table->rowCount();
         table->insertRow(row);
         table->setItem(row, 0, new QTableWidgetItem(QString::fromLatin1(what)));
