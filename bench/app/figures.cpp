@@ -3,7 +3,7 @@
 //
 //   pelorin-figures [--runs N]
 //   pelorin-figures --vsynth PATH [--runs N]
-//   pelorin-figures --screenshot FILE
+//   pelorin-figures --screenshot FILE [--envelopes]
 //   pelorin-figures --library [--runs N]
 //
 // --library: the window's start (until painted) and one Randomize (which
@@ -335,6 +335,7 @@ int main(int argc, char** argv) {
     std::string screenshot;
     std::string vsynth;
     bool library = false;
+    bool envelopes = false;
     int runs = 50;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--screenshot") == 0 && i + 1 < argc)
@@ -343,6 +344,8 @@ int main(int argc, char** argv) {
             vsynth = argv[++i];
         else if (std::strcmp(argv[i], "--library") == 0)
             library = true;
+        else if (std::strcmp(argv[i], "--envelopes") == 0)
+            envelopes = true;
         else if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc)
             runs = std::max(1, std::atoi(argv[++i]));
     }
@@ -364,6 +367,12 @@ int main(int argc, char** argv) {
 
     auto* randomize = qobject_cast<QPushButton*>(dlg.GetDlgItem(PelorinDlg::IDC_RANDOMIZE));
     if (!screenshot.empty()) {
+        // With the envelope panel: the window as it is with View > Envelope
+        // Panel on (the choice is not kept for the next start).
+        if (envelopes) {
+            dlg.ShowEnvelopePanel(true);
+            settings.SetPanelShown(QStringLiteral("envelopes"), false);
+        }
         randomize->click();
         // Let the status bar reach "Ready" before the picture is taken.
         QTimer::singleShot(PelorinDlg::kStatusDelayMs + 200, &app, &QApplication::quit);
