@@ -391,9 +391,6 @@ void PelorinDlg::ShowEnvelopePanel(bool shown) {
         m_envelopePanelAction->setChecked(shown);
     }
     m_session->Settings().SetPanelShown(QStringLiteral("envelopes"), shown);
-    // The status bar ends where the template does: its size grip belongs in
-    // the window's corner, so it goes while the panel is beside it.
-    m_statusBar->setSizeGripEnabled(!shown);
     if (shown == !m_envelopePanel->isHidden()) return;
     // The window grows or shrinks by the panel on the right, so the
     // template's area keeps its size and none of its controls moves.
