@@ -243,6 +243,11 @@ LibraryResult<void> SoundSession::LoadFromLibrary(SoundId id, const QString& wha
     return {};
 }
 
+void SoundSession::ShowMade(const Sound& sound, const Origin& origin, const QString& what) {
+    ShowFrom(sound, what);
+    KeepShown(origin);
+}
+
 void SoundSession::ShowOpened(const Sound& sound, const std::string& path) {
     ShowFrom(sound, QStringLiteral("Open"));
     KeepShown(Origin::OpenedFrom(path));

@@ -98,6 +98,11 @@ public:
     // morph): sent as Send would send it, then the test note. The shown
     // sound, the history and the library are not touched.
     SendReport Audition(const Sound& sound);
+    // A sound made elsewhere that no library keeps yet (an Evolve candidate
+    // while there is no library, or it could not keep it), shown as a
+    // command of its own (undoable) named `what` and kept with `origin`
+    // where the library can.
+    void ShowMade(const Sound& sound, const Origin& origin, const QString& what);
     // A sound read from a file, shown and kept with the file as its origin.
     void ShowOpened(const Sound& sound, const std::string& path);
     // Edits by hand; consecutive edits of one row, or of the name, are one
