@@ -96,6 +96,8 @@ void PelorinDlg::CreateMenus() {
         m_session->Settings().SetKeepNamesOnSend(on);
         ShowName();
     });
+    sound->addSeparator();
+    AddAction(sound, QStringLiteral("Ev&olve\u2026"), QKeySequence(Qt::CTRL | Qt::Key_E), this, [this] { ShowEvolve(); });
 
     QMenu* library = m_menuBar->addMenu(QStringLiteral("&Library"));
     AddAction(library, QStringLiteral("Show &Library"), QKeySequence(Qt::CTRL | Qt::Key_L), this, [this] { ShowLibrary(); });
@@ -180,7 +182,13 @@ void PelorinDlg::ShowShortcuts() {
                                      std::pair{"Library window: load the sound", "Enter"},
                                      std::pair{"Library window: load and send the sound", "Ctrl+Enter"},
                                      std::pair{"Library window: remove the selected sounds", "Delete"},
-                                     std::pair{"Library window: bring removed sounds back", "Ctrl+Z"}}) {
+                                     std::pair{"Library window: bring removed sounds back", "Ctrl+Z"},
+                                     std::pair{"Evolve window: play tile 1 to 10 on the synth", "1 to 9, 0"},
+                                     std::pair{"Evolve window: pick the tile played last, or take its pick away", "Space"},
+                                     std::pair{"Evolve window: breed from the picks", "B"},
+                                     std::pair{"Evolve window: new children of the same parents", "R"},
+                                     std::pair{"Evolve window: the generation before, the one after", "Backspace, Shift+Backspace"},
+                                     std::pair{"Evolve window: show the tile in the main window", "Enter"}}) {
         const int row = table->rowCount();
         table->insertRow(row);
         table->setItem(row, 0, new QTableWidgetItem(QString::fromLatin1(what)));
