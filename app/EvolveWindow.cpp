@@ -44,7 +44,9 @@ void EvolveTile::Show(const Candidate& candidate, int rank, bool held) {
     m_differs = DiffersText(candidate);
     m_rank = rank;
     m_held = held;
-    setToolTip(QStringLiteral("Tile %1: %2").arg(m_index + 1).arg(m_name.trimmed()));
+    setToolTip(QStringLiteral("Tile %1: %2%3")
+                   .arg(m_index + 1)
+                   .arg(m_name.trimmed(), held ? QStringLiteral(" (on the synth)") : QString()));
     update();
 }
 
@@ -62,6 +64,7 @@ void EvolveTile::paintEvent(QPaintEvent*) {
     painter.drawText(nameLine.translated(0, kTextLine), Qt::AlignLeft | Qt::AlignVCenter, m_differs);
 
     if (m_rank > 0) {
+        painter.save();
         const QRectF badge(card.left() + 2, card.top() + 2, 20, 20);
         painter.setBrush(palette().highlight());
         painter.setPen(Qt::NoPen);
@@ -71,13 +74,15 @@ void EvolveTile::paintEvent(QPaintEvent*) {
         bold.setBold(true);
         painter.setFont(bold);
         painter.drawText(badge, Qt::AlignCenter, QString::number(m_rank));
+        painter.restore();
     }
-    // The tile the synth holds: a thick frame; the focused one a thin one.
+    // The tile the synth holds: a thick frame and a note; the focused one a
+    // dotted frame.
     painter.setBrush(Qt::NoBrush);
     if (m_held) {
         painter.setPen(QPen(palette().highlight().color(), 4));
         painter.drawRect(whole.adjusted(1, 1, -1, -1));
-        painter.drawText(card.adjusted(0, 2, -4, 0), Qt::AlignRight | Qt::AlignTop, QStringLiteral("\u266A on the synth"));
+        painter.drawText(nameLine, Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("\u266A"));
     } else {
         painter.setPen(QPen(palette().mid().color(), 1));
         painter.drawRect(whole);

@@ -4,11 +4,14 @@
 
 #include <QAction>
 #include <QItemSelectionModel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
 #include <QApplication>
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -197,6 +200,22 @@ TEST_F(EvolveWindowTest, StartsFromTheLibrarySelection) {
     ASSERT_EQ(bred.parents.size(), 2u);
     EXPECT_EQ(dlg->Evolve().Run().LibraryId(bred.parents[0]), selected[0]);
     EXPECT_EQ(dlg->Evolve().Run().LibraryId(bred.parents[1]), selected[1]);
+}
+
+// Ctrl+E, like every key of the menus, runs one command only.
+TEST_F(EvolveWindowTest, NoMenuKeyIsTakenTwice) {
+    std::map<QString, QString> seen;
+    for (const QAction* menuAction : dlg->MenuBar()->actions()) {
+        const QMenu* menu = menuAction->menu();
+        if (menu == nullptr) continue;
+        for (const QAction* action : menu->actions())
+            for (const QKeySequence& key : action->shortcuts()) {
+                const auto [first, fresh] = seen.emplace(key.toString(), action->text());
+                EXPECT_TRUE(fresh) << key.toString().toStdString() << ": " << first->second.toStdString() << " and "
+                                   << action->text().toStdString();
+            }
+    }
+    EXPECT_EQ(seen.count(QStringLiteral("Ctrl+E")), 1u);
 }
 
 }  // namespace
