@@ -60,7 +60,7 @@ void EvolveTile::paintEvent(QPaintEvent*) {
 
     painter.setPen(palette().text().color());
     const QRectF nameLine(whole.left() + 4, card.bottom() + 2, whole.width() - 8, kTextLine);
-    painter.drawText(nameLine, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("%1  %2").arg(m_index + 1 == 10 ? 0 : static_cast<int>(m_index + 1)).arg(m_name));
+    painter.drawText(nameLine, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("%1  %2").arg(m_index + 1).arg(m_name));
     painter.drawText(nameLine.translated(0, kTextLine), Qt::AlignLeft | Qt::AlignVCenter, m_differs);
 
     if (m_rank > 0) {
@@ -112,12 +112,12 @@ EvolveWindow::EvolveWindow(EvolveSession& evolve, LibrarySelection selection, QW
     auto* starts = new QHBoxLayout;
     starts->addWidget(new QLabel(QStringLiteral("Start from:"), this));
     auto* fromShown = new QPushButton(QStringLiteral("&Shown Sound"), this);
-    m_fromLibrary = new QPushButton(QStringLiteral("&Library Selection"), this);
+    auto* fromLibrary = new QPushButton(QStringLiteral("&Library Selection"), this);
     auto* fromRandom = new QPushButton(QStringLiteral("R&andom Sounds"), this);
-    for (QPushButton* button : {fromShown, m_fromLibrary, fromRandom}) starts->addWidget(button);
+    for (QPushButton* button : {fromShown, fromLibrary, fromRandom}) starts->addWidget(button);
     starts->addStretch();
     connect(fromShown, &QPushButton::clicked, this, &EvolveWindow::StartFromShown);
-    connect(m_fromLibrary, &QPushButton::clicked, this, &EvolveWindow::StartFromLibrary);
+    connect(fromLibrary, &QPushButton::clicked, this, &EvolveWindow::StartFromLibrary);
     connect(fromRandom, &QPushButton::clicked, this, &EvolveWindow::StartRandom);
 
     m_generation = new QLabel(this);

@@ -110,7 +110,6 @@ private:
     QLabel* m_generation = nullptr;
     QLabel* m_statusPane = nullptr;
     StatusLine m_status;
-    QPushButton* m_fromLibrary = nullptr;
     QPushButton* m_breed = nullptr;
     QPushButton* m_retry = nullptr;
     QPushButton* m_more = nullptr;

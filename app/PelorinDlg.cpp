@@ -125,7 +125,8 @@ PelorinDlg::PelorinDlg(SoundSession* session, QWidget* parent) : QDialog(parent)
     connect(&m_statusTimer, &QTimer::timeout, this, &PelorinDlg::StatusTimerProc);
 }
 
-PelorinDlg::~PelorinDlg() = default;
+// The Evolve window borrows the run, a child made before it: it goes first.
+PelorinDlg::~PelorinDlg() { delete m_evolveWindow; }
 
 void PelorinDlg::ShowEvolve() {
     if (m_evolveWindow == nullptr) {
