@@ -139,7 +139,8 @@ EvolveWindow::EvolveWindow(EvolveSession& evolve, LibrarySelection selection, QW
     m_retry = AddButton(QStringLiteral("&Retry (R)"), QKeySequence(Qt::Key_R), &EvolveWindow::Retry);
     m_more = AddButton(QStringLiteral("&More"), QKeySequence(), &EvolveWindow::More);
     m_back = AddButton(QStringLiteral("Bac&k (Backspace)"), QKeySequence(Qt::Key_Backspace), &EvolveWindow::Back);
-    m_forward = AddButton(QStringLiteral("&Forward"), QKeySequence(Qt::SHIFT | Qt::Key_Backspace), &EvolveWindow::Forward);
+    m_forward =
+        AddButton(QStringLiteral("&Forward"), QKeySequence(Qt::SHIFT | Qt::Key_Backspace), &EvolveWindow::Forward);
     m_use = AddButton(QStringLiteral("&Use (Enter)"), QKeySequence(Qt::Key_Return), &EvolveWindow::Use);
     for (QPushButton* button : {m_breed, m_retry, m_more, m_back, m_forward, m_use}) commands->addWidget(button);
 
@@ -221,7 +222,10 @@ QString EvolveWindow::GenerationText() const {
                                    .arg(g.parents.size())
                                    .arg(g.parents.size() == 1 ? QString() : QStringLiteral("s"))
                                    .arg(g.depth);
-    return QStringLiteral("Generation %1 of %2: %3").arg(run.CurrentIndex() + 1).arg(run.Generations().size()).arg(kind);
+    return QStringLiteral("Generation %1 of %2: %3")
+        .arg(run.CurrentIndex() + 1)
+        .arg(run.Generations().size())
+        .arg(kind);
 }
 
 void EvolveWindow::Refresh() {
@@ -251,6 +255,12 @@ void EvolveWindow::Refresh() {
 }
 
 void EvolveWindow::Say(const QString& text) { m_status.Show(text); }
+
+// After the outcome, in the main window's words for a sound not kept.
+void EvolveWindow::TellNotKept(const CandidateOutcome& outcome) {
+    if (outcome.notKept)
+        m_status.AddFailure(QStringLiteral("not kept in the library: ") + Text(outcome.notKept->message));
+}
 
 void EvolveWindow::StartFromShown() {
     m_evolve.StartFromShown();
@@ -286,7 +296,7 @@ void EvolveWindow::Audition(std::size_t tile) {
     m_chosen = tile;
     Refresh();
     m_status.Sent(*outcome->sent);
-    if (outcome->notKept) m_status.AddFailure(QStringLiteral("not kept in the library: ") + Text(outcome->notKept->message));
+    TellNotKept(*outcome);
 }
 
 void EvolveWindow::TogglePick() {
@@ -295,7 +305,8 @@ void EvolveWindow::TogglePick() {
         return;
     }
     if (!m_evolve.TogglePick(*m_chosen)) {
-        m_status.Fail(QStringLiteral("At most %1 picks: Space on a picked tile takes its pick away").arg(EvolveRun::kMaxPicks));
+        m_status.Fail(
+            QStringLiteral("At most %1 picks: Space on a picked tile takes its pick away").arg(EvolveRun::kMaxPicks));
         return;
     }
     const int rank = m_evolve.Run().RankOf(*m_chosen);
@@ -335,5 +346,5 @@ void EvolveWindow::Use() {
     const std::optional<CandidateOutcome> outcome = m_evolve.Use(*m_chosen);
     if (!outcome) return;
     Say(QStringLiteral("Tile %1 is shown in the main window (Undo takes it back)").arg(*m_chosen + 1));
-    if (outcome->notKept) m_status.AddFailure(QStringLiteral("not kept in the library: ") + Text(outcome->notKept->message));
+    TellNotKept(*outcome);
 }

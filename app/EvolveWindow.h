@@ -19,6 +19,7 @@ class QGridLayout;
 class QLabel;
 class QPushButton;
 struct Candidate;
+struct CandidateOutcome;
 
 // One candidate of the generation: its card, its name, how many rows differ
 // from the first parent, its rank when picked and a mark while the synth
@@ -98,6 +99,7 @@ protected:
 private:
     void Refresh();
     void Say(const QString& text);
+    void TellNotKept(const CandidateOutcome& outcome);
     void PlaceBesideParent();
     QPushButton* AddButton(const QString& text, const QKeySequence& key, void (EvolveWindow::*run)());
 

@@ -59,7 +59,7 @@ protected:
         QTest::keyClick(win, key, modifiers);
     }
     const Candidate& TileOf(std::size_t tile) { return dlg->Evolve().Run().Current().candidates.at(tile); }
-    // The first message sent since `from`: a sound as the synth gets it.
+    // A sound as the synth gets it, named as Send names it.
     Bytes Expected(const Sound& sound) {
         const Sound::Message m = SoundToSend(sound, NameOnSend::Rnd).ToMessage();
         return Bytes(m.begin(), m.end());

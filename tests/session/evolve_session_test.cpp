@@ -181,7 +181,8 @@ TEST(EvolveSession, UseShowsTheCandidateUndoablyAndKeepsItEvolved) {
         const LibrarySound p = rig.Got(parent);
         parents.push_back(Sound::FromMessage(p.message.data(), p.message.size()).value());
     }
-    const std::vector<Sound> again = BreedRun(parents, facts->settings, facts->seed, static_cast<std::size_t>(facts->draw));
+    const std::vector<Sound> again =
+        BreedRun(parents, facts->settings, facts->seed, static_cast<std::size_t>(facts->draw));
     ASSERT_FALSE(again.empty());
     EXPECT_EQ(again.back(), child);
 
