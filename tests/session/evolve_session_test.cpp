@@ -255,10 +255,12 @@ TEST(EvolveSession, StartsFromTheShownSoundAndFromLibrarySounds) {
 }
 
 // Another library file: the candidates are kept there anew, with their own
-// parents, never named by the old file's ids.
+// parents (the start sound with where it came from), never named by the old
+// file's ids.
 TEST(EvolveSession, AnotherLibraryFileKeepsTheCandidatesAnew) {
     EvolveRig rig;
-    rig.session->EditName("Edited start");
+    rig.session->Randomize(MorphSwitches{});
+    const Origin startOrigin = rig.session->ShownOrigin();
     rig.evolve->StartFromShown();
     ASSERT_TRUE(rig.evolve->Audition(3));
     ASSERT_EQ(rig.KeptCount(), 2u);
@@ -271,8 +273,8 @@ TEST(EvolveSession, AnotherLibraryFileKeepsTheCandidatesAnew) {
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].origin.kind, OriginKind::Evolved);
     EXPECT_EQ(rows[0].origin.parents, std::vector<std::int64_t>{rows[1].id});
-    EXPECT_EQ(rows[1].origin.kind, OriginKind::Edited);
-    EXPECT_TRUE(rows[1].name.starts_with("Edited start")) << rows[1].name;
+    EXPECT_EQ(rows[1].origin, startOrigin);
+    EXPECT_EQ(rig.Got(rows[1].id).message, MessageBytes(rig.evolve->Run().Generations()[0].candidates[0].sound));
 }
 
 }  // namespace
