@@ -16,11 +16,14 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <ctime>
 #include <initializer_list>
 #include <span>
 
 #include "DialogUnits.h"
 #include "EnvelopePanel.h"
+#include "EvolveSession.h"
+#include "EvolveWindow.h"
 #include "LibraryWindow.h"
 #include "MidiDeviceDlg.h"
 #include "MidiMonitorWindow.h"
@@ -115,13 +118,29 @@ PelorinDlg::PelorinDlg(SoundSession* session, QWidget* parent) : QDialog(parent)
     connect(m_pane, &ScrollPane::contextMenuAt, this, &PelorinDlg::OnPaneContextMenu);
     connect(m_pane, &ScrollPane::tabbedIn, this, &PelorinDlg::EnterList);
     ConnectSession();
+    m_evolve = new EvolveSession(*m_session, [this] { return Morph(); }, static_cast<std::uint32_t>(std::time(nullptr)),
+                                 this);
 
     m_statusTimer.setSingleShot(true);
     m_statusTimer.setInterval(kStatusDelayMs);
     connect(&m_statusTimer, &QTimer::timeout, this, &PelorinDlg::StatusTimerProc);
 }
 
-PelorinDlg::~PelorinDlg() = default;
+// The Evolve window borrows the run, a child made before it: it goes first.
+PelorinDlg::~PelorinDlg() { delete m_evolveWindow; }
+
+void PelorinDlg::ShowEvolve() {
+    if (m_evolveWindow == nullptr) {
+        // The Library window's selection as it is when a start asks for it.
+        m_evolveWindow = new EvolveWindow(
+            *m_evolve,
+            [this] { return m_libraryWindow != nullptr ? m_libraryWindow->SelectedIds() : std::vector<SoundId>{}; },
+            this);
+    }
+    m_evolveWindow->show();
+    m_evolveWindow->raise();
+    m_evolveWindow->activateWindow();
+}
 
 void PelorinDlg::ShowMonitor() {
     if (m_monitor == nullptr) m_monitor = new MidiMonitorWindow(m_session->Monitor(), this);

@@ -17,6 +17,8 @@
 
 class DifferencesWindow;
 class EnvelopePanel;
+class EvolveSession;
+class EvolveWindow;
 class LibraryWindow;
 class SoundSession;
 class Sound;
@@ -192,6 +194,11 @@ public:
 
     // Where MIDI > Choose Devices lists ports, and what is open now.
     void SetDevices(MidiPortOpener* ports, const DeviceChoice::Ports& chosen);
+    // Sound > Evolve: the run's window beside this one. The run is this
+    // window's, so closing the Evolve window keeps its generations.
+    void ShowEvolve();
+    EvolveSession& Evolve() const { return *m_evolve; }
+    EvolveWindow* EvolveWin() const { return m_evolveWindow; }
     // MIDI > Monitor: every message out and in, live, in a window of its own.
     void ShowMonitor();
     MidiMonitorWindow* Monitor() const { return m_monitor; }
@@ -275,6 +282,8 @@ private:
     QSpinBox* m_varyAmount = nullptr;
     MidiMonitorWindow* m_monitor = nullptr;  // the window is its parent
     LibraryWindow* m_libraryWindow = nullptr;  // the window is its parent
+    EvolveSession* m_evolve = nullptr;         // the window is its parent
+    EvolveWindow* m_evolveWindow = nullptr;    // the window is its parent
     QAction* m_back = nullptr;
     QAction* m_forward = nullptr;
     Warner m_warn;

@@ -110,6 +110,8 @@ void PelorinDlg::CreateMenus() {
         m_session->Settings().SetKeepNamesOnSend(on);
         ShowName();
     });
+    sound->addSeparator();
+    AddAction(sound, QStringLiteral("Ev&olve\u2026"), QKeySequence(Qt::CTRL | Qt::Key_E), this, [this] { ShowEvolve(); });
 
     QMenu* library = m_menuBar->addMenu(QStringLiteral("&Library"));
     AddAction(library, QStringLiteral("Show &Library"), QKeySequence(Qt::CTRL | Qt::Key_L), this, [this] { ShowLibrary(); });
@@ -197,7 +199,13 @@ void PelorinDlg::ShowShortcuts() {
                                      std::pair{"Library window: bring removed sounds back", "Ctrl+Z"},
                                      std::pair{"Morph window: move 1 % or 10 %", "Left, Right, Page Up, Page Down"},
                                      std::pair{"Morph window: use the morphed sound", "Enter"},
-                                     std::pair{"Differences window: revert the selected rows", "Delete"}}) {
+                                     std::pair{"Differences window: revert the selected rows", "Delete"},
+                                     std::pair{"Evolve window: play tile 1 to 10 on the synth", "1 to 9, 0"},
+                                     std::pair{"Evolve window: pick the tile played last, or take its pick away", "Space"},
+                                     std::pair{"Evolve window: breed from the picks", "B"},
+                                     std::pair{"Evolve window: new children of the same parents", "R"},
+                                     std::pair{"Evolve window: the generation before, the one after", "Backspace, Shift+Backspace"},
+                                     std::pair{"Evolve window: show the tile in the main window", "Enter"}}) {
         const int row = table->rowCount();
         table->insertRow(row);
         table->setItem(row, 0, new QTableWidgetItem(QString::fromLatin1(what)));

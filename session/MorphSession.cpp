@@ -74,6 +74,6 @@ void MorphSession::SendWaiting() {
 bool MorphSession::Use() {
     const std::optional<Sound> sound = Morphed();
     if (!sound) return false;
-    m_session.ShowMade(*sound, QStringLiteral("Use Morph"));
+    m_session.ShowMade(*sound, Origin::Edited(), QStringLiteral("Use Morph"));
     return true;
 }

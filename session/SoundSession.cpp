@@ -312,9 +312,9 @@ void SoundSession::ShowOpened(const Sound& sound, const std::string& path) {
     NewReference();
 }
 
-void SoundSession::ShowMade(const Sound& sound, const QString& what) {
+void SoundSession::ShowMade(const Sound& sound, const Origin& origin, const QString& what) {
     ShowFrom(sound, what);
-    KeepShown(Origin::Edited());
+    KeepShown(origin);
     NewReference();
 }
 

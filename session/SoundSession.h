@@ -104,9 +104,10 @@ public:
     ExchangeResult Preview(const Sound& sound);
     // How long until the exchange could send without waiting.
     std::chrono::milliseconds UntilCableFree() const { return m_exchange.UntilCableFree(); }
-    // A sound made elsewhere (a morph) shown as an undoable step named
-    // `what`, kept as an edit, and the reference from then on.
-    void ShowMade(const Sound& sound, const QString& what);
+    // A sound made elsewhere (a morph, an Evolve candidate no library keeps
+    // yet) shown as a command of its own (undoable) named `what`, kept with
+    // `origin` where the library can, and the reference from then on.
+    void ShowMade(const Sound& sound, const Origin& origin, const QString& what);
 
     // Compare: the reference is the sound as it was before the current
     // edits, the last one received, loaded, opened, drawn or stepped to in
