@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <iterator>
 
+#include "PicturePaint.h"
+
 namespace {
 
 QString TimeText(LibraryTime time) {
@@ -35,8 +37,23 @@ QString OriginText(const Origin& origin) {
     return QStringLiteral("Other");
 }
 
-constexpr SortColumn kSortOf[LibraryModel::ColumnCount] = {SortColumn::Time, SortColumn::Name, SortColumn::Origin,
-                                                           SortColumn::Star, SortColumn::Note};
+// The order each column sorts by; the card has none.
+std::optional<SortColumn> SortOf(int column) {
+    switch (column) {
+        case LibraryModel::TimeColumn:
+            return SortColumn::Time;
+        case LibraryModel::NameColumn:
+            return SortColumn::Name;
+        case LibraryModel::OriginColumn:
+            return SortColumn::Origin;
+        case LibraryModel::StarColumn:
+            return SortColumn::Star;
+        case LibraryModel::NoteColumn:
+            return SortColumn::Note;
+        default:
+            return std::nullopt;
+    }
+}
 
 }  // namespace
 
@@ -71,6 +88,8 @@ QVariant LibraryModel::data(const QModelIndex& index, int role) const {
         }
     }
     if (role == Qt::CheckStateRole && column == StarColumn) return row.starred ? Qt::Checked : Qt::Unchecked;
+    if (role == Qt::DecorationRole && column == CardColumn && row.damage.empty()) return Card(row);
+    if (role == Qt::SizeHintRole && column == CardColumn) return kCardSize + QSize(8, 4);
     // A stored sound whose bytes are damaged stands out, and its name says why.
     if (role == Qt::ForegroundRole && !row.damage.empty()) return QBrush(Qt::red);
     if (role == Qt::ToolTipRole && column == NameColumn && !row.damage.empty())
@@ -106,9 +125,23 @@ QVariant LibraryModel::headerData(int section, Qt::Orientation orientation, int 
             return QStringLiteral("Star");
         case NoteColumn:
             return QStringLiteral("Note");
+        case CardColumn:
+            return QStringLiteral("Card");
         default:
             return {};
     }
+}
+
+QPixmap LibraryModel::Card(const SoundRow& row) const {
+    if (const QPixmap* card = m_cards.object(row.id)) return *card;
+    const LibraryResult<LibrarySound> got = m_library.Get(row.id);
+    if (!got) return {};
+    const std::optional<Sound> sound = Sound::FromMessage(got->message.data(), got->message.size());
+    if (!sound) return {};
+    auto* card = new QPixmap(QPixmap::fromImage(picture::CardImage(sound->Values(), kCardSize)));
+    const QPixmap copy = *card;
+    m_cards.insert(row.id, card);
+    return copy;
 }
 
 Qt::ItemFlags LibraryModel::flags(const QModelIndex& index) const {
@@ -190,8 +223,9 @@ void LibraryModel::Reload() {
 }
 
 void LibraryModel::sort(int column, Qt::SortOrder order) {
-    if (column < 0 || column >= ColumnCount) return;
-    m_query.sort = kSortOf[column];
+    const std::optional<SortColumn> by = SortOf(column);
+    if (!by) return;
+    m_query.sort = *by;
     m_query.descending = order == Qt::DescendingOrder;
     Reload();
 }

@@ -1,20 +1,25 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QCache>
+#include <QPixmap>
+#include <QSize>
 #include <cstddef>
 #include <optional>
 #include <vector>
 
 #include "SoundLibrary.h"
 
-// The library's sounds as a table: time (last seen), name, origin, star and
-// note. Rows are read a page at a time as the view scrolls down (fetchMore),
+// The library's sounds as a table: time (last seen), name, card, origin,
+// star and note. Rows are read a page at a time as the view scrolls down (fetchMore),
 // so the library is never loaded whole. Star and note can be changed in
 // place; a failure is reported through failed() and changes nothing.
 class LibraryModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum Column { TimeColumn, NameColumn, OriginColumn, StarColumn, NoteColumn, ColumnCount };
+    enum Column { TimeColumn, NameColumn, CardColumn, OriginColumn, StarColumn, NoteColumn, ColumnCount };
+    // A card in the list: as tall as a row, wide enough to tell two apart.
+    static constexpr QSize kCardSize{96, 20};
     // Enough rows to fill a tall window, so the first sight needs one read.
     static constexpr std::size_t kPageSize = 100;
 
@@ -55,10 +60,14 @@ signals:
 private:
     // The rows after those read so far; empty at the end or on a failure.
     std::vector<SoundRow> NextPage();
+    // A sound's card, drawn when its row is first shown.
+    QPixmap Card(const SoundRow& row) const;
 
     SoundLibrary& m_library;
     ListQuery m_query;
     std::optional<std::vector<SoundId>> m_ids;
     std::vector<SoundRow> m_rows;
     bool m_complete = false;
+    // Cards of the rows shown lately; a sound's values never change under its id.
+    mutable QCache<SoundId, QPixmap> m_cards{2000};
 };

@@ -13,6 +13,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QTableView>
 #include <QUndoCommand>
 #include <QVBoxLayout>
@@ -140,10 +141,22 @@ LibraryWindow::LibraryWindow(SoundLibrary& library, QWidget* parent) : QWidget(p
     m_table->setColumnWidth(LibraryModel::NameColumn, 150);
     m_table->setColumnWidth(LibraryModel::OriginColumn, 170);
     m_table->setColumnWidth(LibraryModel::StarColumn, 50);
+    m_table->setColumnWidth(LibraryModel::CardColumn, LibraryModel::kCardSize.width() + 10);
+    m_table->setIconSize(LibraryModel::kCardSize);
     m_table->installEventFilter(this);
     // The model reads the newest sounds first; clicking a header sorts anew.
     connect(m_table->horizontalHeader(), &QHeaderView::sortIndicatorChanged, m_model,
-            [this](int section, Qt::SortOrder order) { m_model->sort(section, order); });
+            [this](int section, Qt::SortOrder order) {
+                // Cards have no order: the list stays sorted as it was.
+                if (section == LibraryModel::CardColumn) {
+                    const QSignalBlocker blocker(m_table->horizontalHeader());
+                    m_table->horizontalHeader()->setSortIndicator(m_sortSection, m_sortOrder);
+                    return;
+                }
+                m_sortSection = section;
+                m_sortOrder = order;
+                m_model->sort(section, order);
+            });
 
     m_load = new QPushButton(QStringLiteral("Load"), this);
     auto* importButton = new QPushButton(QStringLiteral("Import..."), this);

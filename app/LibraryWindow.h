@@ -113,6 +113,10 @@ private:
     QPushButton* m_remove = nullptr;
     QPointer<QMessageBox> m_report;
     QUndoStack m_undo;
+    // The sort the header shows, so that a click on the card column can be
+    // taken back.
+    int m_sortSection = 0;
+    Qt::SortOrder m_sortOrder = Qt::DescendingOrder;
     // The count of a search needs a pass over the library: it waits until
     // the typing pauses, so that each keystroke only reads one page.
     QTimer m_countTimer;

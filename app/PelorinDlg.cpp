@@ -16,15 +16,19 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <ctime>
 #include <initializer_list>
 #include <span>
 
 #include "DialogUnits.h"
 #include "EnvelopePanel.h"
+#include "EvolveSession.h"
+#include "EvolveWindow.h"
 #include "LibrarySounds.h"
 #include "LibraryWindow.h"
 #include "MidiDeviceDlg.h"
 #include "MidiMonitorWindow.h"
+#include "MorphSession.h"
 #include "NameEdit.h"
 #include "PanicButton.h"
 #include "ParamTable.h"
@@ -115,13 +119,29 @@ PelorinDlg::PelorinDlg(SoundSession* session, QWidget* parent) : QDialog(parent)
     connect(m_pane, &ScrollPane::contextMenuAt, this, &PelorinDlg::OnPaneContextMenu);
     connect(m_pane, &ScrollPane::tabbedIn, this, &PelorinDlg::EnterList);
     ConnectSession();
+    m_evolve = new EvolveSession(*m_session, [this] { return Morph(); }, static_cast<std::uint32_t>(std::time(nullptr)),
+                                 this);
 
     m_statusTimer.setSingleShot(true);
     m_statusTimer.setInterval(kStatusDelayMs);
     connect(&m_statusTimer, &QTimer::timeout, this, &PelorinDlg::StatusTimerProc);
 }
 
-PelorinDlg::~PelorinDlg() = default;
+// The Evolve window borrows the run, a child made before it: it goes first.
+PelorinDlg::~PelorinDlg() { delete m_evolveWindow; }
+
+void PelorinDlg::ShowEvolve() {
+    if (m_evolveWindow == nullptr) {
+        // The Library window's selection as it is when a start asks for it.
+        m_evolveWindow = new EvolveWindow(
+            *m_evolve,
+            [this] { return m_libraryWindow != nullptr ? m_libraryWindow->SelectedIds() : std::vector<SoundId>{}; },
+            this);
+    }
+    m_evolveWindow->show();
+    m_evolveWindow->raise();
+    m_evolveWindow->activateWindow();
+}
 
 void PelorinDlg::ShowMonitor() {
     if (m_monitor == nullptr) m_monitor = new MidiMonitorWindow(m_session->Monitor(), this);
@@ -272,6 +292,9 @@ void PelorinDlg::OnInitDialog() {
     statusPane->setTextFormat(Qt::PlainText);
     m_statusBar->addWidget(statusPane, 1);
     m_status.SetPane(statusPane);
+    m_diffCount = new QLabel(m_statusBar);
+    m_diffCount->setToolTip(QStringLiteral("Rows that differ from the reference (Edit > Differences)"));
+    m_statusBar->addPermanentWidget(m_diffCount);
     m_lockCount = new QLabel(m_statusBar);
     m_statusBar->addPermanentWidget(m_lockCount);
     m_statusBar->show();
@@ -281,6 +304,7 @@ void PelorinDlg::OnInitDialog() {
 
     BuildParameterRows();
     ShowLocks();
+    ShowCompareMarks();
 
     for (const int id : {IDC_VELOCITY_MORPH, IDC_KEYBOARD_MORPH, IDC_ATOUCH_MORPH, IDC_WHEEL_MORPH})
         qobject_cast<QCheckBox*>(GetDlgItem(id))->setChecked(true);
@@ -561,6 +585,9 @@ void PelorinDlg::ConnectSession() {
     connect(m_session, &SoundSession::rowChanged, this, &PelorinDlg::ShowRow);
     connect(m_session, &SoundSession::historyChanged, this, &PelorinDlg::UpdateHistoryActions);
     connect(m_session, &SoundSession::locksChanged, this, &PelorinDlg::ShowLocks);
+    for (auto signal : {&SoundSession::shownChanged, &SoundSession::nameChanged, &SoundSession::referenceChanged})
+        connect(m_session, signal, this, &PelorinDlg::ShowCompareMarks);
+    connect(m_session, &SoundSession::rowChanged, this, &PelorinDlg::ShowCompareMarks);
     connect(m_session, &SoundSession::keepFailed, this, [this](const QString& reason) {
         m_status.AddFailure(QStringLiteral("not kept in the library: ") + reason);
     });

@@ -15,7 +15,10 @@
 #include "DeviceChoice.h"
 #include "StatusLine.h"
 
+class DifferencesWindow;
 class EnvelopePanel;
+class EvolveSession;
+class EvolveWindow;
 class LibrarySounds;
 class LibraryWindow;
 class MapWindow;
@@ -24,6 +27,8 @@ class Sound;
 struct MorphSwitches;
 class MidiMonitorWindow;
 class MidiPortOpener;
+class MorphSession;
+class MorphWindow;
 class NameEdit;
 class PanicButton;
 class QAction;
@@ -131,6 +136,19 @@ public:
     void OnBack();
     void OnForward();
 
+    // Edit > Compare: the synth takes the reference, or the shown sound
+    // again; the status bar says which it holds.
+    void OnCompare();
+    // Edit > Differences: the rows that differ from the reference.
+    void ShowDifferences();
+    DifferencesWindow* DifferencesWin() const { return m_differencesWindow; }
+    // "3 differ" in the status bar; hidden when nothing does.
+    QLabel* DifferenceCount() const { return m_diffCount; }
+    const std::vector<RowNameLabel*>& NameLabels() const { return m_nameLabels; }
+    // Sound > Morph: a slider between two sounds, heard as it moves.
+    void ShowMorph();
+    MorphWindow* MorphWin() const { return m_morphWindow; }
+
     // Files: a foreign or damaged one gets a message naming the problem and
     // changes nothing.
     bool OpenSoundFile(const QString& path);
@@ -183,6 +201,11 @@ public:
 
     // Where MIDI > Choose Devices lists ports, and what is open now.
     void SetDevices(MidiPortOpener* ports, const DeviceChoice::Ports& chosen);
+    // Sound > Evolve: the run's window beside this one. The run is this
+    // window's, so closing the Evolve window keeps its generations.
+    void ShowEvolve();
+    EvolveSession& Evolve() const { return *m_evolve; }
+    EvolveWindow* EvolveWin() const { return m_evolveWindow; }
     // MIDI > Monitor: every message out and in, live, in a window of its own.
     void ShowMonitor();
     MidiMonitorWindow* Monitor() const { return m_monitor; }
@@ -208,6 +231,7 @@ private:
     void FocusRow(int row);
     void ShowRowInView(int row);
     void ShowLocks();
+    void ShowCompareMarks();
     void ShowRow(int row);
     void ShowName();
     void CreateVaryGroup();
@@ -261,12 +285,18 @@ private:
     QAction* m_chooseDevices = nullptr;
     QAction* m_verifyAfterSend = nullptr;
     QLabel* m_lockCount = nullptr;
+    QLabel* m_diffCount = nullptr;
+    DifferencesWindow* m_differencesWindow = nullptr;  // the window is its parent
+    std::unique_ptr<MorphSession> m_morphSession;
+    MorphWindow* m_morphWindow = nullptr;  // the window is its parent
     QWidget* m_varyGroup = nullptr;
     QSpinBox* m_varyAmount = nullptr;
     MidiMonitorWindow* m_monitor = nullptr;  // the window is its parent
     LibraryWindow* m_libraryWindow = nullptr;  // the window is its parent
     LibrarySounds* m_sounds = nullptr;         // the window is its parent
     MapWindow* m_mapWindow = nullptr;          // the window is its parent
+    EvolveSession* m_evolve = nullptr;         // the window is its parent
+    EvolveWindow* m_evolveWindow = nullptr;    // the window is its parent
     QAction* m_back = nullptr;
     QAction* m_forward = nullptr;
     Warner m_warn;

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <thread>
 
+#include "CardTip.h"
 #include "LibrarySounds.h"
 #include "LibraryWindow.h"
 #include "MapWindow.h"
@@ -62,8 +63,18 @@ void PelorinDlg::Warn(const QString& text) {
 
 void PelorinDlg::UpdateHistoryActions() {
     if (m_back == nullptr) return;
-    m_back->setEnabled(m_session->HistoryPos() + 1 < m_session->History().size());
-    m_forward->setEnabled(m_session->HistoryPos() > 0);
+    const std::vector<Bytes>& history = m_session->History();
+    const std::size_t pos = m_session->HistoryPos();
+    // Each step shows the card of the sound it goes to.
+    const auto tip = [&](QAction* action, bool enabled, std::size_t to, const QString& verb) {
+        action->setEnabled(enabled);
+        std::optional<Sound> sound;
+        if (enabled) sound = Sound::FromMessage(history[to].data(), history[to].size());
+        action->setToolTip(sound ? CardToolTip(QStringLiteral("%1 to \"%2\"").arg(verb, Text(sound->Name()).trimmed()), *sound)
+                                 : action->text().remove(QLatin1Char('&')));
+    };
+    tip(m_back, pos + 1 < history.size(), pos + 1, QStringLiteral("Back"));
+    tip(m_forward, pos > 0, pos - 1, QStringLiteral("Forward"));
 }
 
 void PelorinDlg::StepHistory(bool back) {

@@ -56,6 +56,18 @@ void PelorinDlg::CreateMenus() {
     redo->setShortcuts(redoKeys);
     edit->addAction(undo);
     edit->addAction(redo);
+    // Back and Forward show the card of the sound they go to.
+    edit->setToolTipsVisible(true);
+    edit->addSeparator();
+    AddAction(edit, QStringLiteral("&Compare with Reference"), QKeySequence(Qt::CTRL | Qt::Key_T), this,
+              [this] { OnCompare(); });
+    AddAction(edit, QStringLiteral("Se&t as Reference"), QKeySequence(), this, [this] {
+        m_session->SetReferenceToShown();
+        m_status.Show(QStringLiteral("The shown sound is the reference now"));
+        ArmStatusTimer();
+    });
+    AddAction(edit, QStringLiteral("&Differences…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T), this,
+              [this] { ShowDifferences(); });
     edit->addSeparator();
     m_back = AddAction(edit, QStringLiteral("&Back"), QKeySequence(Qt::ALT | Qt::Key_Left), this, [this] { OnBack(); });
     m_forward =
@@ -82,6 +94,8 @@ void PelorinDlg::CreateMenus() {
               [this] { m_session->ToggleLock(FocusedRow()); });
     AddAction(sound, QStringLiteral("&Unlock All"), QKeySequence(), this, [this] { m_session->SetLocks({}); });
     sound->addSeparator();
+    AddAction(sound, QStringLiteral("M&orph…"), QKeySequence(Qt::CTRL | Qt::Key_J), this, [this] { ShowMorph(); });
+    sound->addSeparator();
     AddAction(sound, QStringLiteral("Pla&y Test Note"), QKeySequence(Qt::CTRL | Qt::Key_P), this, [this] { OnPlay(); });
     QAction* playAfterSend = sound->addAction(QStringLiteral("Play &After Send"));
     playAfterSend->setCheckable(true);
@@ -96,6 +110,8 @@ void PelorinDlg::CreateMenus() {
         m_session->Settings().SetKeepNamesOnSend(on);
         ShowName();
     });
+    sound->addSeparator();
+    AddAction(sound, QStringLiteral("Ev&olve\u2026"), QKeySequence(Qt::CTRL | Qt::Key_E), this, [this] { ShowEvolve(); });
 
     QMenu* library = m_menuBar->addMenu(QStringLiteral("&Library"));
     AddAction(library, QStringLiteral("Show &Library"), QKeySequence(Qt::CTRL | Qt::Key_L), this, [this] { ShowLibrary(); });
@@ -182,6 +198,15 @@ void PelorinDlg::ShowShortcuts() {
                                      std::pair{"Library window: load and send the sound", "Ctrl+Enter"},
                                      std::pair{"Library window: remove the selected sounds", "Delete"},
                                      std::pair{"Library window: bring removed sounds back", "Ctrl+Z"},
+                                     std::pair{"Morph window: move 1 % or 10 %", "Left, Right, Page Up, Page Down"},
+                                     std::pair{"Morph window: use the morphed sound", "Enter"},
+                                     std::pair{"Differences window: revert the selected rows", "Delete"},
+                                     std::pair{"Evolve window: play tile 1 to 10 on the synth", "1 to 9, 0"},
+                                     std::pair{"Evolve window: pick the tile played last, or take its pick away", "Space"},
+                                     std::pair{"Evolve window: breed from the picks", "B"},
+                                     std::pair{"Evolve window: new children of the same parents", "R"},
+                                     std::pair{"Evolve window: the generation before, the one after", "Backspace, Shift+Backspace"},
+                                     std::pair{"Evolve window: show the tile in the main window", "Enter"},
                                      std::pair{"Map: load a sound", "Click"},
                                      std::pair{"Map: load and send a sound (Play After Send plays it)", "Double-click"},
                                      std::pair{"Map: walk to the nearest sound that way and load it",

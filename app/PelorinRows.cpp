@@ -23,6 +23,18 @@ void PelorinDlg::ShowLocks() {
     m_lockCount->setVisible(count != 0);
 }
 
+void PelorinDlg::ShowCompareMarks() {
+    const SoundDifferences differences = m_session->FromReference();
+    std::vector<bool> differs(m_nameLabels.size(), false);
+    for (const int row : differences.rows)
+        if (static_cast<std::size_t>(row) < differs.size()) differs[static_cast<std::size_t>(row)] = true;
+    for (std::size_t row = 0; row < m_nameLabels.size(); ++row) m_nameLabels[row]->SetDiffers(differs[row]);
+    if (m_diffCount == nullptr) return;
+    const std::size_t count = differences.rows.size();
+    m_diffCount->setText(count == 0 ? QString() : QStringLiteral("%1 differ").arg(count));
+    m_diffCount->setVisible(count != 0);
+}
+
 int PelorinDlg::FocusedRow() const {
     for (std::size_t row = 0; row < m_sliders.size(); ++row)
         if (m_sliders[row]->hasFocus()) return static_cast<int>(row);
@@ -42,6 +54,9 @@ void PelorinDlg::OnPaneContextMenu(QPoint at, QPoint global) {
     const int row = RowAt(at);
     QMenu menu(this);
     if (row >= 0) {
+        QAction* revert = menu.addAction(QStringLiteral("Revert Row"), this, [this, row] { m_session->RevertRow(row); });
+        revert->setEnabled(m_session->Shown().Value(row) != m_session->Reference().Value(row));
+        menu.addSeparator();
         const bool locked = m_session->Locks().test(static_cast<std::size_t>(row));
         menu.addAction(locked ? QStringLiteral("Unlock") : QStringLiteral("Lock"), this,
                        [this, row] { m_session->ToggleLock(row); });

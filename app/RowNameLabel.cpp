@@ -31,14 +31,27 @@ void RowNameLabel::SetCurrent(bool current) {
     update();
 }
 
+void RowNameLabel::SetDiffers(bool differs) {
+    if (differs == m_differs) return;
+    m_differs = differs;
+    update();
+}
+
 void RowNameLabel::paintEvent(QPaintEvent* event) {
     QLabel::paintEvent(event);
-    if (!m_locked) return;
-    // A padlock: a shackle over a filled body, as tall as the text.
+    if (!m_locked && !m_differs) return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QColor ink = palette().color(m_current ? QPalette::HighlightedText : QPalette::WindowText);
     const qreal h = height();
+    if (m_differs) {
+        // In the link colour, so it reads as a mark and not as text.
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(m_current ? ink : palette().color(QPalette::Link));
+        painter.drawEllipse(QPointF(width() - 5.0, h / 2), 3.0, 3.0);
+    }
+    if (!m_locked) return;
+    // A padlock: a shackle over a filled body, as tall as the text.
     const QRectF body(1.5, h * 0.45, 9, h * 0.45);
     QPainterPath shackle;
     shackle.moveTo(body.left() + 2, body.top());

@@ -23,6 +23,12 @@ void SynthExchange::WaitForCable() {
     if (now < m_cableFree) m_midi.Sleep(std::chrono::ceil<std::chrono::milliseconds>(m_cableFree - now));
 }
 
+std::chrono::milliseconds SynthExchange::UntilCableFree() const {
+    const auto now = m_midi.Now();
+    return now < m_cableFree ? std::chrono::ceil<std::chrono::milliseconds>(m_cableFree - now)
+                             : std::chrono::milliseconds{0};
+}
+
 void SynthExchange::Occupy(std::size_t bytes, bool sound) {
     m_cableFree = m_midi.Now() + kCableByte * static_cast<long>(bytes);
     if (sound) m_cableFree += m_gap;

@@ -134,6 +134,11 @@ public:
 
     static constexpr std::chrono::milliseconds kCheckPoll{5};
 
+    // How long until the cable is free for the next message: zero when it
+    // is. A sender that must not wait (a slider being dragged) asks this
+    // first and comes back then.
+    std::chrono::milliseconds UntilCableFree() const;
+
 private:
     ReceivedSound Request(std::chrono::milliseconds poll);
     // Sends one message once the cable is free again.

@@ -160,6 +160,11 @@ void EvolveRun::SetLibraryId(CandidateRef ref, std::int64_t id) {
 
 std::optional<std::int64_t> EvolveRun::LibraryId(CandidateRef ref) const { return At(Resolve(ref)).libraryId; }
 
+void EvolveRun::ForgetLibraryIds() {
+    for (Generation& g : m_generations)
+        for (Candidate& c : g.candidates) c.libraryId.reset();
+}
+
 std::vector<CandidateRef> EvolveRun::ToKeep(CandidateRef ref) const {
     const CandidateRef own = Resolve(ref);
     const Candidate& c = At(own);

@@ -130,6 +130,9 @@ public:
     void SetLibraryId(CandidateRef ref, std::int64_t id);
     // The id of the candidate, or of its source for a Parent tile.
     std::optional<std::int64_t> LibraryId(CandidateRef ref) const;
+    // Forgets every id, for when another library file takes the place of
+    // the one they name.
+    void ForgetLibraryIds();
     // What to store, in this order, so that the library can make `ref`
     // again: each parent not kept yet (its own parents before it), then
     // `ref` itself unless it is kept. A Parent tile stands for its source.

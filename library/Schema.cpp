@@ -77,6 +77,23 @@ constexpr const char* kSteps[] = {
     CREATE TABLE shown (sighting_id INTEGER PRIMARY KEY REFERENCES sighting (id));
     INSERT INTO shown SELECT id FROM sighting WHERE origin <> 'imported';
     )sql",
+    // 6: a search for text only a few of a million sounds hold: the names
+    // and notes in a trigram index, kept in step with the sounds by
+    // triggers, so such a search reads the few and not every sound.
+    R"sql(
+    CREATE VIRTUAL TABLE sound_text USING fts5(name, note, content='sound', content_rowid='id', tokenize='trigram');
+    INSERT INTO sound_text (sound_text) VALUES ('rebuild');
+    CREATE TRIGGER sound_text_insert AFTER INSERT ON sound BEGIN
+        INSERT INTO sound_text (rowid, name, note) VALUES (new.id, new.name, new.note);
+    END;
+    CREATE TRIGGER sound_text_delete AFTER DELETE ON sound BEGIN
+        INSERT INTO sound_text (sound_text, rowid, name, note) VALUES ('delete', old.id, old.name, old.note);
+    END;
+    CREATE TRIGGER sound_text_update AFTER UPDATE OF name, note ON sound BEGIN
+        INSERT INTO sound_text (sound_text, rowid, name, note) VALUES ('delete', old.id, old.name, old.note);
+        INSERT INTO sound_text (rowid, name, note) VALUES (new.id, new.name, new.note);
+    END;
+    )sql",
 };
 
 static_assert(std::size(kSteps) == kLibraryVersion, "one step for each version");

@@ -502,6 +502,21 @@ void JoinStarAndNote(sqlite3* db, SoundId target, bool starred, const std::strin
 
 }  // namespace
 
+namespace {
+
+// Libraries before version 6, opened read-only, search without the text
+// index; so does one whose schema cannot even be read.
+bool HasTextIndex(sqlite3* db) {
+    try {
+        Statement s(db, "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = 'sound_text'");
+        return s.Step();
+    } catch (const SqlFailure&) {
+        return false;
+    }
+}
+
+}  // namespace
+
 void SoundLibrary::DbCloser::operator()(sqlite3* db) const {
     sqlite3_close_v2(db);
 }
@@ -725,6 +740,7 @@ LibraryResult<std::unique_ptr<SoundLibrary>> SoundLibrary::Open(const std::strin
         }
         Exec(db.get(), "PRAGMA foreign_keys = ON");
         std::unique_ptr<SoundLibrary> library(new SoundLibrary(path, db.release(), readOnly));
+        library->m_textIndex = HasTextIndex(library->m_db.get());
         library->m_damaged = damaged;
         library->m_checked = checked;
         library->m_fullyChecked = fullyChecked;
@@ -831,9 +847,40 @@ std::string LowerCase(std::string text) {
     return text;
 }
 
-Filter FilterOf(const ListQuery& query) {
+// A search of this many sounds or fewer is read from the text index; one
+// that more sounds match fills a page soon enough by walking the sort
+// order's index.
+constexpr std::size_t kFewTextMatches = 1000;
+
+// Characters, not bytes: the trigram index needs three to look anything up.
+std::size_t Characters(const std::string& text) {
+    std::size_t count = 0;
+    for (const char c : text)
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++count;
+    return count;
+}
+
+// The text as one phrase of the index's query language: within its quotes
+// only a quote means anything, and doubled it is itself.
+std::string Phrase(const std::string& text) {
+    std::string phrase = "\"";
+    for (const char c : text) {
+        if (c == '"') phrase += '"';
+        phrase += c;
+    }
+    return phrase + "\"";
+}
+
+// `few`: the sounds the text index found for the search, when it was asked.
+Filter FilterOf(const ListQuery& query, const std::optional<std::vector<SoundId>>& few) {
     Filter f{" WHERE 1", {}};
-    if (!query.search.empty()) {
+    if (few) {
+        // The ids in the statement itself: SQLite reads these rows by id and
+        // sorts them, rather than walking an index past a million others.
+        f.sql += " AND s.id IN (";
+        for (std::size_t i = 0; i < few->size(); ++i) f.sql += (i == 0 ? "" : ",") + std::to_string((*few)[i]);
+        f.sql += ")";
+    } else if (!query.search.empty()) {
         // A search that is an origin's word ("evolved") finds the sounds
         // that came from there too; only then is the origin looked at, so
         // other searches walk the name and note index alone.
@@ -889,7 +936,7 @@ SqlValue SortValue(SortColumn column, const SoundRow& row) {
 LibraryResult<std::vector<SoundRow>> SoundLibrary::List(const ListQuery& query, const SoundRow* after,
                                                         std::size_t limit) {
     return Guarded("list the library", [&]() -> LibraryResult<std::vector<SoundRow>> {
-        Filter f = FilterOf(query);
+        Filter f = FilterOf(query, FewTextMatches(query));
         const std::string column = SortSql(query.sort);
         const bool byTime = query.sort == SortColumn::Time;
         // The list goes on after the last row shown, by its place in the
@@ -917,9 +964,21 @@ LibraryResult<std::vector<SoundRow>> SoundLibrary::List(const ListQuery& query, 
     });
 }
 
+std::optional<std::vector<SoundId>> SoundLibrary::FewTextMatches(const ListQuery& query) {
+    // An origin's word finds the sounds from there as well, which the text
+    // index does not know.
+    if (!m_textIndex || Characters(query.search) < 3 || OriginKindFromName(LowerCase(query.search))) return std::nullopt;
+    Statement s(m_db.get(), "SELECT rowid FROM sound_text WHERE sound_text MATCH ?1 LIMIT ?2");
+    s.Bind(1, Phrase(query.search)).Bind(2, static_cast<std::int64_t>(kFewTextMatches + 1));
+    std::vector<SoundId> ids;
+    while (s.Step()) ids.push_back(s.Int(0));
+    if (ids.size() > kFewTextMatches) return std::nullopt;
+    return ids;
+}
+
 LibraryResult<std::int64_t> SoundLibrary::Count(const ListQuery& query) {
     return Guarded("count the library's sounds", [&]() -> LibraryResult<std::int64_t> {
-        const Filter f = FilterOf(query);
+        const Filter f = FilterOf(query, FewTextMatches(query));
         Statement s(m_db.get(), "SELECT count(*) FROM sound s" + f.sql);
         f.BindTo(s);
         s.Step();

@@ -256,6 +256,10 @@ private:
     // Takes in the sounds of another library's open connection, batch by
     // batch; `name` says which library in the report.
     LibraryResult<MergeReport> MergeFrom(sqlite3* other, const std::string& name);
+    // The sounds whose name or note holds the query's text, when the text
+    // index has them and they are few; nothing when the search walks the
+    // sort order's index instead.
+    std::optional<std::vector<SoundId>> FewTextMatches(const ListQuery& query);
 
     struct DbCloser {
         void operator()(sqlite3* db) const;
@@ -267,6 +271,7 @@ private:
     bool m_damaged = false;
     bool m_checked = false;       // the file was checked this session
     bool m_fullyChecked = false;  // ... with SQLite's full check
+    bool m_textIndex = false;     // the names and notes have their trigram index
     std::int64_t m_backupDay = -1;  // the local day (days since 1970) the last backup was looked for
     std::string m_backupProblem;
     std::function<LibraryTime()> m_clock = LibraryNow;

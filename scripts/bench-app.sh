@@ -2,8 +2,10 @@
 # Prints the main window's figures: time from start to the window painted
 # with its 936 row controls (also with a sound library of 100,000 sounds),
 # one Randomize click, Randomize and Send until
-# pelorin-vsynth has the patch (over a JACK server with the dummy driver,
-# started here if none runs), and resident memory. Windows are offscreen.
+# pelorin-vsynth has the patch, a drag of the Morph slider (sounds per second
+# on the synth, and release until the final position is there; both over a
+# JACK server with the dummy driver, started here if none runs), and resident
+# memory. Windows are offscreen.
 #
 #   scripts/bench-app.sh [BUILD_DIR] [RUNS]     (defaults: build, 50)
 set -eu

@@ -1,6 +1,7 @@
 #!/bin/sh
 # Takes the picture of the main window for the README: the window after one
-# Randomize, drawn by a real X server (Xvfb), saved as docs/screenshot.png.
+# Randomize, drawn by a real X server (Xvfb), saved as docs/screenshot.png, and again with the envelope panel
+# (docs/envelopes.png).
 #
 #   scripts/screenshot.sh [BUILD_DIR]     (default: build)
 set -eu
@@ -15,3 +16,6 @@ mkdir -p "$root/docs"
 # The window's own picture, without a window manager's frame.
 QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1024x768x24" \
     "$figures" --screenshot "$root/docs/screenshot.png"
+# And with View > Envelope Panel on, as docs/envelopes.png.
+QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x800x24" \
+    "$figures" --screenshot "$root/docs/envelopes.png" --envelopes

@@ -13,7 +13,8 @@
 
 SoundSession::SoundSession(NL3Patch& patch, MidiTools& midi, SessionSettings& settings, QObject* parent)
     : QObject(parent), m_patch(patch), m_midi(midi), m_settings(settings), m_exchange(midi), m_shown(patch.ToSound()),
-      m_base(m_shown), m_seed(patch.Seed()), m_locks(settings.Locks()), m_note(settings.Note()) {
+      m_base(m_shown), m_seed(patch.Seed()), m_locks(settings.Locks()), m_reference(m_shown),
+      m_note(settings.Note()) {
     m_undo.setUndoLimit(settings.UndoLimit());
     Remember();
 }
@@ -42,8 +43,24 @@ void SoundSession::ShowUndone(const Sound& sound) {
     if (found != m_history.end()) {
         m_historyPos = static_cast<std::size_t>(found - m_history.begin());
         emit historyChanged();
+        // A sound a command showed is again what edits are compared with;
+        // an edit brought back keeps the reference it was made against.
+        NewReference();
     }
 }
+
+void SoundSession::NewReference() {
+    m_reference = m_shown;
+    emit referenceChanged();
+}
+
+void SoundSession::SetHeld(Held held) {
+    if (held == m_held) return;
+    m_held = held;
+    emit referenceChanged();
+}
+
+void SoundSession::SetReferenceToShown() { NewReference(); }
 
 void SoundSession::Remember() {
     const Bytes shown = MessageBytes(m_shown);
@@ -114,6 +131,7 @@ void SoundSession::Randomize(const MorphSwitches& morph) {
     Draw(-1, morph);
     Record(before, QStringLiteral("Randomize"));
     KeepShown(RandomOrigin(morph));
+    NewReference();
 }
 
 void SoundSession::Vary(int percent, const MorphSwitches& morph) {
@@ -121,6 +139,7 @@ void SoundSession::Vary(int percent, const MorphSwitches& morph) {
     Draw(percent, morph);
     Record(before, QStringLiteral("Vary"));
     KeepShown(RandomOrigin(morph));
+    NewReference();
 }
 
 // One command, one undo step, one kept sound: the drawn sound as it went out
@@ -135,6 +154,8 @@ SendReport SoundSession::DrawAndSend(int percent, const MorphSwitches& morph, co
     if (report.Ok()) SetShown(out);
     Record(before, text);
     KeepShown(origin);
+    NewReference();
+    if (report.Ok()) SetHeld(Held::Shown);
     return report;
 }
 
@@ -172,6 +193,7 @@ SendReport SoundSession::Send() {
     SetShown(out);
     Record(before, QStringLiteral("Send"));
     KeepShown(origin);
+    SetHeld(Held::Shown);
     return report;
 }
 
@@ -183,6 +205,8 @@ ReceivedSound SoundSession::Receive() {
     SetShown(*received.sound);
     Record(before, QStringLiteral("Receive"));
     KeepShown(Origin::Received());
+    NewReference();
+    SetHeld(Held::Shown);
     return received;
 }
 
@@ -200,8 +224,45 @@ SendReport SoundSession::Audition(const Sound& sound) {
     SendReport report;
     report.sent = m_exchange.SendSound(
         SoundToSend(sound, m_settings.KeepNamesOnSend() ? NameOnSend::Keep : NameOnSend::Rnd).ToMessage());
-    if (report.Ok()) report.played = m_exchange.Play(m_note);
+    if (report.Ok()) {
+        SetHeld(Held::Neither);
+        report.played = m_exchange.Play(m_note);
+    }
     return report;
+}
+
+ExchangeResult SoundSession::Preview(const Sound& sound) {
+    const ExchangeResult sent = m_exchange.SendSound(
+        SoundToSend(sound, m_settings.KeepNamesOnSend() ? NameOnSend::Keep : NameOnSend::Rnd).ToMessage());
+    if (sent.Ok()) SetHeld(Held::Neither);
+    return sent;
+}
+
+SoundSession::CompareResult SoundSession::ToggleCompare() {
+    const bool toReference = m_held != Held::Reference;
+    const Sound& which = toReference ? m_reference : m_shown;
+    CompareResult result;
+    result.sent = m_exchange.SendSound(
+        SoundToSend(which, m_settings.KeepNamesOnSend() ? NameOnSend::Keep : NameOnSend::Rnd).ToMessage());
+    if (result.sent.Ok()) SetHeld(toReference ? Held::Reference : Held::Shown);
+    result.held = m_held;
+    return result;
+}
+
+void SoundSession::RevertRow(int row) {
+    if (row < 0 || row >= nl3::kParamCount || m_shown.Value(row) == m_reference.Value(row)) return;
+    const Sound before = m_shown;
+    m_shown.SetValue(row, m_reference.Value(row));
+    emit rowChanged(row);
+    Record(before, QStringLiteral("Revert ") + QString::fromStdString(nl3::RowLabel(row)));
+}
+
+void SoundSession::RevertName() {
+    if (m_shown.NameField() == m_reference.NameField()) return;
+    const Sound before = m_shown;
+    m_shown.SetNameField(m_reference.NameField());
+    emit nameChanged();
+    Record(before, QStringLiteral("Revert Name"));
 }
 
 bool SoundSession::StepHistory(int delta) {
@@ -217,6 +278,7 @@ bool SoundSession::StepHistory(int delta) {
     m_base = m_shown;
     Record(before, delta > 0 ? QStringLiteral("Back") : QStringLiteral("Forward"));
     emit historyChanged();
+    NewReference();
     return true;
 }
 
@@ -245,12 +307,20 @@ LibraryResult<void> SoundSession::LoadFromLibrary(SoundId id, const QString& wha
     SetShown(*sound);
     Record(before, what);
     Remember();
+    NewReference();
     return {};
 }
 
 void SoundSession::ShowOpened(const Sound& sound, const std::string& path) {
     ShowFrom(sound, QStringLiteral("Open"));
     KeepShown(Origin::OpenedFrom(path));
+    NewReference();
+}
+
+void SoundSession::ShowMade(const Sound& sound, const Origin& origin, const QString& what) {
+    ShowFrom(sound, what);
+    KeepShown(origin);
+    NewReference();
 }
 
 // An edit goes into the shown sound only; the patch takes it when a command

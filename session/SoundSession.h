@@ -4,6 +4,7 @@
 #include <QString>
 #include <QUndoStack>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -14,6 +15,7 @@
 
 #include "FileIo.h"
 #include "Locks.h"
+#include "Morph.h"
 #include "Sound.h"
 #include "SoundLibrary.h"
 #include "SynthExchange.h"
@@ -98,6 +100,37 @@ public:
     // morph): sent as Send would send it, then the test note. The shown
     // sound, the history and the library are not touched.
     SendReport Audition(const Sound& sound);
+    // The same send without the note: a morph while its slider moves.
+    ExchangeResult Preview(const Sound& sound);
+    // How long until the exchange could send without waiting.
+    std::chrono::milliseconds UntilCableFree() const { return m_exchange.UntilCableFree(); }
+    // A sound made elsewhere (a morph, an Evolve candidate no library keeps
+    // yet) shown as a command of its own (undoable) named `what`, kept with
+    // `origin` where the library can, and the reference from then on.
+    void ShowMade(const Sound& sound, const Origin& origin, const QString& what);
+
+    // Compare: the reference is the sound as it was before the current
+    // edits, the last one received, loaded, opened, drawn or stepped to in
+    // the history, unless the user sets another.
+    const Sound& Reference() const { return m_reference; }
+    void SetReferenceToShown();
+    // What differs between the reference and the shown sound.
+    SoundDifferences FromReference() const { return Differences(m_reference, m_shown); }
+    // Which of the two the synth holds as far as this session knows: it
+    // holds the shown sound after a send of it, the reference after Compare
+    // sent that; anything else sent (an audition, a morph) is neither.
+    enum class Held { Neither, Shown, Reference };
+    Held SynthHolds() const { return m_held; }
+    struct CompareResult {
+        ExchangeResult sent;
+        Held held = Held::Neither;  // what the synth holds afterwards
+    };
+    // Sends the reference when the synth holds the shown sound (or
+    // anything else), else the shown sound.
+    CompareResult ToggleCompare();
+    // A row, or the name, back to the reference's, as an undo step of its own.
+    void RevertRow(int row);
+    void RevertName();
     // A sound read from a file, shown and kept with the file as its origin.
     void ShowOpened(const Sound& sound, const std::string& path);
     // Edits by hand; consecutive edits of one row, or of the name, are one
@@ -147,6 +180,8 @@ signals:
     void historyChanged();
     void locksChanged();
     void kept(qint64 id);
+    // The reference changed, or what the synth holds of the two.
+    void referenceChanged();
     void keepFailed(const QString& reason);
     // Before the library goes (views that borrow it let go), and after.
     void libraryClosing();
@@ -166,6 +201,8 @@ private:
     void KeepEdited();
     bool StepHistory(int delta);
     void ShowFrom(const Sound& sound, const QString& what);
+    void NewReference();
+    void SetHeld(Held held);
 
     NL3Patch& m_patch;
     MidiTools& m_midi;
@@ -181,6 +218,8 @@ private:
     std::vector<Bytes> m_history;
     std::size_t m_historyPos = 0;
     nl3::Locks m_locks;
+    Sound m_reference;
+    Held m_held = Held::Neither;
     TestNote m_note;
     std::unique_ptr<SoundLibrary> m_library;
     std::string m_libraryProblem;

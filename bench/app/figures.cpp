@@ -3,7 +3,7 @@
 //
 //   pelorin-figures [--runs N]
 //   pelorin-figures --vsynth PATH [--runs N]
-//   pelorin-figures --screenshot FILE
+//   pelorin-figures --screenshot FILE [--envelopes]
 //   pelorin-figures --library [--runs N]
 //   pelorin-figures --map [LIBRARY]
 //
@@ -21,7 +21,10 @@
 // is sent. With it, the window talks to a pelorin-vsynth of its own over the
 // running JACK server, and Randomize and Send is timed from the press until
 // the synth has the patch (the synth's log stamps the arrival with the same
-// steady clock this process reads).
+// steady clock this process reads). Then the Morph slider is dragged from
+// 0 to 100 in two seconds, a position every 10 ms as a mouse gives them:
+// how many sounds reached the synth per second, the shortest time between
+// two, and how long after the release the final position was on the synth.
 #include <sys/prctl.h>
 
 #include <QApplication>
@@ -30,6 +33,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QPushButton>
+#include <QSlider>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -51,6 +55,8 @@
 #include "LibrarySounds.h"
 #include "MapWindow.h"
 #include "MidiTools.h"
+#include "Morph.h"
+#include "MorphWindow.h"
 #include "NL3Patch.h"
 #include "PelorinDlg.h"
 #include "SessionSettings.h"
@@ -146,6 +152,22 @@ public:
         return true;
     }
 
+    // Every message logged so far: when it came (steady clock, s) and its bytes.
+    std::vector<std::pair<double, std::vector<unsigned char>>> Messages() const {
+        std::vector<std::pair<double, std::vector<unsigned char>>> messages;
+        QFile file(m_log);
+        if (!file.open(QIODevice::ReadOnly)) return messages;
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            if (fields.size() < 2) continue;
+            std::vector<unsigned char> bytes;
+            for (qsizetype i = 1; i < fields.size(); ++i)
+                bytes.push_back(static_cast<unsigned char>(fields[i].toUInt(nullptr, 16)));
+            messages.emplace_back(m_clock + fields.front().toDouble(), std::move(bytes));
+        }
+        return messages;
+    }
+
     // Steady-clock time (s) at which the synth received its n-th message
     // (from 1), waiting up to two seconds for it.
     double Arrival(std::size_t n) {
@@ -217,6 +239,51 @@ int SynthFigures(const QString& vsynth, int runs) {
     }
     std::printf("Randomize and Send, press to synth has it, median  %.2f ms (%d runs, JACK dummy driver)\n",
                 Median(arrival), runs);
+
+    // The Morph drag, between the last two sounds sent.
+    dlg.ShowMorph();
+    QSlider* slider = dlg.MorphWin()->Slider();
+    const Sound a = session.Shown();
+    const std::vector<unsigned char>& previous = session.History().at(1);
+    const Sound b = *Sound::FromMessage(previous.data(), previous.size());
+    dlg.MorphWin()->SetFromShown(true);
+    dlg.MorphWin()->SetFromHistory(false, 1);
+    const std::size_t before = synth.Messages().size();
+    const double dragStart = SteadySeconds(Clock::now());
+    for (int t = 1; t <= 100; ++t) {
+        const auto next = Clock::now() + std::chrono::milliseconds(10);
+        slider->setValue(t);
+        while (Clock::now() < next) QApplication::processEvents(QEventLoop::AllEvents, 1);
+    }
+    const double released = SteadySeconds(Clock::now());
+    const Sound::Message final = SoundToSend(*Morph(a, b, 100), NameOnSend::Rnd).ToMessage();
+    const std::vector<unsigned char> finalBytes(final.begin(), final.end());
+    std::vector<std::pair<double, std::vector<unsigned char>>> messages;
+    for (int i = 0; i < 3000; ++i) {
+        QApplication::processEvents(QEventLoop::AllEvents, 1);
+        messages = synth.Messages();
+        if (messages.size() > before && messages.back().second == finalBytes) break;
+        QThread::msleep(1);
+    }
+    if (messages.size() <= before || messages.back().second != finalBytes) {
+        std::fprintf(stderr, "pelorin-figures: the morph's final position did not reach the synth\n");
+        return 1;
+    }
+    std::size_t during = 0;
+    double shortest = 1e9;
+    for (std::size_t i = before; i < messages.size(); ++i) {
+        if (messages[i].first <= released) ++during;
+        if (i > before) shortest = std::min(shortest, messages[i].first - messages[i - 1].first);
+    }
+    const double cable = std::chrono::duration<double, std::milli>(SynthExchange::kCableByte * 261 +
+                                                                   SynthExchange::kDefaultGap).count();
+    std::printf("Morph drag 0..100 in %.2f s: %zu sounds on the synth, %.1f per second (the cable's pace: %.1f)\n",
+                released - dragStart, messages.size() - before, static_cast<double>(during) / (released - dragStart),
+                1000.0 / cable);
+    std::printf("Morph drag, shortest time between two sounds    %.1f ms (a sound and its gap: %.1f ms)\n",
+                shortest * 1000.0, cable);
+    std::printf("Morph drag, release to final position on synth   %.1f ms (goal: within %.1f ms)\n",
+                (messages.back().first - released) * 1000.0, cable);
     PrintMemory("with the MIDI ports open");
     return 0;
 }
@@ -348,6 +415,7 @@ int main(int argc, char** argv) {
     bool library = false;
     bool map = false;
     std::string mapLibrary;
+    bool envelopes = false;
     int runs = 50;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--screenshot") == 0 && i + 1 < argc)
@@ -360,6 +428,8 @@ int main(int argc, char** argv) {
             map = true;
             if (i + 1 < argc && argv[i + 1][0] != '-') mapLibrary = argv[++i];
         }
+        else if (std::strcmp(argv[i], "--envelopes") == 0)
+            envelopes = true;
         else if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc)
             runs = std::max(1, std::atoi(argv[++i]));
     }
@@ -382,6 +452,12 @@ int main(int argc, char** argv) {
 
     auto* randomize = qobject_cast<QPushButton*>(dlg.GetDlgItem(PelorinDlg::IDC_RANDOMIZE));
     if (!screenshot.empty()) {
+        // With the envelope panel: the window as it is with View > Envelope
+        // Panel on (the choice is not kept for the next start).
+        if (envelopes) {
+            dlg.ShowEnvelopePanel(true);
+            settings.SetPanelShown(QStringLiteral("envelopes"), false);
+        }
         randomize->click();
         // Let the status bar reach "Ready" before the picture is taken.
         QTimer::singleShot(PelorinDlg::kStatusDelayMs + 200, &app, &QApplication::quit);

@@ -11,9 +11,11 @@
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
+#include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <memory>
@@ -22,6 +24,8 @@
 
 #include "MidiDeviceDlg.h"
 #include "MidiTools.h"
+#include "Morph.h"
+#include "MorphWindow.h"
 #include "ModalDriver.h"
 #include "PanicSequence.h"
 #include "NL3Patch.h"
@@ -288,6 +292,47 @@ TEST_F(EndToEnd, AMovedSliderGoesOutOnSend) {
     EXPECT_EQ(*got.GetParam(row)->value, moved);
     EXPECT_EQ(got.GetName(), "Moved        RND");
     EXPECT_EQ(received[0], Shown());
+}
+
+// A drag across the Morph slider, faster than the cable: the synth gets
+// some of the positions, in order, and always the one the drag ended on.
+TEST_F(EndToEnd, MorphDragEndsWithTheFinalPositionOnTheSynth) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    Click(PelorinDlg::IDC_RANDOMIZE);
+    const Sound b = session->Shown();
+    Click(PelorinDlg::IDC_RANDOMIZE);
+    const Sound a = session->Shown();
+    window->ShowMorph();
+    QSlider* slider = window->MorphWin()->Slider();
+    std::vector<Bytes> positions(101);
+    for (int t = 0; t <= 100; ++t) positions[static_cast<std::size_t>(t)] = MessageBytes(SoundToSend(*Morph(a, b, t), NameOnSend::Rnd));
+
+    // A mouse drag: one position every few milliseconds, then the release.
+    QTest::mousePress(slider, Qt::LeftButton, {}, QPoint(2, slider->height() / 2));
+    for (int t = 1; t <= 73; ++t) {
+        slider->setValue(t);
+        QTest::qWait(4);
+    }
+    QTest::mouseRelease(slider, Qt::LeftButton, {}, QPoint(2, slider->height() / 2));
+    slider->setValue(73);
+
+    std::vector<Bytes> received;
+    for (int waited = 0; waited < 5000; waited += 20) {
+        received = synth->Received();
+        if (!received.empty() && received.back() == positions[73]) break;
+        QTest::qWait(20);
+    }
+    ASSERT_FALSE(received.empty());
+    EXPECT_EQ(received.back(), positions[73]) << "the final position did not reach the synth";
+    // Every message is a position of this morph, each later than the one before.
+    int last = -1;
+    for (const Bytes& message : received) {
+        const auto at = std::find(positions.begin(), positions.end(), message);
+        ASSERT_NE(at, positions.end()) << "the synth got something other than the morph";
+        const int t = static_cast<int>(at - positions.begin());
+        EXPECT_GT(t, last) << "a position went out of order, or twice";
+        last = t;
+    }
 }
 
 TEST_F(EndToEnd, PanicLeavesTheSynthWithItsOwnSound) {

@@ -7,6 +7,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QTextDocument>
+#include <QUrl>
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QSpinBox>
@@ -28,6 +31,7 @@
 #include "NameEdit.h"
 #include "PanicButton.h"
 #include "PelorinDlg.h"
+#include "PicturePaint.h"
 #include "SessionSettings.h"
 #include "SoundSession.h"
 #include "RowSlider.h"
@@ -945,4 +949,47 @@ TEST_F(WindowTest, EnvelopePanelFollowsTheSlidersRandomizeAndUndo) {
 
     session->UndoStack().undo();
     EXPECT_EQ(panel.Picture().amp.points, moved);
+}
+
+namespace {
+
+QAction* MenuAction(QMenuBar* bar, const QString& text) {
+    for (QAction* menu : bar->actions())
+        if (menu->menu() != nullptr)
+            for (QAction* action : menu->menu()->actions())
+                if (action->text() == text) return action;
+    ADD_FAILURE() << "no menu item " << text.toStdString();
+    return nullptr;
+}
+
+// The picture an HTML tooltip shows, as Qt's text engine reads it.
+QImage TooltipImage(const QString& html) {
+    const QRegularExpressionMatch src = QRegularExpression(QStringLiteral("src=\"(data:[^\"]+)\"")).match(html);
+    if (!src.hasMatch()) return {};
+    QTextDocument document;
+    document.setHtml(html);
+    return document.resource(QTextDocument::ImageResource, QUrl(src.captured(1))).value<QImage>();
+}
+
+}  // namespace
+
+// Back and Forward show the card of the sound they go to.
+TEST_F(WindowTest, BackAndForwardTooltipsShowTheCardOfWhereTheyGo) {
+    session->Randomize({});
+    const Sound first = session->Shown();
+    session->Randomize({});
+    QAction* back = MenuAction(dlg->MenuBar(), QStringLiteral("&Back"));
+    QAction* forward = MenuAction(dlg->MenuBar(), QStringLiteral("&Forward"));
+    ASSERT_TRUE(back && forward);
+    EXPECT_TRUE(back->toolTip().contains(QString::fromStdString(first.Name()).trimmed()));
+    const QImage card = TooltipImage(back->toolTip());
+    ASSERT_FALSE(card.isNull()) << "the tooltip's card does not load";
+    EXPECT_EQ(card.convertToFormat(QImage::Format_RGB32),
+              picture::CardImage(first.Values(), card.size()).convertToFormat(QImage::Format_RGB32));
+    EXPECT_FALSE(forward->isEnabled());
+
+    dlg->OnBack();
+    const QImage next = TooltipImage(forward->toolTip());
+    EXPECT_FALSE(next.isNull());
+    EXPECT_NE(next, card);
 }

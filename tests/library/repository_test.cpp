@@ -197,6 +197,7 @@ TEST_F(Library, ListingSearchesFiltersAndSortsInPages) {
         {"Strings", OriginKind::Received, 50, false, "Zebra"},
         {"26/12/15-1 EVO", OriginKind::Evolved, 250, false, ""},
         {"Evolving Pad", OriginKind::Randomized, 260, false, ""},
+        {"Quoted", OriginKind::Received, 270, false, "say \"hi\" twice"},
     };
     auto library = OpenOrDie(m_path);
     std::vector<SoundRow> model;  // what the rows must be
@@ -270,6 +271,12 @@ TEST_F(Library, ListingSearchesFiltersAndSortsInPages) {
     queries.push_back({"Received", false, std::nullopt, SortColumn::Name, false});
     queries.push_back({"evolv", false, std::nullopt, SortColumn::Time, true});  // a name only
     queries.push_back({"", false, OriginKind::Evolved, SortColumn::Time, true});
+    // Three characters and more are looked up in the text index: its query
+    // language's quotes and the LIKE wildcards are plain text all the same.
+    queries.push_back({"\"hi\"", false, std::nullopt, SortColumn::Time, true});
+    queries.push_back({"0% l", false, std::nullopt, SortColumn::Time, true});
+    queries.push_back({"a_b", false, std::nullopt, SortColumn::Time, true});
+    queries.push_back({"d 1", true, std::nullopt, SortColumn::Name, true});
 
     for (const ListQuery& q : queries) {
         const std::string what = "search '" + q.search + "' starred " + std::to_string(q.starredOnly) + " sort " +
@@ -279,6 +286,46 @@ TEST_F(Library, ListingSearchesFiltersAndSortsInPages) {
         EXPECT_EQ(AllPages(*library, q, 100), want) << what;
         EXPECT_EQ(library->Count(q).value(), static_cast<std::int64_t>(want.size())) << what;
     }
+}
+
+// A search that more sounds match than the text index reads out walks the
+// sort order's index instead; both ways give every match, and the index
+// follows notes set, sounds removed and brought back.
+TEST_F(Library, SearchesOfManyAndFewMatchesAgree) {
+    auto library = OpenOrDie(m_path);
+    std::vector<NewSound> sounds;
+    for (int i = 0; i < 1100; ++i)
+        sounds.push_back({SoundNamed("Pad " + std::to_string(i), static_cast<std::size_t>(i)), Origin::Received(), At(i)});
+    ASSERT_TRUE(library->StoreAll(sounds));
+    const auto search = [&](const std::string& text) {
+        ListQuery query;
+        query.search = text;
+        const std::vector<SoundId> ids = AllPages(*library, query, 100);
+        EXPECT_EQ(library->Count(query).value(), static_cast<std::int64_t>(ids.size())) << text;
+        return ids;
+    };
+    // Newest first: "Pad 1099" is id 1100.
+    const auto ids = [](std::initializer_list<int> numbers) {
+        std::vector<SoundId> v;
+        for (const int n : numbers) v.push_back(n + 1);
+        return v;
+    };
+    EXPECT_EQ(search("PAD").size(), 1100u);
+    EXPECT_EQ(search("pad 109"), ids({1099, 1098, 1097, 1096, 1095, 1094, 1093, 1092, 1091, 1090, 109}));
+    EXPECT_EQ(search("d 1000"), ids({1000}));
+
+    ASSERT_TRUE(library->SetNote(501, "the Bright one"));
+    EXPECT_EQ(search("bright"), ids({500}));
+    ASSERT_TRUE(library->SetNote(501, "dark now"));
+    EXPECT_TRUE(search("bright").empty());
+    EXPECT_EQ(search("dark"), ids({500}));
+
+    const LibraryResult<std::vector<RemovedSound>> removed = library->Remove({501});
+    ASSERT_TRUE(removed);
+    EXPECT_TRUE(search("dark").empty());
+    EXPECT_TRUE(search("Pad 500").empty());
+    ASSERT_TRUE(library->Restore(*removed));
+    EXPECT_EQ(search("dark"), ids({500}));
 }
 
 TEST_F(Library, StarNoteAndUnknownIds) {
@@ -618,6 +665,10 @@ TEST_F(Library, OlderLibraryIsBroughtUpToDate) {
     EXPECT_TRUE(rows[0].starred);
     EXPECT_EQ(rows[0].note, "the one");
     EXPECT_EQ(rows[1].origin, Origin::OpenedFrom("/old/bass.syx"));
+    // The sounds kept before the text index came are in it.
+    ListQuery byNote;
+    byNote.search = "THE ONE";
+    EXPECT_EQ(Ids(library->List(byNote, nullptr, 10).value()), std::vector<SoundId>{1});
     EXPECT_EQ(library->Get(2)->message, bass);
     ListQuery received;
     received.origin = OriginKind::File;

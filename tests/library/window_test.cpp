@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QPushButton>
@@ -23,6 +24,7 @@
 #include "LibraryPath.h"
 #include "LibraryTestSupport.h"
 #include "LibraryWindow.h"
+#include "PicturePaint.h"
 #include "Schema.h"
 #include "SoundLibrary.h"
 
@@ -125,6 +127,29 @@ TEST_F(Window, SearchFiltersAndSortFollowTheControls) {
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
                       QPoint(header->sectionViewportPosition(LibraryModel::StarColumn) + 5, 5));
     EXPECT_EQ(Names(*window).mid(0, 2), (QStringList{"Sound 5", "Sound 4"}));
+    // Cards have no order: a click on their header leaves the list as it is.
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(LibraryModel::CardColumn) + 5, 5));
+    EXPECT_EQ(Names(*window).mid(0, 2), (QStringList{"Sound 5", "Sound 4"}));
+    EXPECT_EQ(header->sortIndicatorSection(), LibraryModel::StarColumn);
+}
+
+// Each row shows its sound's card, as `pelorin-cli card` draws it.
+TEST_F(Window, EachRowShowsItsCard) {
+    Fill(3);
+    auto window = Show();
+    for (int r = 0; r < window->Model()->rowCount(); ++r) {
+        const SoundId id = window->Model()->Row(r).id;
+        const LibraryResult<LibrarySound> sound = m_library->Get(id);
+        ASSERT_TRUE(sound);
+        const nl3::Values values = Sound::FromMessage(sound->message.data(), sound->message.size())->Values();
+        const QPixmap card = window->Model()->index(r, LibraryModel::CardColumn).data(Qt::DecorationRole).value<QPixmap>();
+        EXPECT_EQ(card.toImage().convertToFormat(QImage::Format_RGB32),
+                  picture::CardImage(values, LibraryModel::kCardSize).convertToFormat(QImage::Format_RGB32))
+            << "row " << r;
+    }
+    EXPECT_NE(window->Model()->index(0, LibraryModel::CardColumn).data(Qt::DecorationRole).value<QPixmap>().toImage(),
+              window->Model()->index(1, LibraryModel::CardColumn).data(Qt::DecorationRole).value<QPixmap>().toImage());
 }
 
 TEST_F(Window, EnterLoadsAndControlEnterLoadsAndSends) {

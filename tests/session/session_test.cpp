@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QSettings>
+#include <QSignalSpy>
+#include <QTest>
 
 #include <functional>
 #include <memory>
@@ -10,6 +12,8 @@
 #include <vector>
 
 #include "FakeSynth.h"
+#include "Morph.h"
+#include "MorphSession.h"
 #include "LibraryTestSupport.h"
 #include "NL3Patch.h"
 #include "ParamTable.h"
@@ -238,6 +242,182 @@ TEST(SessionOrigins, PanicStartsTheDrawsAnew) {
     s.Randomize(kAllMorphs);
     EXPECT_EQ(s.ShownOrigin().draw, 1);
     EXPECT_EQ(s.ShownOrigin().seed, static_cast<std::int64_t>(s.Seed()));
+}
+
+
+// A value in the row's range other than the one shown.
+std::int32_t Another(const Sound& sound, int row) {
+    const nl3::RowDef& def = nl3::kRows[static_cast<std::size_t>(row)];
+    return sound.Value(row) == def.minValue ? def.minValue + 1 : def.minValue;
+}
+
+// The reference is the sound a command last showed (received, loaded,
+// drawn, stepped to); edits, a Send and Undo of an edit leave it.
+struct ReferenceCase {
+    const char* name;
+    std::function<void(Rig&)> run;
+    bool referenceIsShown;  // afterwards: the reference is the shown sound
+};
+
+class SessionReference : public ::testing::TestWithParam<ReferenceCase> {};
+
+TEST_P(SessionReference, FollowsTheCommandsThatShowASound) {
+    Rig rig;
+    rig.session->Randomize(kAllMorphs);
+    // An edit first: every command below starts from a sound that differs
+    // from its reference.
+    rig.session->EditRow(7, Another(rig.session->Shown(), 7));
+    GetParam().run(rig);
+    const bool same = rig.session->Reference() == rig.session->Shown();
+    EXPECT_EQ(same, GetParam().referenceIsShown);
+    EXPECT_EQ(rig.session->FromReference().rows.empty(), GetParam().referenceIsShown);
+}
+
+const ReferenceCase kReferenceCases[] = {
+    {"EditKeeps", [](Rig&) {}, false},
+    {"Randomize", [](Rig& r) { r.session->Randomize(kAllMorphs); }, true},
+    {"Vary", [](Rig& r) { r.session->Vary(20, kAllMorphs); }, true},
+    {"Receive",
+     [](Rig& r) {
+         r.synth.Answer(SoundNamed("From the synth"));
+         r.session->Receive();
+     },
+     true},
+    {"SendKeeps", [](Rig& r) { r.session->Send(); }, false},
+    {"Load", [](Rig& r) { ASSERT_TRUE(r.session->LoadFromLibrary(r.session->KeptId())); }, true},
+    {"Back", [](Rig& r) { ASSERT_TRUE(r.session->Back()); }, true},
+    // The edit undone: the drawn sound again, which is its own reference.
+    {"UndoOfTheEdit", [](Rig& r) { r.session->UndoStack().undo(); }, true},
+    // Redo brings the edit back against the same reference.
+    {"RedoOfTheEdit",
+     [](Rig& r) {
+         r.session->UndoStack().undo();
+         r.session->UndoStack().redo();
+     },
+     false},
+    {"SetAsReference", [](Rig& r) { r.session->SetReferenceToShown(); }, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Commands, SessionReference, ::testing::ValuesIn(kReferenceCases),
+                         [](const auto& tested) { return std::string(tested.param.name); });
+
+// Ctrl+T puts the reference on the synth, then the shown sound, each as
+// Send would name it; a send that fails leaves the synth's side as it was.
+TEST(SessionCompare, ToggleSendsReferenceThenShown) {
+    Rig rig;
+    SoundSession& s = *rig.session;
+    s.Randomize(kAllMorphs);
+    s.EditRow(7, Another(s.Shown(), 7));
+    const Bytes reference = MessageBytes(SoundToSend(s.Reference(), NameOnSend::Rnd));
+    const Bytes shown = MessageBytes(SoundToSend(s.Shown(), NameOnSend::Rnd));
+    ASSERT_NE(reference, shown);
+
+    rig.synth.Forget();
+    SoundSession::CompareResult toggled = s.ToggleCompare();
+    EXPECT_TRUE(toggled.sent.Ok());
+    EXPECT_EQ(toggled.held, SoundSession::Held::Reference);
+    toggled = s.ToggleCompare();
+    EXPECT_EQ(toggled.held, SoundSession::Held::Shown);
+    EXPECT_EQ(rig.synth.Sent(), (std::vector<Bytes>{reference, shown}));
+
+    rig.synth.FailSends(MidiFault::PortGone);
+    toggled = s.ToggleCompare();
+    EXPECT_FALSE(toggled.sent.Ok());
+    EXPECT_EQ(toggled.held, SoundSession::Held::Shown);
+    // Comparing never changes the shown sound or the library.
+    EXPECT_EQ(MessageBytes(SoundToSend(s.Shown(), NameOnSend::Rnd)), shown);
+}
+
+// Revert Row sets one row back to the reference as an undo step of its
+// own; the other edits stay.
+TEST(SessionCompare, RevertRowIsOneUndoStep) {
+    Rig rig;
+    SoundSession& s = *rig.session;
+    s.Randomize(kAllMorphs);
+    s.EditRow(7, Another(s.Shown(), 7));
+    s.EditRow(30, Another(s.Shown(), 30));
+    s.EditName("Mine");
+    ASSERT_EQ(s.FromReference(), (SoundDifferences{{7, 30}, true}));
+
+    const int steps = s.UndoStack().count();
+    s.RevertRow(30);
+    EXPECT_EQ(s.FromReference(), (SoundDifferences{{7}, true}));
+    s.RevertName();
+    EXPECT_EQ(s.FromReference(), (SoundDifferences{{7}, false}));
+    EXPECT_EQ(s.UndoStack().count(), steps + 2);
+    // A row that does not differ is no step.
+    s.RevertRow(31);
+    EXPECT_EQ(s.UndoStack().count(), steps + 2);
+    s.UndoStack().undo();
+    s.UndoStack().undo();
+    EXPECT_EQ(s.FromReference(), (SoundDifferences{{7, 30}, true}));
+}
+
+// While the slider moves, one message is on the cable at a time and the
+// latest position waits for it; the positions in between never go out, and
+// the last one always does.
+TEST(MorphSessionSends, LatestPositionWinsAndNothingQueues) {
+    Rig rig;
+    SoundSession& s = *rig.session;
+    s.Randomize(kAllMorphs);
+    const Sound a = s.Shown();
+    s.Randomize(kAllMorphs);
+    const Sound b = s.Shown();
+    MorphSession morph(s);
+    morph.SetA(a, QStringLiteral("a"));
+    morph.SetB(b, QStringLiteral("b"));
+    const auto sentAt = [&](int t) { return MessageBytes(SoundToSend(*Morph(a, b, t), NameOnSend::Rnd)); };
+
+    rig.synth.Forget();
+    QSignalSpy sent(&morph, &MorphSession::sent);
+    morph.MoveTo(10);
+    ASSERT_EQ(rig.synth.Sent().size(), 1u);
+    EXPECT_EQ(rig.synth.Sent().back(), sentAt(10));
+    for (const int t : {20, 30, 45, 60}) morph.MoveTo(t);
+    EXPECT_EQ(rig.synth.Sent().size(), 1u) << "a position went out while the cable was busy";
+    EXPECT_TRUE(morph.Waiting());
+
+    // The cable is free again once the message has crossed it and the synth
+    // has had its gap.
+    rig.synth.Advance(s.UntilCableFree());
+    QTRY_COMPARE_WITH_TIMEOUT(rig.synth.Sent().size(), std::size_t{2}, 2000);
+    EXPECT_EQ(rig.synth.Sent().back(), sentAt(60));
+    EXPECT_FALSE(morph.Waiting());
+    EXPECT_EQ(morph.OnSynth(), 60);
+    EXPECT_EQ(sent.size(), 2);
+
+    // The synth holds that position already: no send.
+    rig.synth.Advance(s.UntilCableFree());
+    morph.MoveTo(60);
+    EXPECT_EQ(rig.synth.Sent().size(), 2u);
+
+    // Use: the morph in the main window, one undo step, kept.
+    const int steps = s.UndoStack().count();
+    ASSERT_TRUE(morph.Use());
+    EXPECT_EQ(s.Shown(), *Morph(a, b, 60));
+    EXPECT_EQ(s.Shown().Name(), "MORPH 60        ");
+    EXPECT_EQ(s.UndoStack().count(), steps + 1);
+    EXPECT_EQ(s.Reference(), s.Shown());
+    EXPECT_EQ(rig.Kept().front(), "MORPH 60");
+}
+
+TEST(MorphSessionSends, AFailedSendIsReportedAndNotHeld) {
+    Rig rig;
+    SoundSession& s = *rig.session;
+    MorphSession morph(s);
+    // Nothing to morph between yet: nothing goes out.
+    morph.MoveTo(40);
+    EXPECT_TRUE(rig.synth.Sent().empty());
+    morph.SetA(s.Shown(), QStringLiteral("a"));
+    s.Randomize(kAllMorphs);
+    morph.SetB(s.Shown(), QStringLiteral("b"));
+    rig.synth.FailSends(MidiFault::PortGone);
+    QSignalSpy sent(&morph, &MorphSession::sent);
+    morph.MoveTo(50);
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent.front().at(0).toInt(), 50);
+    EXPECT_FALSE(sent.front().at(1).value<ExchangeResult>().Ok());
+    EXPECT_FALSE(morph.OnSynth());
 }
 
 }  // namespace

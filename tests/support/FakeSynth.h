@@ -37,6 +37,9 @@ public:
     }
     // The input port's state while the transport waits.
     void SetInputState(MidiFault state) { m_inputState = state; }
+    // Time passes on the transport's clock, as it does while a window waits
+    // for its timers.
+    void Advance(std::chrono::milliseconds time) { m_now += time; }
 
     const std::vector<Bytes>& Sent() const { return m_sent; }
     // When each message went out, on the transport's clock.

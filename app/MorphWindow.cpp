@@ -1,0 +1,184 @@
+#include "MorphWindow.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QShortcut>
+#include <QSlider>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "MorphSession.h"
+#include "OutcomeText.h"
+#include "SoundSession.h"
+
+namespace {
+
+// The history's menu lists this many of the latest sounds.
+constexpr std::size_t kHistoryShown = 20;
+
+QString Text(const std::string& text) { return QString::fromStdString(text); }
+
+QString Describe(const std::optional<Sound>& sound, const QString& from) {
+    if (!sound) return QStringLiteral("(not set)");
+    return Text(sound->Name()).trimmed() + QStringLiteral("  \u2014 ") + from;
+}
+
+}  // namespace
+
+MorphWindow::MorphWindow(SoundSession& session, MorphSession& morph, Selection selection, QWidget* parent)
+    : QWidget(parent, Qt::Window), m_session(session), m_morph(morph), m_selection(std::move(selection)) {
+    setWindowTitle(QStringLiteral("Morph"));
+    auto* layout = new QVBoxLayout(this);
+    auto* sounds = new QGridLayout;
+    const auto addSound = [&](int line, const QString& title, bool a) {
+        sounds->addWidget(new QLabel(title, this), line, 0);
+        auto* name = new QLabel(this);
+        name->setMinimumWidth(260);
+        sounds->addWidget(name, line, 1);
+        auto* set = new QPushButton(a ? QStringLiteral("Set &A") : QStringLiteral("Set &B"), this);
+        auto* menu = new QMenu(set);
+        connect(menu, &QMenu::aboutToShow, this, [this, menu, a] { FillSetMenu(menu, a); });
+        set->setMenu(menu);
+        sounds->addWidget(set, line, 2);
+        return name;
+    };
+    m_a = addSound(0, QStringLiteral("A:"), true);
+    m_b = addSound(1, QStringLiteral("B:"), false);
+    layout->addLayout(sounds);
+
+    auto* line = new QHBoxLayout;
+    m_slider = new QSlider(Qt::Horizontal, this);
+    m_slider->setRange(0, 100);
+    m_slider->setSingleStep(1);
+    m_slider->setPageStep(10);
+    m_slider->setTickPosition(QSlider::TicksBelow);
+    m_slider->setTickInterval(10);
+    m_slider->setAccessibleName(QStringLiteral("Morph position"));
+    line->addWidget(m_slider, 1);
+    m_position = new QLabel(this);
+    m_position->setMinimumWidth(m_position->fontMetrics().horizontalAdvance(QStringLiteral("100 %  ")));
+    line->addWidget(m_position);
+    layout->addLayout(line);
+
+    m_status = new QLabel(this);
+    m_status->setWordWrap(true);
+    layout->addWidget(m_status);
+
+    auto* buttons = new QHBoxLayout;
+    auto* play = new QPushButton(QStringLiteral("&Play Test Note"), this);
+    m_use = new QPushButton(QStringLiteral("&Use"), this);
+    m_use->setToolTip(QStringLiteral("Show this sound in the main window (Enter)"));
+    auto* close = new QPushButton(QStringLiteral("Close"), this);
+    buttons->addWidget(play);
+    buttons->addStretch(1);
+    buttons->addWidget(m_use);
+    buttons->addWidget(close);
+    layout->addLayout(buttons);
+
+    // Every move asks for its position; the session sends the latest when
+    // the cable is free, so a drag never queues sends.
+    connect(m_slider, &QSlider::valueChanged, &m_morph, &MorphSession::MoveTo);
+    connect(m_slider, &QSlider::sliderReleased, this, [this] { m_morph.MoveTo(m_slider->value()); });
+    connect(&m_morph, &MorphSession::changed, this, &MorphWindow::ShowSounds);
+    connect(&m_morph, &MorphSession::sent, this, &MorphWindow::ShowSent);
+    connect(play, &QPushButton::clicked, this, &MorphWindow::Play);
+    connect(m_use, &QPushButton::clicked, this, [this] {
+        if (m_morph.Use()) m_status->setText(QStringLiteral("Shown in the main window"));
+    });
+    connect(close, &QPushButton::clicked, this, &QWidget::close);
+    for (const QKeySequence& key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)})
+        connect(new QShortcut(key, this), &QShortcut::activated, m_use, &QPushButton::click);
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_P), this), &QShortcut::activated, this, &MorphWindow::Play);
+
+    // A first morph from the shown sound to the one before it.
+    if (!m_morph.A()) SetFromShown(true);
+    if (!m_morph.B() && m_session.History().size() > 1) SetFromHistory(false, 1);
+    m_slider->setValue(m_morph.Position());
+    ShowSounds();
+    m_slider->setFocus();
+}
+
+QString MorphWindow::StatusText() const { return m_status->text(); }
+QString MorphWindow::AText() const { return m_a->text(); }
+QString MorphWindow::BText() const { return m_b->text(); }
+
+void MorphWindow::FillSetMenu(QMenu* menu, bool a) {
+    menu->clear();
+    menu->addAction(QStringLiteral("The &Shown Sound"), this, [this, a] { SetFromShown(a); });
+    QMenu* history = menu->addMenu(QStringLiteral("From the &History"));
+    const std::vector<Bytes>& entries = m_session.History();
+    for (std::size_t i = 0; i < std::min(entries.size(), kHistoryShown); ++i) {
+        const std::optional<Sound> sound = Sound::FromMessage(entries[i].data(), entries[i].size());
+        if (!sound) continue;
+        history->addAction(QStringLiteral("%1. %2").arg(i + 1).arg(Text(sound->Name()).trimmed()), this,
+                           [this, a, i] { SetFromHistory(a, i); });
+    }
+    history->setEnabled(!history->isEmpty());
+    menu->addAction(QStringLiteral("The &Library Selection"), this, [this, a] { SetFromLibrary(a); })
+        ->setEnabled(m_session.Library() != nullptr);
+}
+
+void MorphWindow::SetFromShown(bool a) {
+    const QString from = QStringLiteral("the shown sound");
+    a ? m_morph.SetA(m_session.Shown(), from) : m_morph.SetB(m_session.Shown(), from);
+}
+
+void MorphWindow::SetFromHistory(bool a, std::size_t entry) {
+    const std::vector<Bytes>& entries = m_session.History();
+    if (entry >= entries.size()) return;
+    const std::optional<Sound> sound = Sound::FromMessage(entries[entry].data(), entries[entry].size());
+    if (!sound) return;
+    const QString from = entry == 0 ? QStringLiteral("the history's latest") : QStringLiteral("%1 back in the history").arg(entry);
+    a ? m_morph.SetA(*sound, from) : m_morph.SetB(*sound, from);
+}
+
+bool MorphWindow::SetFromLibrary(bool a) {
+    const std::vector<SoundId> ids = m_selection ? m_selection() : std::vector<SoundId>{};
+    SoundLibrary* library = m_session.Library();
+    if (ids.empty() || library == nullptr) {
+        m_status->setText(QStringLiteral("Select a sound in the Library window first"));
+        return false;
+    }
+    // With two selected, A takes the first and B the second.
+    const SoundId id = !a && ids.size() > 1 ? ids[1] : ids.front();
+    const LibraryResult<LibrarySound> got = library->Get(id);
+    std::optional<Sound> sound;
+    if (got) sound = Sound::FromMessage(got->message.data(), got->message.size());
+    if (!sound) {
+        m_status->setText(QStringLiteral("Sound %1 cannot be read: %2")
+                              .arg(id)
+                              .arg(got ? QStringLiteral("it is damaged") : Text(got.error().message)));
+        return false;
+    }
+    const QString from = QStringLiteral("library sound %1").arg(id);
+    a ? m_morph.SetA(*sound, from) : m_morph.SetB(*sound, from);
+    return true;
+}
+
+void MorphWindow::ShowSounds() {
+    m_a->setText(Describe(m_morph.A(), m_morph.AFrom()));
+    m_b->setText(Describe(m_morph.B(), m_morph.BFrom()));
+    m_position->setText(QStringLiteral("%1 %").arg(m_morph.Position()));
+    if (m_slider->value() != m_morph.Position()) m_slider->setValue(m_morph.Position());
+    const bool ready = m_morph.A() && m_morph.B();
+    m_slider->setEnabled(ready);
+    m_use->setEnabled(ready);
+    if (!ready) m_status->setText(QStringLiteral("Set A and B to morph between them"));
+}
+
+void MorphWindow::ShowSent(int position, const ExchangeResult& result) {
+    if (result.Ok())
+        m_status->setText(QStringLiteral("MORPH %1 is on the synth").arg(position));
+    else
+        m_status->setText(Text(outcome::Sentence(outcome::NotSent(result))));
+}
+
+void MorphWindow::Play() {
+    const ExchangeResult played = m_session.Play();
+    if (!played.Ok()) m_status->setText(Text(outcome::Sentence(outcome::NoteNotSent(played))));
+}
