@@ -3,22 +3,22 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPixmap>
 #include <QPushButton>
 #include <QRubberBand>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
 #include <utility>
 
+#include "CardTip.h"
 #include "LibrarySounds.h"
 #include "LibraryWindow.h"
 #include "OutcomeText.h"
@@ -32,7 +32,6 @@ namespace {
 constexpr double kHitRadius = 6;
 // One wheel notch or key press: a quarter closer or farther.
 constexpr double kZoomStep = 1.25;
-const QSize kCardSize(260, 170);
 
 picture::MapPoint Pixel(QPointF p) {
     return {static_cast<float>(p.x()), static_cast<float>(p.y())};
@@ -283,17 +282,6 @@ MapWindow::MapWindow(SoundSession& session, LibrarySounds& sounds, QWidget* pare
     layout->addWidget(m_canvas, 1);
     layout->addLayout(bottom);
 
-    // The hover card: a tooltip of a picture and a name, which QToolTip's
-    // rich text cannot hold.
-    m_tip = new QFrame(this, Qt::ToolTip);
-    m_tip->setFrameShape(QFrame::Box);
-    m_tipName = new QLabel(m_tip);
-    m_tipCard = new QLabel(m_tip);
-    auto* tipLayout = new QVBoxLayout(m_tip);
-    tipLayout->setContentsMargins(4, 4, 4, 4);
-    tipLayout->addWidget(m_tipName);
-    tipLayout->addWidget(m_tipCard);
-
     connect(&m_sounds, &LibrarySounds::changed, this, &MapWindow::OnChanged);
     connect(&m_sounds, &LibrarySounds::grown, this, [this] {
         m_canvas->Grow();
@@ -322,14 +310,6 @@ QString MapWindow::MessageText() const {
     return m_message->text();
 }
 
-QWidget* MapWindow::Tip() const {
-    return m_tip;
-}
-
-QString MapWindow::TipName() const {
-    return m_tipName->text();
-}
-
 void MapWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     m_sounds.Load();
@@ -337,7 +317,7 @@ void MapWindow::showEvent(QShowEvent* event) {
 }
 
 void MapWindow::hideEvent(QHideEvent* event) {
-    m_tip->hide();
+    QToolTip::hideText();
     QWidget::hideEvent(event);
 }
 
@@ -365,23 +345,17 @@ void MapWindow::ShowMessage(const QString& text) {
 
 void MapWindow::OnHover(qint64 id, QPoint global) {
     SoundLibrary* library = m_session.Library();
-    if (id == 0 || library == nullptr) {
-        m_tip->hide();
-        return;
-    }
-    const LibraryResult<LibrarySound> got = library->Get(id);
+    const LibraryResult<LibrarySound> got =
+        id != 0 && library != nullptr ? library->Get(id) : LibraryError{LibraryFailure::NotFound, {}};
     const std::optional<Sound> sound =
         got ? Sound::FromMessage(got->message.data(), got->message.size()) : std::nullopt;
     if (!sound) {
-        m_tip->hide();
+        QToolTip::hideText();
         return;
     }
-    m_tipName->setText(QString::fromStdString(got->row.name) +
-                       (got->row.starred ? QStringLiteral("  \u2605") : QString()));
-    m_tipCard->setPixmap(QPixmap::fromImage(picture::CardImage(sound->Values(), kCardSize)));
-    m_tip->adjustSize();
-    m_tip->move(global + QPoint(14, 14));
-    m_tip->show();
+    const QString title =
+        QString::fromStdString(got->row.name) + (got->row.starred ? QStringLiteral("  \u2605") : QString());
+    QToolTip::showText(global, CardToolTip(title, *sound), m_canvas);
 }
 
 void MapWindow::ContextMenu(QPoint at) {

@@ -12,7 +12,6 @@
 #include "SoundMap.h"
 
 class LibrarySounds;
-class QFrame;
 class QLabel;
 class QPushButton;
 class QRubberBand;
@@ -98,9 +97,6 @@ public:
 
     MapCanvas* Canvas() const { return m_canvas; }
     QString MessageText() const;
-    // The hover card: its window, and the name it shows.
-    QWidget* Tip() const;
-    QString TipName() const;
 
     void StarSelected(bool starred);
     // The selected sounds into one .syx file.
@@ -131,7 +127,4 @@ private:
     QLabel* m_message = nullptr;
     QPushButton* m_star = nullptr;
     QPushButton* m_export = nullptr;
-    QFrame* m_tip = nullptr;
-    QLabel* m_tipName = nullptr;
-    QLabel* m_tipCard = nullptr;
 };

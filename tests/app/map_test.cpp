@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QTableView>
 #include <QTest>
+#include <QToolTip>
 
 #include <algorithm>
 #include <cmath>
@@ -150,14 +151,14 @@ void Hover(QWidget* widget, QPoint at) {
 }
 
 TEST_F(MapTest, HoveringAPointShowsItsNameAndCard) {
-    MapWindow* map = OpenMap();
-    MapCanvas& canvas = *map->Canvas();
+    MapCanvas& canvas = *OpenMap()->Canvas();
     const SoundId id = Isolated(canvas);
     Hover(&canvas, *canvas.PixelOf(id) + QPoint(1, 1));
-    EXPECT_TRUE(map->Tip()->isVisible());
-    EXPECT_TRUE(map->TipName().startsWith(QString::fromStdString(session->Library()->Get(id)->row.name)));
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_TRUE(QToolTip::text().contains(QString::fromStdString(session->Library()->Get(id)->row.name)));
+    EXPECT_TRUE(QToolTip::text().contains(QStringLiteral("data:image/png")));
     Hover(&canvas, QPoint(2, 2));
-    EXPECT_FALSE(map->Tip()->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 5000));
 }
 
 TEST_F(MapTest, ADoubleClickLoadsAndSendsWithOneUndoStep) {
