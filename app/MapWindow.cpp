@@ -124,10 +124,8 @@ void MapCanvas::Walk(picture::Direction direction) {
     if (!from) return;
     const std::optional<std::size_t> to = picture::Walk(points, *from, direction);
     if (!to) return;
-    // The next sound stays in sight.
-    const picture::MapPoint p = m_view.ToPixel(points[*to]);
-    if (p.x < 0 || p.y < 0 || p.x >= static_cast<float>(width()) || p.y >= static_cast<float>(height()))
-        SetView(m_view.Panned(width() / 2.0 - static_cast<double>(p.x), height() / 2.0 - static_cast<double>(p.y)));
+    if (const picture::MapView revealing = m_view.Revealing(points[*to]); revealing.Centre() != m_view.Centre())
+        SetView(revealing);
     emit chosen(m_sounds.Sounds().Id(*to));
 }
 

@@ -62,6 +62,12 @@ MapView MapView::Panned(double dx, double dy) const {
                    m_scale, m_width, m_height);
 }
 
+MapView MapView::Revealing(MapPoint point) const {
+    const MapPoint p = ToPixel(point);
+    if (D(p.x) >= 0 && D(p.y) >= 0 && D(p.x) <= m_width && D(p.y) <= m_height) return *this;
+    return MapView(point, m_scale, m_width, m_height);
+}
+
 std::optional<std::size_t> HitTest(std::span<const MapPoint> points, const MapView& view, MapPoint pixel,
                                    double radius) {
     // In map units, so that no point needs transforming: one pass over the

@@ -38,6 +38,10 @@ public:
     MapView Zoomed(double factor, MapPoint anchor) const;
     // The map moved by (dx, dy) pixels, as a drag moves it.
     MapView Panned(double dx, double dy) const;
+    // The same view when `point` lies in it (edges included), else the map
+    // moved to put the point in the middle, the scale kept: where an arrow
+    // key walked to stays in sight.
+    MapView Revealing(MapPoint point) const;
     // The same map in a view of another size, its centre kept.
     MapView Resized(double width, double height) const { return MapView(m_centre, m_scale, width, height); }
 

@@ -180,6 +180,11 @@ TEST(MapView, FitZoomAndPanKeepWhatTheyPromise) {
     ExpectAt(zoomed.ToPixel({1, 0}), {60, 10});
     // Panning moves every point by the drag.
     ExpectAt(zoomed.Panned(-7, 5).ToPixel({1, 0}), {53, 15});
+    // A point in sight leaves the view as it is; one outside is brought to the middle.
+    EXPECT_EQ(view.Revealing({3, 2}).Centre(), view.Centre());
+    const picture::MapView revealing = zoomed.Revealing({-1, -2});
+    EXPECT_DOUBLE_EQ(revealing.Scale(), 50);
+    ExpectAt(revealing.ToPixel({-1, -2}), {110, 60});
     // One point alone is shown in the middle.
     EXPECT_EQ(picture::MapView::Fit(picture::BoundsOf(std::vector<MapPoint>{{4, 4}}), 100, 80).ToPixel({4, 4}),
               (MapPoint{50, 40}));
