@@ -287,6 +287,8 @@ MapWindow::MapWindow(SoundSession& session, LibrarySounds& sounds, QWidget* pare
     });
     connect(&m_sounds, &LibrarySounds::starsChanged, m_canvas, qOverload<>(&QWidget::update));
     connect(&m_session, &SoundSession::shownChanged, this, &MapWindow::ShowShown);
+    // An edit makes a sound the library does not hold (yet): the mark goes.
+    connect(&m_session, &SoundSession::rowChanged, this, &MapWindow::ShowShown);
     connect(m_canvas, &MapCanvas::chosen, this, &MapWindow::loadSound);
     connect(m_canvas, &MapCanvas::chosenToSend, this, &MapWindow::loadAndSendSound);
     connect(m_canvas, &MapCanvas::hovered, this, &MapWindow::OnHover);

@@ -138,6 +138,12 @@ TEST_F(MapTest, AClickLoadsTheSoundAsOneUndoStepAndTheMapMarksIt) {
     EXPECT_EQ(session->UndoStack().count(), steps + 1);
     EXPECT_TRUE(synth.Sent().empty());
 
+    // Edited by hand, the sound is no longer the one on the map.
+    session->EditRow(20, session->Shown().Value(20) == 0 ? 1 : 0);
+    EXPECT_EQ(canvas.Shown(), std::nullopt);
+    session->UndoStack().undo();
+    EXPECT_EQ(canvas.Shown(), dlg->Sounds().Sounds().IndexOf(id));
+
     session->UndoStack().undo();
     EXPECT_EQ(dlg->CurrentSound().Values(), before);
     // The sound before is no kept one of these: nothing is marked.
