@@ -174,6 +174,9 @@ public:
     // `after` (from an earlier page), or from the start.
     LibraryResult<std::vector<SoundRow>> List(const ListQuery& query, const SoundRow* after, std::size_t limit);
     LibraryResult<std::int64_t> Count(const ListQuery& query);
+    // How long a search that many sounds match walks the sort order's index
+    // before the text index reads every match instead (10 ms; zero: at once).
+    void SetSearchWalkBudget(std::chrono::milliseconds budget) { m_walkBudget = budget; }
 
     LibraryResult<void> SetStarred(SoundId id, bool starred);
     LibraryResult<void> SetNote(SoundId id, const std::string& note);
@@ -260,6 +263,8 @@ private:
     // index has them and they are few; nothing when the search walks the
     // sort order's index instead.
     std::optional<std::vector<SoundId>> FewTextMatches(const ListQuery& query);
+    // Whether the text index can answer the query's search at all.
+    bool TextIndexServes(const ListQuery& query) const;
 
     struct DbCloser {
         void operator()(sqlite3* db) const;
@@ -272,6 +277,7 @@ private:
     bool m_checked = false;       // the file was checked this session
     bool m_fullyChecked = false;  // ... with SQLite's full check
     bool m_textIndex = false;     // the names and notes have their trigram index
+    std::chrono::milliseconds m_walkBudget{10};
     std::int64_t m_backupDay = -1;  // the local day (days since 1970) the last backup was looked for
     std::string m_backupProblem;
     std::function<LibraryTime()> m_clock = LibraryNow;

@@ -311,6 +311,19 @@ TEST_F(Library, SearchesOfManyAndFewMatchesAgree) {
         return v;
     };
     EXPECT_EQ(search("PAD").size(), 1100u);
+    // Read from the text index at once, the matches come in the same order,
+    // page after page, with the other filters and orders too.
+    for (const SortColumn sort : {SortColumn::Time, SortColumn::Name}) {
+        ListQuery query;
+        query.search = "pad";
+        query.sort = sort;
+        query.descending = sort == SortColumn::Time;
+        library->SetSearchWalkBudget(std::chrono::milliseconds(0));
+        const std::vector<SoundId> read = AllPages(*library, query, 7);
+        library->SetSearchWalkBudget(std::chrono::milliseconds(10000));
+        EXPECT_EQ(read, AllPages(*library, query, 100));
+        EXPECT_EQ(read.size(), 1100u);
+    }
     EXPECT_EQ(search("pad 109"), ids({1099, 1098, 1097, 1096, 1095, 1094, 1093, 1092, 1091, 1090, 109}));
     EXPECT_EQ(search("d 1000"), ids({1000}));
 

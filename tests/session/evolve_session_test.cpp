@@ -11,32 +11,17 @@
 
 #include "Breed.h"
 #include "EvolveSession.h"
-#include "FakeSynth.h"
-#include "LibraryTestSupport.h"
-#include "NL3Patch.h"
-#include "SessionSettings.h"
-#include "SoundSession.h"
+#include "SessionRig.h"
 
 namespace {
 
-constexpr std::time_t kSomeTime = 1700000000;
 constexpr std::uint32_t kFirstSeed = 424242;
 
-struct EvolveRig {
-    explicit EvolveRig(bool withLibrary = true) {
-        QSettings().clear();
-        midi = synth.MakeTools();
-        session = std::make_unique<SoundSession>(patch, *midi, settings);
-        if (withLibrary) OpenLibrary("library.sqlite");
-        evolve = std::make_unique<EvolveSession>(*session, [] { return MorphSwitches{}; }, kFirstSeed);
-    }
-    ~EvolveRig() { QSettings().clear(); }
+struct EvolveRig : SessionRig {
+    explicit EvolveRig(bool withLibrary = true)
+        : SessionRig(withLibrary),
+          evolve(std::make_unique<EvolveSession>(*session, [] { return MorphSwitches{}; }, kFirstSeed)) {}
 
-    void OpenLibrary(const std::string& name) {
-        LibraryResult<std::unique_ptr<SoundLibrary>> opened = SoundLibrary::Open(folder / name);
-        ASSERT_TRUE(opened) << opened.error().message;
-        session->SetLibrary(std::move(*opened));
-    }
     SoundLibrary& Library() { return *session->Library(); }
     std::size_t KeptCount() { return Library().List({}, nullptr, 100).value().size(); }
     const Candidate& TileOf(std::size_t tile) { return evolve->Run().Current().candidates.at(tile); }
@@ -47,12 +32,6 @@ struct EvolveRig {
         return got ? *got : LibrarySound{};
     }
 
-    TempDir folder;
-    FakeSynth synth;
-    std::unique_ptr<MidiTools> midi;
-    NL3Patch patch{kSomeTime};
-    SessionSettings settings;
-    std::unique_ptr<SoundSession> session;
     std::unique_ptr<EvolveSession> evolve;
 };
 

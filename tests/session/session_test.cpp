@@ -11,18 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "FakeSynth.h"
 #include "Morph.h"
 #include "MorphSession.h"
-#include "LibraryTestSupport.h"
-#include "NL3Patch.h"
 #include "ParamTable.h"
-#include "SessionSettings.h"
-#include "SoundSession.h"
+#include "SessionRig.h"
 
 namespace {
 
-constexpr std::time_t kSomeTime = 1700000000;
+constexpr std::time_t kSomeTime = SessionRig::kSomeTime;
 const MorphSwitches kAllMorphs{};
 
 
@@ -31,17 +27,7 @@ std::string NameOf(const Bytes& message) {
     return sound ? sound->Name() : "(not a sound)";
 }
 
-struct Rig {
-    Rig() {
-        QSettings().clear();
-        midi = synth.MakeTools();
-        session = std::make_unique<SoundSession>(patch, *midi, settings);
-        LibraryResult<std::unique_ptr<SoundLibrary>> opened = SoundLibrary::Open(folder / "library.sqlite");
-        EXPECT_TRUE(opened) << opened.error().message;
-        session->SetLibrary(std::move(*opened));
-    }
-    ~Rig() { QSettings().clear(); }
-
+struct Rig : SessionRig {
     // The library's sounds, newest first, by name.
     std::vector<std::string> Kept() {
         std::vector<std::string> names;
@@ -49,13 +35,6 @@ struct Rig {
         for (const SoundRow& row : rows.value()) names.push_back(row.name);
         return names;
     }
-
-    TempDir folder;
-    FakeSynth synth;
-    std::unique_ptr<MidiTools> midi;
-    NL3Patch patch{kSomeTime};
-    SessionSettings settings;
-    std::unique_ptr<SoundSession> session;
 };
 
 struct Case {
