@@ -56,13 +56,16 @@ void LibrarySounds::Start() {
     const int generation = ++m_generation;
     m_worker = std::thread([this, generation, path = library->Path()] {
         auto read = std::make_shared<Read>();
-        // A connection of its own: the session's keeps writing meanwhile,
-        // and SQLite lets one file be read and written at once.
-        LibraryResult<std::unique_ptr<SoundLibrary>> opened = SoundLibrary::Open(path);
-        if (opened)
-            read->sounds = picture::ReadSounds(**opened);
-        else
-            read->sounds = opened.error();
+        {
+            // A connection of its own: the session's keeps writing meanwhile,
+            // and SQLite lets one file be read and written at once. It is
+            // closed here, before Finish joins this thread on the window's.
+            LibraryResult<std::unique_ptr<SoundLibrary>> opened = SoundLibrary::Open(path);
+            if (opened)
+                read->sounds = picture::ReadSounds(**opened);
+            else
+                read->sounds = opened.error();
+        }
         if (read->sounds) read->map.Recompute(*read->sounds);
         QMetaObject::invokeMethod(this, [this, generation, read] { Finish(generation, read); }, Qt::QueuedConnection);
     });

@@ -364,11 +364,15 @@ int MapFigures(std::string path) {
     // longest the window could not answer.
     Clock::time_point last = Clock::now();
     double longest = 0;
+    Clock::time_point longestEnd;
     QTimer beat;
     beat.setInterval(1);
     QObject::connect(&beat, &QTimer::timeout, [&] {
         const Clock::time_point now = Clock::now();
-        longest = std::max(longest, Ms(now - last));
+        if (Ms(now - last) > longest) {
+            longest = Ms(now - last);
+            longestEnd = now;
+        }
         last = now;
     });
     // The first paint with the sounds in (the window paints "Reading" before).
@@ -399,7 +403,8 @@ int MapFigures(std::string path) {
     std::printf("map: %zu sounds\n", dlg.Sounds().Sounds().Size());
     std::printf("map: menu command to window shown          %.1f ms\n", Ms(shown - start));
     std::printf("map: first frame with every sound painted  %.0f ms\n", Ms(painted - start));
-    std::printf("map: longest the window did not answer     %.1f ms\n", longest);
+    std::printf("map: longest the window did not answer     %.1f ms (ending %.0f ms after the command)\n", longest,
+                Ms(longestEnd - start));
     const auto framed = Clock::now();
     dlg.MapWin()->Canvas()->repaint();
     std::printf("map: one frame painted again               %.1f ms\n", Ms(Clock::now() - framed));
