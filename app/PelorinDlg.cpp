@@ -127,8 +127,12 @@ PelorinDlg::PelorinDlg(SoundSession* session, QWidget* parent) : QDialog(parent)
     connect(&m_statusTimer, &QTimer::timeout, this, &PelorinDlg::StatusTimerProc);
 }
 
-// The Evolve window borrows the run, a child made before it: it goes first.
-PelorinDlg::~PelorinDlg() { delete m_evolveWindow; }
+// The windows go before what they borrow: the Evolve run (a child made
+// before the window) and the morph.
+PelorinDlg::~PelorinDlg() {
+    delete m_evolveWindow;
+    delete m_morphWindow;
+}
 
 void PelorinDlg::ShowEvolve() {
     if (m_evolveWindow == nullptr) {
