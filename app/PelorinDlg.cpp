@@ -29,6 +29,7 @@
 #include "MidiDeviceDlg.h"
 #include "MidiMonitorWindow.h"
 #include "MorphSession.h"
+#include "MorphWindow.h"
 #include "NameEdit.h"
 #include "PanicButton.h"
 #include "ParamTable.h"
