@@ -66,6 +66,10 @@ std::optional<std::size_t> HitTest(std::span<const MapPoint> points, const MapVi
 std::vector<std::size_t> PointsWithin(std::span<const MapPoint> points, const MapView& view, MapPoint corner,
                                       MapPoint otherCorner);
 
+// How many pixels a side each sound's dot takes on a map of `count` sounds:
+// a few sounds are easy to see and to point at, many stay apart.
+int DotSize(std::size_t count);
+
 enum class Direction { Left, Right, Up, Down };
 
 // Where an arrow key walks from the point `from`: the nearest point that

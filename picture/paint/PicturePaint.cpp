@@ -69,7 +69,7 @@ QColor OriginColour(OriginKind origin) {
         case OriginKind::File: return QColor(0x1E, 0x84, 0x49);
         case OriginKind::Edited: return QColor(0x8E, 0x44, 0xAD);
         case OriginKind::Imported: return QColor(0x11, 0x8A, 0x8A);
-        case OriginKind::Evolved: return QColor(0xC0, 0x39, 0x2B);
+        case OriginKind::Evolved: return QColor(0xD8, 0x1B, 0x60);
         case OriginKind::Other: break;
     }
     return QColor(0x7F, 0x7F, 0x7F);
@@ -128,27 +128,33 @@ void PaintMap(QPainter& painter, const QRect& area, std::span<const MapPoint> po
     const auto stride = static_cast<std::ptrdiff_t>(dots.bytesPerLine() / 4);
     std::array<QRgb, 6> colours{};
     for (std::size_t k = 0; k < colours.size(); ++k) colours[k] = OriginColour(static_cast<OriginKind>(k)).rgb();
-    // The dot's top left pixel, when the dot and `margin` pixels around it are inside.
+    const int size = DotSize(points.size());
+    // The dot's top left pixel, when the dot and `margin` pixels around it
+    // are inside; the pixel under the point is always the dot's.
     int px = 0, py = 0;
     const auto inside = [&](std::size_t i, int margin) {
         const MapPoint p = view.ToPixel(points[i]);
-        px = static_cast<int>(std::floor(p.x)) - area.left();
-        py = static_cast<int>(std::floor(p.y)) - area.top();
-        return px >= margin && py >= margin && px + 1 + margin < w && py + 1 + margin < h;
+        px = static_cast<int>(std::floor(p.x)) - area.left() - (size - 2) / 2;
+        py = static_cast<int>(std::floor(p.y)) - area.top() - (size - 2) / 2;
+        return px >= margin && py >= margin && px + size - 1 + margin < w && py + size - 1 + margin < h;
     };
     for (std::size_t i = 0; i < points.size(); ++i) {
         if (!inside(i, 0)) continue;
         const QRgb c = colours[static_cast<std::size_t>(sounds.Origin(i)) % colours.size()];
-        QRgb* const at = bits + py * stride + px;
-        at[0] = at[1] = at[stride] = at[stride + 1] = c;
+        for (int dy = 0; dy < size; ++dy)
+            for (int dx = 0; dx < size; ++dx) bits[(py + dy) * stride + px + dx] = c;
     }
-    // A ring around the 2 × 2 dot of each starred sound, on top of the dots.
-    static constexpr std::array<std::array<int, 2>, 12> kRing{
-        {{-1, -2}, {0, -2}, {1, -2}, {2, -1}, {2, 0}, {2, 1}, {1, 2}, {0, 2}, {-1, 2}, {-2, 1}, {-2, 0}, {-2, -1}}};
+    // A ring around the dot of each starred sound, a pixel away from it and
+    // without corners, on top of the dots.
     const QRgb star = kStar.rgb();
     for (std::size_t i = 0; i < points.size(); ++i) {
         if (!sounds.Starred(i) || !inside(i, 2)) continue;
-        for (const auto& [dx, dy] : kRing) bits[(py + dy) * stride + px + dx] = star;
+        for (int d = -1; d <= size; ++d) {
+            bits[(py - 2) * stride + px + d] = star;
+            bits[(py + size + 1) * stride + px + d] = star;
+            bits[(py + d) * stride + px - 2] = star;
+            bits[(py + d) * stride + px + size + 1] = star;
+        }
     }
     painter.drawImage(area.topLeft(), dots);
 
@@ -158,7 +164,7 @@ void PaintMap(QPainter& painter, const QRect& area, std::span<const MapPoint> po
     for (const std::size_t i : marks.selected) {
         if (i >= points.size()) continue;
         const MapPoint p = view.ToPixel(points[i]);
-        painter.drawRect(QRectF(At(p) - QPointF(2.5, 2.5), QSizeF(6, 6)));
+        painter.drawRect(QRectF(At(p) - QPointF(size / 2 + 1.5, size / 2 + 1.5), QSizeF(size + 4, size + 4)));
     }
     if (marks.shown && *marks.shown < points.size()) {
         const MapPoint p = view.ToPixel(points[*marks.shown]);
@@ -170,8 +176,10 @@ void PaintMap(QPainter& painter, const QRect& area, std::span<const MapPoint> po
     if (marks.legend) {
         const QFontMetrics metrics(painter.font());
         const int line = metrics.height();
-        int y = area.bottom() - 6 - line * 6;
-        for (int k = 0; k < 5; ++k, y += line) {
+        // Every origin Pelorin writes, then the star.
+        constexpr int kKinds = static_cast<int>(OriginKind::Other);
+        int y = area.bottom() - 6 - line * (kKinds + 1);
+        for (int k = 0; k < kKinds; ++k, y += line) {
             const auto kind = static_cast<OriginKind>(k);
             painter.fillRect(QRect(area.left() + 8, y + line / 4, line / 2, line / 2), OriginColour(kind));
             painter.setPen(kText);

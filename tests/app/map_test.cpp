@@ -30,6 +30,7 @@
 #include "NL3Patch.h"
 #include "PatchBytes.h"
 #include "PelorinDlg.h"
+#include "Process.h"
 #include "SessionSettings.h"
 #include "Sound.h"
 #include "SoundLibrary.h"
@@ -52,10 +53,7 @@ protected:
     static constexpr int kRandom = 60;
 
     void SetUp() override {
-        char pattern[] = "/tmp/pelorin-map-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_dir = pattern;
-        LibraryResult<std::unique_ptr<SoundLibrary>> library = SoundLibrary::Open((m_dir / "library.sqlite").string());
+        LibraryResult<std::unique_ptr<SoundLibrary>> library = SoundLibrary::Open(m_dir / "library.sqlite");
         ASSERT_TRUE(library) << library.error().message;
         std::vector<NewSound> sounds;
         for (int i = 0; i < kRandom; ++i)
@@ -78,8 +76,6 @@ protected:
     void TearDown() override {
         dlg.reset();
         session.reset();
-        std::error_code ec;
-        fs::remove_all(m_dir, ec);
     }
 
     MapWindow* OpenMap() {
@@ -120,7 +116,7 @@ protected:
     std::unique_ptr<SoundSession> session;
     std::unique_ptr<PelorinDlg> dlg;
     std::vector<SoundId> ids;
-    fs::path m_dir;
+    TempDir m_dir;
 };
 
 TEST_F(MapTest, AClickLoadsTheSoundAsOneUndoStepAndTheMapMarksIt) {
