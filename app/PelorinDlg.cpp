@@ -650,9 +650,15 @@ void PelorinDlg::OnBnClickedReceive() {
     ArmStatusTimer();
 }
 
-void PelorinDlg::OnBnClickedSend() {
+void PelorinDlg::OnBnClickedSend() { SendShown(false); }
+
+// With `play`, the note follows the send (a double click on the map is to
+// hear the sound), unless Play After Send has played it already.
+void PelorinDlg::SendShown(bool play) {
     m_status.Busy(kSendingText);
-    m_status.Sent(m_session->Send());
+    SendReport report = m_session->Send();
+    if (play && report.Ok() && !report.played) report.played = m_session->Play();
+    m_status.Sent(report);
     ArmStatusTimer();
 }
 

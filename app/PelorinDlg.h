@@ -268,7 +268,8 @@ private:
     void StatusTimerProc();
     // A sound chosen in the Library window or on the map, loaded as one
     // undo step; `send`: sent too, as Send sends.
-    void LoadChosen(qint64 id, bool send);
+    void LoadChosen(qint64 id, bool send, bool play = false);
+    void SendShown(bool play);
     void RefreshLibraryWindow();
 
     SoundSession* m_session;

@@ -400,7 +400,7 @@ void PelorinDlg::ShowLibrary() {
     m_libraryWindow->activateWindow();
 }
 
-void PelorinDlg::LoadChosen(qint64 id, bool send) {
+void PelorinDlg::LoadChosen(qint64 id, bool send, bool play) {
     // The map's double click follows its click: the sound is there already,
     // and loading it again would make an undo step that changes nothing.
     if (!send || m_session->KeptId() != id || m_session->ShownIsEdited()) {
@@ -412,7 +412,7 @@ void PelorinDlg::LoadChosen(qint64 id, bool send) {
         }
     }
     if (send)
-        OnBnClickedSend();
+        SendShown(play);
     else
         ArmStatusTimer();
 }
@@ -432,7 +432,7 @@ void PelorinDlg::ShowMap() {
     if (m_mapWindow == nullptr) {
         m_mapWindow = new MapWindow(*m_session, *m_sounds, this);
         connect(m_mapWindow, &MapWindow::loadSound, this, [this](qint64 id) { LoadChosen(id, false); });
-        connect(m_mapWindow, &MapWindow::loadAndSendSound, this, [this](qint64 id) { LoadChosen(id, true); });
+        connect(m_mapWindow, &MapWindow::loadAndSendSound, this, [this](qint64 id) { LoadChosen(id, true, true); });
         connect(m_mapWindow, &MapWindow::starsChanged, this, &PelorinDlg::RefreshLibraryWindow);
     }
     m_mapWindow->show();

@@ -163,16 +163,18 @@ TEST_F(MapTest, HoveringAPointShowsItsNameAndCard) {
     EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 5000));
 }
 
-TEST_F(MapTest, ADoubleClickLoadsAndSendsWithOneUndoStep) {
+TEST_F(MapTest, ADoubleClickLoadsSendsAndPlaysWithOneUndoStep) {
     MapWindow* map = OpenMap();
     MapCanvas& canvas = *map->Canvas();
     const int steps = session->UndoStack().count();
     const SoundId id = Isolated(canvas);
     QTest::mouseDClick(&canvas, Qt::LeftButton, {}, *canvas.PixelOf(id));
-    ASSERT_EQ(synth.Sent().size(), 1U);
+    // The sound, then the test note (on and off).
+    ASSERT_EQ(synth.Sent().size(), 3U);
     const std::optional<Sound> sent = Sound::FromMessage(synth.Sent()[0].data(), synth.Sent()[0].size());
     ASSERT_TRUE(sent);
     EXPECT_EQ(sent->Values(), ValuesOf(id));
+    EXPECT_EQ(synth.Sent()[1].front() & 0xF0, 0x90) << "no Note On after the sound";
     EXPECT_EQ(session->UndoStack().count(), steps + 1);
 }
 
