@@ -208,7 +208,7 @@ void PelorinDlg::ShowShortcuts() {
                                      std::pair{"Evolve window: the generation before, the one after", "Backspace, Shift+Backspace"},
                                      std::pair{"Evolve window: show the tile in the main window", "Enter"},
                                      std::pair{"Map: load a sound", "Click"},
-                                     std::pair{"Map: load and send a sound (Play After Send plays it)", "Double-click"},
+                                     std::pair{"Map: load, send and play a sound", "Double-click"},
                                      std::pair{"Map: walk to the nearest sound that way and load it",
                                                "Left, Right, Up, Down"},
                                      std::pair{"Map: move the map", "Ctrl+arrows, drag a point, middle drag"},
