@@ -132,6 +132,6 @@ std::optional<std::size_t> Walk(std::span<const MapPoint> points, std::size_t fr
     return inCone ? inCone : ahead;
 }
 
-int DotSize(std::size_t count) { return count <= 2000 ? 4 : count <= 20000 ? 3 : 2; }
+int DotSize(std::size_t count) { return count <= 1000 ? 4 : count <= 5000 ? 3 : 2; }
 
 }  // namespace picture
