@@ -148,8 +148,7 @@ SendReport SoundSession::DrawAndSend(int percent, const MorphSwitches& morph, co
     const Sound before = m_shown;
     Draw(percent, morph);
     const Origin origin = RandomOrigin(morph);
-    const Sound out =
-        SoundToSend(m_shown, m_settings.KeepNamesOnSend() ? NameOnSend::Keep : NameOnSend::Rnd);
+    const Sound out = Outgoing(m_shown);
     SendReport report = SendOut(out);
     if (report.Ok()) SetShown(out);
     Record(before, text);
@@ -183,7 +182,7 @@ SendReport SoundSession::SendOut(const Sound& out) {
 }
 
 SendReport SoundSession::Send() {
-    const Sound out = SoundToSend(m_shown, m_settings.KeepNamesOnSend() ? NameOnSend::Keep : NameOnSend::Rnd);
+    const Sound out = Outgoing(m_shown);
     SendReport report = SendOut(out);
     if (!report.Ok()) return report;
     // What went out is the shown sound from now on, kept once: under the
@@ -218,22 +217,22 @@ PanicResult SoundSession::Panic(const std::function<void(SynthExchange::PanicSte
     return result;
 }
 
+// A sound as every send of this session puts it on the synth.
+Sound SoundSession::Outgoing(const Sound& sound) const {
+    return SoundToSend(sound, m_settings.KeepNamesOnSend() ? NameOnSend::Keep : NameOnSend::Rnd);
+}
+
 ExchangeResult SoundSession::Play() { return m_exchange.Play(m_note); }
 
 SendReport SoundSession::Audition(const Sound& sound) {
     SendReport report;
-    report.sent = m_exchange.SendSound(
-        SoundToSend(sound, m_settings.KeepNamesOnSend() ? NameOnSend::Keep : NameOnSend::Rnd).ToMessage());
-    if (report.Ok()) {
-        SetHeld(Held::Neither);
-        report.played = m_exchange.Play(m_note);
-    }
+    report.sent = Preview(sound);
+    if (report.Ok()) report.played = m_exchange.Play(m_note);
     return report;
 }
 
 ExchangeResult SoundSession::Preview(const Sound& sound) {
-    const ExchangeResult sent = m_exchange.SendSound(
-        SoundToSend(sound, m_settings.KeepNamesOnSend() ? NameOnSend::Keep : NameOnSend::Rnd).ToMessage());
+    const ExchangeResult sent = m_exchange.SendSound(Outgoing(sound).ToMessage());
     if (sent.Ok()) SetHeld(Held::Neither);
     return sent;
 }
@@ -242,8 +241,7 @@ SoundSession::CompareResult SoundSession::ToggleCompare() {
     const bool toReference = m_held != Held::Reference;
     const Sound& which = toReference ? m_reference : m_shown;
     CompareResult result;
-    result.sent = m_exchange.SendSound(
-        SoundToSend(which, m_settings.KeepNamesOnSend() ? NameOnSend::Keep : NameOnSend::Rnd).ToMessage());
+    result.sent = m_exchange.SendSound(Outgoing(which).ToMessage());
     if (result.sent.Ok()) SetHeld(toReference ? Held::Reference : Held::Shown);
     result.held = m_held;
     return result;

@@ -194,6 +194,7 @@ private:
     void Draw(int percent, const MorphSwitches& morph);
     Origin RandomOrigin(const MorphSwitches& morph);
     SendReport SendOut(const Sound& out);
+    Sound Outgoing(const Sound& sound) const;
     SendReport DrawAndSend(int percent, const MorphSwitches& morph, const QString& text);
     void Remember();
     void Keep(const Sound& sound, const Origin& origin);
