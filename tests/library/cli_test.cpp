@@ -17,6 +17,7 @@
 #include "EvolveKeep.h"
 #include "EvolveRun.h"
 #include "Locks.h"
+#include "Morph.h"
 #include "SoundLibrary.h"
 #include "SysExText.h"
 
@@ -433,11 +434,30 @@ TEST_F(LibraryCli, RemakeMakesKeptSoundsAgainFromTheirFacts) {
     }
     refused({"6", "made sound 6 again from its facts (evolved: generation 2, parents "});
     refused({"6", "), but the bytes differ from the kept ones"});
-    refused({"7", "sound 7 was not drawn or bred by Pelorin, so there is nothing to make it from (received from the synth)"});
+    refused({"7", "sound 7 was not drawn, bred or morphed by Pelorin, so there is nothing to make it from (received from the synth)"});
     refused({"99", "there is no sound 99 in the library"});
     ASSERT_TRUE(std::move(*SoundLibrary::Open(m_library))->Remove({kept[2].first}));
     refused({std::to_string(kept.back().first),
              "its parent " + std::to_string(kept[2].first) + ": there is no sound " + std::to_string(kept[2].first)});
+}
+
+// A morph kept when the hand rested on it, named as it went to the synth:
+// remake makes it again from its two sounds and its position.
+TEST_F(LibraryCli, RemakeMakesAMorphAgain) {
+    const Sound a = *Sound::FromMessage(SoundNamed("Morph A", 3).data(), 261);
+    const Sound b = *Sound::FromMessage(SoundNamed("Morph B", 4).data(), 261);
+    const Bytes sent = MessageBytes(SoundToSend(*Morph(a, b, 42), NameOnSend::Rnd));
+    {
+        auto library = std::move(*SoundLibrary::Open(m_library));
+        const SoundId ida = library->Store(MessageBytes(a), Origin::Received()).value().id;
+        const SoundId idb = library->Store(MessageBytes(b), Origin::Received()).value().id;
+        ASSERT_EQ(library->Store(sent, Origin::Morphed(ida, idb, 42)).value().id, 3);
+    }
+    const Result remade = Lib({"remake", "3"});
+    EXPECT_EQ(remade.code, 0) << remade.err;
+    EXPECT_EQ(remade.out, HexLine(sent) + "\n");
+    const Result listed = Lib({"list", "--search", "morphed"});
+    EXPECT_NE(listed.out.find("morphed: 42 % of the way from sound 1 to sound 2"), std::string::npos) << listed.out;
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "CliArgs.h"
 #include "CliIo.h"
 #include "LibraryPath.h"
+#include "Morph.h"
 #include "NL3Patch.h"
 #include "Sound.h"
 #include "PictureCommands.h"
@@ -346,6 +347,31 @@ Remade RemakeEvolved(SoundLibrary& lib, const Origin& o) {
     return {Bytes(m.begin(), m.end()), ""};
 }
 
+Remade RemakeMorphed(SoundLibrary& lib, const Origin& o) {
+    if (o.parents.size() != 2 || !o.amount || *o.amount < 0 || *o.amount > 100)
+        return {std::nullopt, "its two sounds or its position are not known"};
+    std::vector<Sound> ends;
+    for (const std::int64_t id : o.parents) {
+        const LibraryResult<LibrarySound> end = lib.Get(id);
+        if (!end) return {std::nullopt, "its sound " + std::to_string(id) + ": " + end.error().message};
+        const std::optional<Sound> sound = Sound::FromMessage(end->message.data(), end->message.size());
+        if (!sound) return {std::nullopt, "its sound " + std::to_string(id) + " is damaged"};
+        ends.push_back(*sound);
+    }
+    const std::optional<Sound> morphed = Morph(ends[0], ends[1], static_cast<int>(*o.amount));
+    if (!morphed) return {std::nullopt, "its two sounds cannot be morphed"};
+    const Sound::Message m = morphed->ToMessage();
+    return {Bytes(m.begin(), m.end()), ""};
+}
+
+// Whether `made` is the kept sound: as it was made, or named as a send names
+// it (a sound kept when it went to the synth).
+bool SameAsKept(const Bytes& made, const Bytes& kept) {
+    if (made == kept) return true;
+    const std::optional<Sound> sound = Sound::FromMessage(made.data(), made.size());
+    return sound && MessageBytes(SoundToSend(*sound, NameOnSend::Rnd)) == kept;
+}
+
 // Makes the sound again from where it came from (the first sighting that
 // was drawn or bred) and checks that the bytes are the kept ones.
 int RunRemake(Args args) {
@@ -363,17 +389,19 @@ int RunRemake(Args args) {
     const std::string which = "sound " + std::to_string(id);
     for (const Sighting& sighting : *sightings) {
         const Origin& o = sighting.origin;
-        if (o.kind != OriginKind::Randomized && o.kind != OriginKind::Evolved) continue;
-        const Remade remade = o.kind == OriginKind::Evolved ? RemakeEvolved(*lib, o) : RemakeRandomized(o);
+        if (o.kind != OriginKind::Randomized && o.kind != OriginKind::Evolved && o.kind != OriginKind::Morphed) continue;
+        const Remade remade = o.kind == OriginKind::Evolved   ? RemakeEvolved(*lib, o)
+                              : o.kind == OriginKind::Morphed ? RemakeMorphed(*lib, o)
+                                                              : RemakeRandomized(o);
         if (!remade.message)
             return Complain("cannot make " + which + " again (" + DescribeOrigin(o) + "): " + remade.why);
-        if (*remade.message != sound->message)
+        if (!SameAsKept(*remade.message, sound->message))
             return Complain("made " + which + " again from its facts (" + DescribeOrigin(o) +
                             "), but the bytes differ from the kept ones");
         std::string error;
-        return WriteMessages({*remade.message}, out, error) ? 0 : Complain(error);
+        return WriteMessages({sound->message}, out, error) ? 0 : Complain(error);
     }
-    return Complain(which + " was not drawn or bred by Pelorin, so there is nothing to make it from (" +
+    return Complain(which + " was not drawn, bred or morphed by Pelorin, so there is nothing to make it from (" +
                     DescribeOrigin(sound->row.origin) + ")");
 }
 
