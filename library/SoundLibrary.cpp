@@ -1080,7 +1080,9 @@ LibraryResult<std::vector<RemovedSound>> SoundLibrary::Remove(const std::vector<
             sightings.Bind(1, id);
             while (sightings.Step())
                 r.sightings.push_back({sightings.Int(0), {FromMillis(sightings.Int(1)), ReadOrigin(sightings, 2)}});
-            for (const char* sql : {"DELETE FROM sighting WHERE sound_id = ?1",
+            // A sound the window showed is in its history too: that goes with it.
+            for (const char* sql : {"DELETE FROM shown WHERE sighting_id IN (SELECT id FROM sighting WHERE sound_id = ?1)",
+                                    "DELETE FROM sighting WHERE sound_id = ?1",
                                     "DELETE FROM message WHERE sound_id = ?1", "DELETE FROM sound WHERE id = ?1"}) {
                 Statement s(m_db.get(), sql);
                 s.Bind(1, id).Run();

@@ -375,7 +375,9 @@ TEST_F(Library, RemovedSoundsComeBackWhole) {
     auto library = OpenOrDie(m_path);
     const Bytes pad = SoundNamed("Pad", 0), bass = SoundNamed("Bass", 1);
     const SoundId padId = StoreOrDie(*library, pad, Origin::Randomized(7, 2, MorphSwitches{}, "24/05/17"), At(10));
-    StoreOrDie(*library, pad, Origin::Received(), At(20));
+    // Seen again as the window showed it: its place in the window's history
+    // goes with it, and never blocks the removal.
+    ASSERT_TRUE(library->StoreShown(pad, Origin::Received(), At(20)));
     const SoundId bassId = StoreOrDie(*library, bass, Origin::OpenedFrom("/x/bass.syx"), At(30));
     ASSERT_TRUE(library->SetStarred(padId, true));
     ASSERT_TRUE(library->SetNote(padId, "keep"));
