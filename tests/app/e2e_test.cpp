@@ -27,6 +27,11 @@
 #include "MidiTools.h"
 #include "Morph.h"
 #include "MorphWindow.h"
+#include "EvolveSession.h"
+#include "EvolveWindow.h"
+#include "LibraryService.h"
+#include "LibrarySounds.h"
+#include "MapWindow.h"
 #include "ModalDriver.h"
 #include "PanicSequence.h"
 #include "NL3Patch.h"
@@ -124,7 +129,8 @@ private:
 
 class EndToEnd : public ::testing::Test {
 protected:
-    void Start(const QStringList& faults = {}) {
+    // `library`: the library file to keep sounds in; none without.
+    void Start(const QStringList& faults = {}, const std::string& library = {}) {
         static int count = 0;
         const QString name = QStringLiteral("Pelorin Test %1-%2").arg(QCoreApplication::applicationPid()).arg(++count);
         synth = std::make_unique<VirtualSynth>(name, faults);
@@ -154,6 +160,7 @@ protected:
         patch = std::make_unique<NL3Patch>();
         core = std::make_unique<PelorinCore>(*patch, *midi, settings, 1700000000u);
         session = &core->Session();
+        if (!library.empty()) core->OpenLibrary(library);
         window = std::make_unique<PelorinDlg>(*core);
         window->show();
         window->activateWindow();
@@ -337,6 +344,89 @@ TEST_F(EndToEnd, MorphDragEndsWithTheFinalPositionOnTheSynth) {
         EXPECT_GT(t, last) << "a position went out of order, or twice";
         last = t;
     }
+}
+
+// Whatever put it there, the sound the synth holds is in the library byte
+// for byte, and once: the window's sends, Compare, Evolve's auditions, a
+// morph dragged and one walked by keys, the map's double click, a Receive.
+TEST_F(EndToEnd, WhatTheSynthHoldsIsKeptAsItWentAndOnce) {
+    QTemporaryDir folder;
+    ASSERT_NO_FATAL_FAILURE(Start({}, folder.filePath("library.sqlite").toStdString()));
+    LibraryService& library = core->Library();
+    ASSERT_TRUE(library.IsWritable()) << library.Problem();
+
+    // The last sound the synth got, once nothing more is on the way.
+    const auto held = [&] {
+        std::vector<Bytes> got = synth->Received();
+        for (int waited = 0; waited < 2000; waited += 50) {
+            QTest::qWait(50);
+            const std::vector<Bytes> now = synth->Received();
+            if (now.size() == got.size()) break;
+            got = now;
+        }
+        for (auto it = got.rbegin(); it != got.rend(); ++it)
+            if (it->size() == NL3Patch::kMessageLength) return *it;
+        return Bytes{};
+    };
+    const auto timesKept = [&](const Bytes& message) {
+        int n = 0;
+        const std::vector<SoundRow> rows = library.List({}, nullptr, 100000).value();
+        for (const SoundRow& row : rows)
+            if (library.Get(row.id)->message == message) ++n;
+        return n;
+    };
+    const auto expectKeptOnce = [&](const char* after) {
+        const Bytes sound = held();
+        ASSERT_FALSE(sound.empty()) << after << ": the synth holds no sound";
+        // A morph is kept once the hand rests: a second after the last key.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return timesKept(sound) == 1; }, 5000))
+            << after << ": kept " << timesKept(sound) << " times";
+    };
+
+    Click(PelorinDlg::IDC_RANDOMIZE_SEND);
+    expectKeptOnce("Randomize & Send");
+    window->OnVarySend();
+    expectKeptOnce("Vary & Send");
+    window->OnCompare();
+    expectKeptOnce("Compare");
+    window->OnCompare();
+    expectKeptOnce("Compare again");
+
+    window->ShowEvolve();
+    EvolveWindow* evolve = window->EvolveWin();
+    ASSERT_NE(evolve, nullptr);
+    evolve->StartRandom();
+    for (const std::size_t tile : {0u, 4u, 7u}) {
+        evolve->Audition(tile);
+        expectKeptOnce("an Evolve audition");
+    }
+
+    window->ShowMorph();
+    QSlider* slider = window->MorphWin()->Slider();
+    QTest::mousePress(slider, Qt::LeftButton, {}, QPoint(2, slider->height() / 2));
+    for (int t = 1; t <= 40; ++t) {
+        slider->setValue(t);
+        QTest::qWait(4);
+    }
+    QTest::mouseRelease(slider, Qt::LeftButton, {}, QPoint(2, slider->height() / 2));
+    expectKeptOnce("a Morph drag");
+    slider->setFocus();
+    for (int i = 0; i < 6; ++i) QTest::keyClick(slider, Qt::Key_Right);
+    expectKeptOnce("a Morph key run");
+
+    window->ShowMap();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->Sounds().IsReady(); }, 10000));
+    MapCanvas& canvas = *window->MapWin()->Canvas();
+    const std::vector<SoundRow> rows = library.List({}, nullptr, 100000).value();
+    const SoundId first = rows.back().id;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return canvas.PixelOf(first).has_value(); }, 5000));
+    QTest::mouseDClick(&canvas, Qt::LeftButton, {}, *canvas.PixelOf(first));
+    expectKeptOnce("the map's double click");
+
+    const int before = static_cast<int>(library.Count({}).value());
+    Click(PelorinDlg::IDC_RECEIVE);
+    expectKeptOnce("Receive");
+    EXPECT_EQ(library.Count({}).value(), before) << "the sound received was kept already";
 }
 
 TEST_F(EndToEnd, PanicLeavesTheSynthWithItsOwnSound) {
