@@ -31,6 +31,8 @@ QString OriginText(const Origin& origin) {
             return file.isEmpty() ? QStringLiteral("Imported") : QStringLiteral("Imported: ") + file;
         case OriginKind::Evolved:
             return QStringLiteral("Evolved");
+        case OriginKind::Learned:
+            return QStringLiteral("Learned");
         case OriginKind::Other:
             break;
     }

@@ -122,3 +122,13 @@ Sound DrawLike(const LikeModel& model, const Sound& shown, const LikeSettings& s
 constexpr bool IsLikeRow(int row) {
     return row >= 0 && row < nl3::kParamCount && nl3::kRows[static_cast<std::size_t>(row)].section != nl3::Section::None;
 }
+
+// What makes a kept sound again, with its set as the library keeps it:
+// DrawLike(LearnLike(the sounds of setIds), the kept sound, settings, seed,
+// draw) gives it back.
+struct LearnedFacts {
+    std::vector<std::int64_t> setIds;  // library ids, in the set's order
+    std::uint64_t seed = 0;
+    std::int64_t draw = 0;             // the index, 1 for the first
+    LikeSettings settings;             // closeness, locks, morph switches, date
+};
