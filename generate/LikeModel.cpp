@@ -176,8 +176,11 @@ LikeRowLaw AmountLaw(const RowValues& r) {
     for (const int v : r.values) var += (v - mean) * (v - mean);
     const double sd = std::sqrt(var / (n - 1));
     std::vector<int> sorted = r.values;
-    std::sort(sorted.begin(), sorted.end());
-    const auto at = [&](double q) { return sorted[static_cast<std::size_t>(q * (n - 1))]; };
+    const auto at = [&](double q) {
+        const auto k = sorted.begin() + static_cast<std::ptrdiff_t>(q * (n - 1));
+        std::nth_element(sorted.begin(), k, sorted.end());
+        return *k;
+    };
     const double iqr = (at(0.75) - at(0.25)) / 1.34;
     const double spread = iqr > 0 ? std::min(sd, iqr) : sd;
     const double h = std::max(0.9 * spread * std::pow(n, -0.2), 0.25);
@@ -278,51 +281,64 @@ std::optional<std::pair<std::vector<std::size_t>, std::vector<std::size_t>>> Spl
     if (members.size() < 2 * kMinGroup) return std::nullopt;
     const Eigen::MatrixXd x = Points(set, members);
     if (x.cols() == 0) return std::nullopt;
-    const Eigen::MatrixXd centred = x.rowwise() - x.colwise().mean();
-    const double total = centred.squaredNorm();
-    if (total <= 0) return std::nullopt;
+    // Distances through norms and dot products: a list row with many
+    // choices makes x wide, and copies of it cost more than the products.
+    const Eigen::Index n = x.rows();
+    const Eigen::VectorXd norms = x.rowwise().squaredNorm();
+    const Eigen::RowVectorXd mean = x.colwise().mean();
+    const double total = norms.sum() - static_cast<double>(n) * mean.squaredNorm();
+    if (total <= 1e-12) return std::nullopt;
 
     Eigen::Index a = 0;
-    centred.rowwise().squaredNorm().maxCoeff(&a);
+    (norms - 2 * x * mean.transpose()).maxCoeff(&a);
     Eigen::Index b = 0;
-    (x.rowwise() - x.row(a)).rowwise().squaredNorm().maxCoeff(&b);
+    (norms - 2 * x * x.row(a).transpose()).maxCoeff(&b);
     Eigen::MatrixXd centres(2, x.cols());
     centres.row(0) = x.row(a);
     centres.row(1) = x.row(b);
 
-    const Eigen::Index n = x.rows();
     std::vector<int> side(static_cast<std::size_t>(n), -1);
-    const Eigen::VectorXd norms = x.rowwise().squaredNorm();
-    for (int iteration = 0; iteration < 30; ++iteration) {
+    for (int iteration = 0; iteration < 15; ++iteration) {
         const Eigen::MatrixXd cross = x * centres.transpose();
+        const double c0 = centres.row(0).squaredNorm();
+        const double c1 = centres.row(1).squaredNorm();
         bool moved = false;
         for (Eigen::Index i = 0; i < n; ++i) {
-            const double d0 = norms[i] - 2 * cross(i, 0) + centres.row(0).squaredNorm();
-            const double d1 = norms[i] - 2 * cross(i, 1) + centres.row(1).squaredNorm();
+            const double d0 = norms[i] - 2 * cross(i, 0) + c0;
+            const double d1 = norms[i] - 2 * cross(i, 1) + c1;
             const int s = d1 < d0 ? 1 : 0;
             moved = moved || side[static_cast<std::size_t>(i)] != s;
             side[static_cast<std::size_t>(i)] = s;
         }
         if (!moved) break;
-        for (int s = 0; s < 2; ++s) {
-            Eigen::RowVectorXd sum = Eigen::RowVectorXd::Zero(x.cols());
-            double count = 0;
-            for (Eigen::Index i = 0; i < n; ++i)
-                if (side[static_cast<std::size_t>(i)] == s) {
-                    sum += x.row(i);
-                    count += 1;
-                }
-            if (count > 0) centres.row(s) = sum / count;
-        }
+        // Each centre the mean of its side, as one product.
+        Eigen::MatrixXd which = Eigen::MatrixXd::Zero(n, 2);
+        for (Eigen::Index i = 0; i < n; ++i) which(i, side[static_cast<std::size_t>(i)]) = 1;
+        const Eigen::RowVector2d counts = which.colwise().sum();
+        const Eigen::MatrixXd sums = which.transpose() * x;
+        for (int s = 0; s < 2; ++s)
+            if (counts[s] > 0) centres.row(s) = sums.row(s) / counts[s];
     }
 
     std::pair<std::vector<std::size_t>, std::vector<std::size_t>> halves;
-    double within = 0;
-    for (Eigen::Index i = 0; i < n; ++i) {
-        const int s = side[static_cast<std::size_t>(i)];
-        within += (x.row(i) - centres.row(s)).squaredNorm();
-        (s == 0 ? halves.first : halves.second).push_back(members[static_cast<std::size_t>(i)]);
+    // What is left within the halves: each point's squared norm less its
+    // half's size times its centre's (the centres are the halves' means).
+    double within = norms.sum();
+    for (int s = 0; s < 2; ++s) {
+        Eigen::RowVectorXd sum = Eigen::RowVectorXd::Zero(x.cols());
+        double count = 0;
+        for (Eigen::Index i = 0; i < n; ++i)
+            if (side[static_cast<std::size_t>(i)] == s) count += 1;
+        if (count > 0) {
+            Eigen::VectorXd pick = Eigen::VectorXd::Zero(n);
+            for (Eigen::Index i = 0; i < n; ++i) pick[i] = side[static_cast<std::size_t>(i)] == s ? 1.0 : 0.0;
+            sum = pick.transpose() * x;
+            within -= sum.squaredNorm() / count;
+        }
     }
+    for (Eigen::Index i = 0; i < n; ++i)
+        (side[static_cast<std::size_t>(i)] == 0 ? halves.first : halves.second)
+            .push_back(members[static_cast<std::size_t>(i)]);
     if (halves.first.size() < kMinGroup || halves.second.size() < kMinGroup) return std::nullopt;
     if (within > (1 - kSplitGain) * total) return std::nullopt;
     return halves;
@@ -364,8 +380,12 @@ LikeGroup LearnGroup(const std::vector<Sound>& set, std::vector<std::size_t> mem
         Eigen::MatrixXd z(m, d);
         for (Eigen::Index j = 0; j < d; ++j) {
             const int row = g.varying[static_cast<std::size_t>(j)];
+            const LikeRowLaw& law = g.laws[static_cast<std::size_t>(row)];
+            // One score per value of the law, looked up for each sound.
+            std::vector<double> scores(law.cdf.size());
+            for (std::size_t k = 0; k < scores.size(); ++k) scores[k] = Score(law, law.first + static_cast<int>(k));
             for (Eigen::Index i = 0; i < m; ++i)
-                z(i, j) = Score(g.laws[static_cast<std::size_t>(row)], set[members[static_cast<std::size_t>(i)]].Value(row));
+                z(i, j) = scores[static_cast<std::size_t>(set[members[static_cast<std::size_t>(i)]].Value(row) - law.first)];
         }
         z.rowwise() -= z.colwise().mean();
         const Eigen::VectorXd sd = (z.colwise().squaredNorm() / static_cast<double>(m)).cwiseSqrt().transpose();
@@ -389,16 +409,30 @@ LikeGroup LearnGroup(const std::vector<Sound>& set, std::vector<std::size_t> mem
 
 // The distance a member of the set lies from a draw, over the rows the
 // model draws: amounts as parts of their range, a differing choice as 1.
-double Distance(const std::array<int, kParamCount>& a, const Sound& b) {
+// Per row: 1 / span for an amount, 0 for a list, -1 for a row without sound.
+struct RowScale {
+    std::array<double, kParamCount> scale{};
+    RowScale() {
+        for (int row = 0; row < kParamCount; ++row)
+            scale[static_cast<std::size_t>(row)] =
+                !IsLikeRow(row) ? -1.0
+                : Def(row).kind == Kind::Amount ? 1.0 / std::max(1, Def(row).maxValue - Def(row).minValue)
+                                                : 0.0;
+    }
+};
+
+// Stops early once past `bound`, the nearest distance so far: most members
+// are ruled out after a few dozen rows.
+double Distance(const std::array<int, kParamCount>& a, const nl3::Values& b, double bound) {
+    static const RowScale rows;
     double sum = 0;
-    for (int row = 0; row < kParamCount; ++row) {
-        if (!IsLikeRow(row)) continue;
-        const int bv = b.Value(row);
-        const int av = a[static_cast<std::size_t>(row)];
-        if (Def(row).kind == Kind::Amount) {
-            const double t = static_cast<double>(av - bv) / std::max(1, Def(row).maxValue - Def(row).minValue);
+    for (std::size_t row = 0; row < a.size() && sum < bound; ++row) {
+        const double scale = rows.scale[row];
+        if (scale < 0) continue;
+        if (scale > 0) {
+            const double t = (a[row] - b[row]) * scale;
             sum += t * t;
-        } else if (av != bv) {
+        } else if (a[row] != b[row]) {
             sum += 1;
         }
     }
@@ -501,7 +535,7 @@ Sound DrawLike(const LikeModel& model, const Sound& shown, const LikeSettings& s
         const Sound* nearest = &model.set.front();
         double best = std::numeric_limits<double>::infinity();
         for (const Sound& s : model.set) {
-            const double dist = Distance(drawn, s);
+            const double dist = Distance(drawn, s.Values(), best);
             if (dist < best) {
                 best = dist;
                 nearest = &s;
