@@ -18,7 +18,7 @@ const nl3::RowDef& Def(int row) { return kRows[static_cast<std::size_t>(row)]; }
 
 // A group is split only while both halves keep this many sounds: fewer
 // cannot show how their rows vary together.
-constexpr std::size_t kMinGroup = 8;
+constexpr std::size_t kMinGroup = 4;
 constexpr std::size_t kMaxGroups = 8;
 // A split must take at least this part of a group's spread away: two real
 // kinds of sound leave far less within the halves, while cutting a single
@@ -393,6 +393,11 @@ LikeGroup LearnGroup(const std::vector<Sound>& set, std::vector<std::size_t> mem
         Eigen::MatrixXd r = Eigen::MatrixXd::Zero(d, d);
         r.selfadjointView<Eigen::Lower>().rankUpdate(z.transpose(), 1.0 / static_cast<double>(m));
         r = r.selfadjointView<Eigen::Lower>();
+        // A correlation no larger than sampling noise (three standard errors
+        // of a true zero) is taken as none: a family whose rows are free
+        // should not be drawn with a pattern its few sounds showed by chance.
+        const double noise = 3.0 / std::sqrt(static_cast<double>(m));
+        r = r.unaryExpr([noise](double v) { return std::abs(v) < noise ? 0.0 : v; });
         const double keep = static_cast<double>(m) / (static_cast<double>(m) + how.shrinkage);
         r *= keep;
         r.diagonal().setOnes();

@@ -39,7 +39,9 @@ struct LikeLearning {
     bool groups = true;      // false: one copula for the whole set, however unlike its sounds
     // n0 of the shrinkage: a group of n sounds keeps n / (n + n0) of its own
     // correlations and takes the rest from the identity, so three sounds give
-    // nearly independent rows and a thousand their own structure.
+    // nearly independent rows and a thousand their own structure. Before
+    // that, a correlation within sampling noise (below 3 / sqrt(n)) counts
+    // as none.
     double shrinkage = 10.0;
 };
 
