@@ -191,6 +191,9 @@ LikeRowLaw AmountLaw(const RowValues& r) {
     const int reach = std::min(width - 1, static_cast<int>(std::ceil(4 * h)));
     std::vector<double> kernel(static_cast<std::size_t>(reach) + 1);
     for (int d = 0; d <= reach; ++d) kernel[static_cast<std::size_t>(d)] = std::exp(-0.5 * (d / h) * (d / h));
+    // reachSum[k]: the kernel's weight from 0 out to k steps on one side.
+    std::vector<double> reachSum(kernel.size());
+    std::partial_sum(kernel.begin(), kernel.end(), reachSum.begin());
     std::vector<double> weights(static_cast<std::size_t>(width), 0.0);
     for (int v = 0; v < width; ++v) {
         const double c = counts[static_cast<std::size_t>(v)];
@@ -199,8 +202,7 @@ LikeRowLaw AmountLaw(const RowValues& r) {
         const int to = std::min(width - 1, v + reach);
         // Each value's kernel is cut at the range's ends and scaled back to
         // a whole sound, so values near an end keep their full weight.
-        double mass = 0;
-        for (int g = from; g <= to; ++g) mass += kernel[static_cast<std::size_t>(std::abs(g - v))];
+        const double mass = reachSum[static_cast<std::size_t>(v - from)] + reachSum[static_cast<std::size_t>(to - v)] - kernel[0];
         for (int g = from; g <= to; ++g) weights[static_cast<std::size_t>(g)] += c * kernel[static_cast<std::size_t>(std::abs(g - v))] / mass;
     }
     return FromWeights(r.lo, weights);
@@ -244,32 +246,39 @@ double Score(const LikeRowLaw& law, int value) {
 // row as one coordinate per choice the members take (1/√2 for its choice),
 // so two different choices lie 1 apart, as a full swing of an amount does.
 Eigen::MatrixXd Points(const std::vector<Sound>& set, const std::vector<std::size_t>& members) {
-    std::vector<Eigen::VectorXd> columns;
-    const auto n = static_cast<Eigen::Index>(members.size());
+    // First the columns (a row's, or one per choice), then one matrix filled in.
+    struct Block {
+        int row;
+        std::vector<int> choices;  // empty for an amount
+        Eigen::Index column;
+    };
+    std::vector<Block> blocks;
+    Eigen::Index width = 0;
     for (int row = 0; row < kParamCount; ++row) {
         if (!IsLikeRow(row)) continue;
-        const RowValues r = Gather(set, members, row);
-        const auto [minIt, maxIt] = std::minmax_element(r.values.begin(), r.values.end());
-        if (*minIt == *maxIt) continue;
-        if (Def(row).kind == Kind::Amount) {
-            const double span = std::max(1, Def(row).maxValue - Def(row).minValue);
-            Eigen::VectorXd c(n);
-            for (Eigen::Index i = 0; i < n; ++i) c[i] = r.values[static_cast<std::size_t>(i)] / span;
-            columns.push_back(std::move(c));
-        } else {
-            std::vector<int> choices = r.values;
-            std::sort(choices.begin(), choices.end());
-            choices.erase(std::unique(choices.begin(), choices.end()), choices.end());
-            for (const int choice : choices) {
-                Eigen::VectorXd c(n);
-                for (Eigen::Index i = 0; i < n; ++i)
-                    c[i] = r.values[static_cast<std::size_t>(i)] == choice ? std::sqrt(0.5) : 0.0;
-                columns.push_back(std::move(c));
+        std::vector<int> values;
+        for (const std::size_t m : members) values.push_back(set[m].Value(row));
+        std::sort(values.begin(), values.end());
+        values.erase(std::unique(values.begin(), values.end()), values.end());
+        if (values.size() < 2) continue;
+        const bool amount = Def(row).kind == Kind::Amount;
+        blocks.push_back({row, amount ? std::vector<int>() : values, width});
+        width += amount ? 1 : static_cast<Eigen::Index>(values.size());
+    }
+    const auto n = static_cast<Eigen::Index>(members.size());
+    Eigen::MatrixXd x = Eigen::MatrixXd::Zero(n, width);
+    for (const Block& b : blocks) {
+        const double span = std::max(1, Def(b.row).maxValue - Def(b.row).minValue);
+        for (Eigen::Index i = 0; i < n; ++i) {
+            const int v = set[members[static_cast<std::size_t>(i)]].Value(b.row);
+            if (b.choices.empty()) {
+                x(i, b.column) = v / span;
+            } else {
+                const auto at = std::lower_bound(b.choices.begin(), b.choices.end(), v) - b.choices.begin();
+                x(i, b.column + at) = std::sqrt(0.5);
             }
         }
     }
-    Eigen::MatrixXd x(n, static_cast<Eigen::Index>(columns.size()));
-    for (std::size_t j = 0; j < columns.size(); ++j) x.col(static_cast<Eigen::Index>(j)) = columns[j];
     return x;
 }
 
