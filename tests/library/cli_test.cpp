@@ -491,6 +491,7 @@ TEST_F(LibraryCli, RandomizeLikeASetKeepsSoundsThatRemakeMakesAgain) {
         {{"--like-list", "live"}, "--like-list: this library has no lists yet"},
         {{"--like", "1", "2", "3", "--lock", "osc"}, "--lock needs --from FILE"},
         {{"--like", "1", "2", "3", "--amount", "101"}, "--amount takes a whole number from 0 to 100"},
+        {{"--like", "1", "2", "3", "-o", m_library, "--force"}, "sound library"},
     };
     for (const Case& c : refused) {
         std::vector<std::string> args = {"randomize", "--library", m_library};

@@ -401,8 +401,9 @@ int RunRandomize(Args args) {
     const bool like = likeChoice.ids || likeChoice.starred;
     const std::vector<std::string> operands = like ? args.Rest() : args.Operands(0);
     if (library && !keep && !like) Fail("--library goes with --keep or --like");
-    // The library the sounds are kept in is never what -o writes over.
-    if (keep) out.library = library.value_or(DefaultLibraryPath());
+    // The library the sounds are kept in or learned from is never what -o
+    // writes over.
+    if (keep || like) out.library = library.value_or(DefaultLibraryPath());
     // A refused output is known before anything is drawn or kept.
     if (out.path) {
         const WriteResult target = CheckWriteTarget(*out.path, out.Options());
