@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QString>
 
+#include <ctime>
 #include <string>
 #include <utility>
 
@@ -14,8 +15,7 @@
 #include "NL3Patch.h"
 #include "PelorinDlg.h"
 #include "SessionSettings.h"
-#include "SoundLibrary.h"
-#include "SoundSession.h"
+#include "PelorinCore.h"
 
 namespace {
 
@@ -59,13 +59,10 @@ bool CPelorinApp::InitInstance() {
     // Seeds the generator, so only once the devices are chosen.
     m_pPatch = std::make_unique<NL3Patch>();
     SessionSettings settings;
-    SoundSession session(*m_pPatch, *m_pMidiTools, settings);
-    LibraryResult<std::unique_ptr<SoundLibrary>> library = SoundLibrary::Open(DefaultLibraryPath());
-    if (library)
-        session.SetLibrary(std::move(*library));
-    else
-        session.SetLibrary(nullptr, library.error().message);
-    PelorinDlg window(&session, nullptr);
+    // The sessions and the library, which the windows are views of.
+    PelorinCore core(*m_pPatch, *m_pMidiTools, settings, static_cast<std::uint32_t>(std::time(nullptr)));
+    core.OpenLibrary(DefaultLibraryPath());
+    PelorinDlg window(core, nullptr);
     window.SetDevices(&m_ports, chosen);
     m_window = &window;
     window.exec();

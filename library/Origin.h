@@ -18,6 +18,7 @@ enum class OriginKind {
     Edited,      // changed by hand in the window
     Imported,    // imported into the library from a .syx file
     Evolved,     // bred in an Evolve run from parents in the library
+    Morphed,     // a position between two sounds of the library
     Learned,     // drawn like a set of sounds in the library (Randomize Like)
     Other,       // a kind a newer Pelorin wrote into its library
 };
@@ -43,6 +44,7 @@ struct Origin {
     std::vector<std::int64_t> parents;
     std::optional<std::int64_t> amount;
     std::string locks;
+    // Morphed: `parents` are A and B, `amount` the position (0..100 %).
     // Learned: the set's library ids in `parents` (in the set's order), the
     // closeness in `amount`, with the seed, the draw, the locks, the morph
     // switches and the date text above (LearnedFactsOf).
@@ -53,13 +55,14 @@ struct Origin {
     static Origin Edited();
     static Origin ImportedFrom(std::string path);
     static Origin Evolved(const EvolvedFacts& facts);
+    static Origin Morphed(std::int64_t a, std::int64_t b, int position);
     static Origin Learned(const LearnedFacts& facts);
 
     bool operator==(const Origin&) const = default;
 };
 
 // The word stored in the library and printed by the command-line tool:
-// randomized, received, file, edited, imported, evolved, learned (and
+// randomized, received, file, edited, imported, evolved, morphed, learned (and
 // "other").
 const char* OriginKindName(OriginKind kind);
 std::optional<OriginKind> OriginKindFromName(std::string_view name);

@@ -58,6 +58,8 @@
 #include "Morph.h"
 #include "MorphWindow.h"
 #include "NL3Patch.h"
+#include "LibraryService.h"
+#include "PelorinCore.h"
 #include "PelorinDlg.h"
 #include "SessionSettings.h"
 #include "SoundSession.h"
@@ -219,8 +221,9 @@ int SynthFigures(const QString& vsynth, int runs) {
     }
     NL3Patch patch;
     SessionSettings settings;
-    SoundSession session(patch, *midi, settings);
-    PelorinDlg dlg(&session);
+    PelorinCore core(patch, *midi, settings, 1700000000u);
+    SoundSession& session = core.Session();
+    PelorinDlg dlg(core);
     dlg.show();
     QApplication::processEvents();
     auto* randomizeSend = qobject_cast<QPushButton*>(dlg.GetDlgItem(PelorinDlg::IDC_RANDOMIZE_SEND));
@@ -298,14 +301,14 @@ StartFigures StartWith(const std::string& libraryPath) {
     auto patch = std::make_unique<NL3Patch>();
     const auto start = Clock::now();
     SessionSettings settings;
-    SoundSession session(*patch, midi, settings);
-    PelorinDlg dlg(&session);
+    PelorinCore core(*patch, midi, settings, 1700000000u);
+    PelorinDlg dlg(core);
     LibraryResult<std::unique_ptr<SoundLibrary>> library = SoundLibrary::Open(libraryPath);
     if (!library) {
         std::fprintf(stderr, "pelorin-figures: %s\n", library.error().message.c_str());
         std::exit(1);
     }
-    session.SetLibrary(std::move(*library));
+    core.Library().Use(std::move(*library));
     PaintWatch watch;
     dlg.GetDlgItem(PelorinDlg::IDC_PANE)->installEventFilter(&watch);
     dlg.show();
@@ -349,14 +352,14 @@ int MapFigures(std::string path) {
     MidiTools midi;
     auto patch = std::make_unique<NL3Patch>();
     SessionSettings settings;
-    SoundSession session(*patch, midi, settings);
-    PelorinDlg dlg(&session);
+    PelorinCore core(*patch, midi, settings, 1700000000u);
+    PelorinDlg dlg(core);
     LibraryResult<std::unique_ptr<SoundLibrary>> library = SoundLibrary::Open(path);
     if (!library) {
         std::fprintf(stderr, "pelorin-figures: %s\n", library.error().message.c_str());
         return 1;
     }
-    session.SetLibrary(std::move(*library));
+    core.Library().Use(std::move(*library));
     dlg.show();
     QApplication::processEvents();
 
@@ -447,8 +450,8 @@ int main(int argc, char** argv) {
     MidiTools midi;
     auto patch = std::make_unique<NL3Patch>();
     SessionSettings settings;
-    SoundSession session(*patch, midi, settings);
-    PelorinDlg dlg(&session);
+    PelorinCore core(*patch, midi, settings, 1700000000u);
+    PelorinDlg dlg(core);
     PaintWatch watch;
     dlg.GetDlgItem(PelorinDlg::IDC_PANE)->installEventFilter(&watch);
     dlg.show();

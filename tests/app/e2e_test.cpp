@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "PelorinCore.h"
 #include "MidiDeviceDlg.h"
 #include "MidiTools.h"
 #include "Morph.h"
@@ -151,8 +152,9 @@ protected:
         synth->Forget();
 
         patch = std::make_unique<NL3Patch>();
-        session = std::make_unique<SoundSession>(*patch, *midi, settings);
-        window = std::make_unique<PelorinDlg>(session.get());
+        core = std::make_unique<PelorinCore>(*patch, *midi, settings, 1700000000u);
+        session = &core->Session();
+        window = std::make_unique<PelorinDlg>(*core);
         window->show();
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
@@ -160,7 +162,8 @@ protected:
 
     void TearDown() override {
         window.reset();
-        session.reset();
+        session = nullptr;
+        core.reset();
         patch.reset();
         midi.reset();
         synth.reset();
@@ -192,7 +195,8 @@ protected:
     std::unique_ptr<MidiTools> midi;
     std::unique_ptr<NL3Patch> patch;
     SessionSettings settings;
-    std::unique_ptr<SoundSession> session;
+    std::unique_ptr<PelorinCore> core;
+    SoundSession* session = nullptr;
     std::unique_ptr<PelorinDlg> window;
     std::vector<std::string> warnings;
 };

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "PelorinCore.h"
 #include "DeviceChoice.h"
 #include "JackServers.h"
 #include "MidiDeviceDlg.h"
@@ -106,8 +107,9 @@ TEST(JackRestart, TheWindowSaysTheServerIsGoneAndReconnects) {
         });
     NL3Patch patch;
     SessionSettings settings;
-    SoundSession session(patch, midi, settings);
-    PelorinDlg window(&session);
+    PelorinCore core(patch, midi, settings, 1700000000u);
+    SoundSession& session = core.Session();
+    PelorinDlg window(core);
     window.SetWarner([&](const QString& text) { boxes.push_back(text.toStdString()); });
     window.SetDevices(&ports, chosen);
     shown = &window;

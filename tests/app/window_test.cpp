@@ -22,6 +22,7 @@
 #include <memory>
 #include <string>
 
+#include "WindowRig.h"
 #include "EnvelopePanel.h"
 #include "FakeSynth.h"
 #include "MidiMonitorWindow.h"
@@ -92,16 +93,9 @@ void Type(QWidget* target, const QString& text) {
     }
 }
 
-class WindowTest : public ::testing::Test {
+class WindowTest : public WindowFixture {
 protected:
-    void SetUp() override {
-        midi = synth.MakeTools();
-        session = std::make_unique<SoundSession>(patch, *midi, settings);
-        dlg = std::make_unique<PelorinDlg>(session.get());
-        dlg->show();
-        dlg->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.get()));
-    }
+    void SetUp() override { Start(std::nullopt); }
 
     template <class T>
     T* Item(int id) {
@@ -121,12 +115,6 @@ protected:
         return decoded;
     }
 
-    FakeSynth synth;
-    std::unique_ptr<MidiTools> midi;
-    NL3Patch patch{kSomeTime};
-    SessionSettings settings;
-    std::unique_ptr<SoundSession> session;
-    std::unique_ptr<PelorinDlg> dlg;
 };
 
 TEST_F(WindowTest, StartsReadyForUse) {
@@ -915,7 +903,7 @@ TEST_F(WindowTest, EnvelopePanelWidensTheWindowMovesNoControlAndIsRemembered) {
 
     {
         // The next window starts with the panel as this one left it.
-        PelorinDlg next(session.get());
+        PelorinDlg next(*core);
         EXPECT_TRUE(next.EnvelopePanelAction()->isChecked());
         EXPECT_FALSE(next.EnvelopePanelWidget()->isHidden());
     }

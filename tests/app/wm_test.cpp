@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 
+#include "PelorinCore.h"
 #include "FakeSynth.h"
 #include "MidiDeviceDlg.h"
 #include "NL3Patch.h"
@@ -117,8 +118,8 @@ TEST(UnderAWindowManager, MainWindowOuterSizeMinimumAndCentre) {
     std::unique_ptr<MidiTools> midi = synth.MakeTools();
     NL3Patch patch(kSomeTime);
     SessionSettings settings;
-    SoundSession session(patch, *midi, settings);
-    PelorinDlg dlg(&session);
+    PelorinCore core(patch, *midi, settings, 1700000000u);
+    PelorinDlg dlg(core);
     dlg.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
     const int menu = dlg.MenuBar()->height();
