@@ -34,6 +34,8 @@ QString OriginText(const Origin& origin) {
             return QStringLiteral("Evolved");
         case OriginKind::Morphed:
             return QStringLiteral("Morphed");
+        case OriginKind::Learned:
+            return QStringLiteral("Learned");
         case OriginKind::Other:
             break;
     }

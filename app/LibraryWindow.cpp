@@ -69,7 +69,7 @@ LibraryWindow::LibraryWindow(LibraryService& library, QUndoStack& steps, QWidget
          {std::pair{OriginKind::Randomized, "Randomized"}, std::pair{OriginKind::Received, "Received"},
           std::pair{OriginKind::File, "Opened from a file"}, std::pair{OriginKind::Edited, "Edited"},
           std::pair{OriginKind::Imported, "Imported"}, std::pair{OriginKind::Evolved, "Evolved"},
-          std::pair{OriginKind::Morphed, "Morphed"}})
+          std::pair{OriginKind::Morphed, "Morphed"}, std::pair{OriginKind::Learned, "Learned"}})
         m_origin->addItem(QLatin1String(label), static_cast<int>(kind));
 
     // Hidden until someone gives it its lists (SetRelatedSource).

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr std::array<std::pair<OriginKind, const char*>, 8> kKindNames{{
+constexpr std::array<std::pair<OriginKind, const char*>, 9> kKindNames{{
     {OriginKind::Randomized, "randomized"},
     {OriginKind::Received, "received"},
     {OriginKind::File, "file"},
@@ -17,6 +17,7 @@ constexpr std::array<std::pair<OriginKind, const char*>, 8> kKindNames{{
     {OriginKind::Imported, "imported"},
     {OriginKind::Evolved, "evolved"},
     {OriginKind::Morphed, "morphed"},
+    {OriginKind::Learned, "learned"},
     {OriginKind::Other, "other"},
 }};
 
@@ -76,6 +77,39 @@ Origin Origin::Evolved(const EvolvedFacts& facts) {
     o.morph = facts.settings.morph;
     o.dateText = facts.settings.dateText;
     return o;
+}
+
+Origin Origin::Learned(const LearnedFacts& facts) {
+    Origin o;
+    o.kind = OriginKind::Learned;
+    o.parents = facts.setIds;
+    o.seed = static_cast<std::int64_t>(facts.seed);
+    o.draw = facts.draw;
+    o.amount = facts.settings.closeness;
+    o.locks = nl3::FormatLockList(facts.settings.locks);
+    o.morph = facts.settings.morph;
+    o.dateText = facts.settings.dateText;
+    return o;
+}
+
+std::optional<LearnedFacts> LearnedFactsOf(const Origin& origin) {
+    if (origin.kind != OriginKind::Learned || origin.parents.size() < kMinLikeSet || !origin.seed || !origin.draw ||
+        !origin.amount || !origin.morph || *origin.seed < 0 || *origin.draw < 1 || *origin.amount < 0 ||
+        *origin.amount > 100)
+        return std::nullopt;
+    LearnedFacts facts;
+    facts.setIds = origin.parents;
+    facts.seed = static_cast<std::uint64_t>(*origin.seed);
+    facts.draw = *origin.draw;
+    facts.settings.closeness = static_cast<int>(*origin.amount);
+    if (!origin.locks.empty()) {
+        const nl3::LockList locks = nl3::ParseLockList(origin.locks);
+        if (!locks.error.empty()) return std::nullopt;
+        facts.settings.locks = locks.locks;
+    }
+    facts.settings.morph = *origin.morph;
+    facts.settings.dateText = origin.dateText;
+    return facts;
 }
 
 std::optional<EvolvedFacts> EvolvedFactsOf(const Origin& origin) {
@@ -216,6 +250,21 @@ std::string DescribeOrigin(const Origin& origin) {
             if (origin.parents.size() != 2 || !origin.amount) return "morphed";
             return "morphed: " + std::to_string(*origin.amount) + " % of the way from sound " +
                    std::to_string(origin.parents[0]) + " to sound " + std::to_string(origin.parents[1]);
+        case OriginKind::Learned: {
+            std::string details;
+            const auto add = [&details](const std::string& item) { details += (details.empty() ? "" : ", ") + item; };
+            if (!origin.parents.empty()) add("set " + IdListText(origin.parents));
+            if (origin.seed) add("seed " + std::to_string(*origin.seed));
+            if (origin.draw) add("draw " + std::to_string(*origin.draw));
+            if (origin.amount) add("closeness " + std::to_string(*origin.amount));
+            if (!origin.locks.empty()) add("locks " + origin.locks);
+            if (origin.morph) {
+                const std::string morph = MorphText(*origin.morph);
+                add("morph " + (morph.empty() ? std::string("off") : morph));
+            }
+            if (!origin.dateText.empty()) add("date " + origin.dateText);
+            return details.empty() ? std::string("learned") : "learned: " + details;
+        }
         case OriginKind::Other:
             return "from a newer Pelorin";
     }

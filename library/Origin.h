@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Breed.h"
+#include "LikeModel.h"
 #include "MorphSwitches.h"
 
 // Where a sound came from when it was seen.
@@ -18,6 +19,7 @@ enum class OriginKind {
     Imported,    // imported into the library from a .syx file
     Evolved,     // bred in an Evolve run from parents in the library
     Morphed,     // a position between two sounds of the library
+    Learned,     // drawn like a set of sounds in the library (Randomize Like)
     Other,       // a kind a newer Pelorin wrote into its library
 };
 
@@ -43,6 +45,9 @@ struct Origin {
     std::optional<std::int64_t> amount;
     std::string locks;
     // Morphed: `parents` are A and B, `amount` the position (0..100 %).
+    // Learned: the set's library ids in `parents` (in the set's order), the
+    // closeness in `amount`, with the seed, the draw, the locks, the morph
+    // switches and the date text above (LearnedFactsOf).
 
     static Origin Randomized(std::int64_t seed, std::int64_t draw, MorphSwitches morph, std::string dateText);
     static Origin Received();
@@ -51,12 +56,14 @@ struct Origin {
     static Origin ImportedFrom(std::string path);
     static Origin Evolved(const EvolvedFacts& facts);
     static Origin Morphed(std::int64_t a, std::int64_t b, int position);
+    static Origin Learned(const LearnedFacts& facts);
 
     bool operator==(const Origin&) const = default;
 };
 
 // The word stored in the library and printed by the command-line tool:
-// randomized, received, file, edited, imported, evolved (and "other").
+// randomized, received, file, edited, imported, evolved, morphed, learned (and
+// "other").
 const char* OriginKindName(OriginKind kind);
 std::optional<OriginKind> OriginKindFromName(std::string_view name);
 
@@ -70,6 +77,10 @@ std::optional<MorphSwitches> MorphFromText(std::string_view text);
 // Evolved or a fact is missing or unreadable.
 std::optional<EvolvedFacts> EvolvedFactsOf(const Origin& origin);
 
+// What draws a learned sound again; nothing when the origin is not Learned
+// or a fact is missing or unreadable.
+std::optional<LearnedFacts> LearnedFactsOf(const Origin& origin);
+
 // "12,34,5" and back; nothing for a list that is not ids.
 std::string IdListText(const std::vector<std::int64_t>& ids);
 std::optional<std::vector<std::int64_t>> IdListFromText(std::string_view text);
@@ -77,5 +88,6 @@ std::optional<std::vector<std::int64_t>> IdListFromText(std::string_view text);
 // One line for people, e.g. "randomized: seed 1700000000, draw 3, morph
 // wheel,velocity, date 24/05/17", "evolved: generation 2, parents 12,7,
 // seed 1700000001, draw 3, amount 25, locks 11-15, morph wheel, date
-// 24/05/17" or "opened from /home/me/pad.syx".
+// 24/05/17", "learned: set 4,9,12, seed 1700000002, draw 1, closeness 0,
+// morph wheel, date 24/05/17" or "opened from /home/me/pad.syx".
 std::string DescribeOrigin(const Origin& origin);

@@ -71,6 +71,7 @@ QColor OriginColour(OriginKind origin) {
         case OriginKind::Imported: return QColor(0x11, 0x8A, 0x8A);
         case OriginKind::Evolved: return QColor(0xD8, 0x1B, 0x60);
         case OriginKind::Morphed: return QColor(0xB7, 0x95, 0x0B);
+        case OriginKind::Learned: return QColor(0x8D, 0x6E, 0x63);
         case OriginKind::Other: break;
     }
     return QColor(0x7F, 0x7F, 0x7F);

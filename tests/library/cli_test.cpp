@@ -434,7 +434,7 @@ TEST_F(LibraryCli, RemakeMakesKeptSoundsAgainFromTheirFacts) {
     }
     refused({"6", "made sound 6 again from its facts (evolved: generation 2, parents "});
     refused({"6", "), but the bytes differ from the kept ones"});
-    refused({"7", "sound 7 was not drawn, bred or morphed by Pelorin, so there is nothing to make it from (received from the synth)"});
+    refused({"7", "sound 7 was not drawn, bred, morphed or learned by Pelorin, so there is nothing to make it from (received from the synth)"});
     refused({"99", "there is no sound 99 in the library"});
     ASSERT_TRUE(std::move(*SoundLibrary::Open(m_library))->Remove({kept[2].first}));
     refused({std::to_string(kept.back().first),
@@ -458,6 +458,81 @@ TEST_F(LibraryCli, RemakeMakesAMorphAgain) {
     EXPECT_EQ(remade.out, HexLine(sent) + "\n");
     const Result listed = Lib({"list", "--search", "morphed"});
     EXPECT_NE(listed.out.find("morphed: 42 % of the way from sound 1 to sound 2"), std::string::npos) << listed.out;
+}
+
+TEST_F(LibraryCli, RandomizeLikeASetKeepsSoundsThatRemakeMakesAgain) {
+    ASSERT_EQ(Lib({"import", SyxFile("five.syx", 5)}).code, 0);
+    for (const char* id : {"2", "4", "5"}) ASSERT_EQ(Lib({"star", id}).code, 0);
+    const std::string shown = SyxFile("shown.syx", 1, "Shown ");
+    const std::vector<std::string> like = {"randomize", "--like", "1", "2,3", "--seed", "42", "--count", "3",
+                                           "--amount", "20", "--from", shown, "--lock", "amp-env", "--morph",
+                                           "wheel", "--date", "26/12/17", "--library", m_library};
+    const Result drawn = Cli(like);
+    ASSERT_EQ(drawn.code, 0) << drawn.err;
+    const std::vector<std::string> sounds = Lines(drawn.out);
+    ASSERT_EQ(sounds.size(), 3u);
+    EXPECT_NE(sounds[0], sounds[1]);
+    EXPECT_EQ(sounds[0].substr(21, 27), "32 36 2F 31 32 2F 31 37 2D ") << "named 26/12/17-n";
+
+    // The same seed and set give the same sounds, and --keep keeps them with
+    // their set; remake makes each again from the library alone.
+    std::vector<std::string> keep = like;
+    keep.push_back("--keep");
+    const Result kept = Cli(keep);
+    ASSERT_EQ(kept.code, 0) << kept.err;
+    EXPECT_EQ(kept.out, drawn.out);
+    const Result list = Lib({"list"});
+    EXPECT_NE(list.out.find("\tlearned: set 1,2,3, seed 42, draw 3, closeness 20, locks 11-14,77, morph wheel, "
+                            "date 26/12/17\t"),
+              std::string::npos)
+        << list.out;
+    for (int k = 0; k < 3; ++k) {
+        const Result remade = Lib({"remake", std::to_string(6 + k)});
+        EXPECT_EQ(remade.code, 0) << remade.err;
+        EXPECT_EQ(remade.out, sounds[static_cast<std::size_t>(k)] + "\n");
+    }
+
+    // The starred sounds as the set.
+    const Result starred = Cli({"randomize", "--like-starred", "--seed", "7", "--library", m_library});
+    EXPECT_EQ(starred.code, 0) << starred.err;
+    EXPECT_EQ(Lines(starred.out).size(), 1u);
+
+    struct Case {
+        std::vector<std::string> args;
+        std::string says;
+    };
+    const Case refused[] = {
+        {{"--like", "1", "2"}, "cannot draw like sounds 1,2: needs at least three sounds: the set holds two"},
+        {{"--like", "1", "x"}, "--like takes sound numbers from `pelorin-cli library list`, not 'x'"},
+        {{"--like", "1", "2", "99"}, "there is no sound 99 in the library"},
+        {{"--like"}, "--like takes the numbers of the sounds to learn from, at least three"},
+        {{"--like", "1", "2", "3", "--like-starred"}, "--like and --like-starred exclude each other"},
+        {{"--like-tag", "pads"}, "--like-tag: this library has no tags yet"},
+        {{"--like-list", "live"}, "--like-list: this library has no lists yet"},
+        {{"--like", "1", "2", "3", "--lock", "osc"}, "--lock needs --from FILE"},
+        {{"--like", "1", "2", "3", "--amount", "101"}, "--amount takes a whole number from 0 to 100"},
+        {{"--like", "1", "2", "3", "-o", m_library, "--force"}, "sound library"},
+    };
+    for (const Case& c : refused) {
+        std::vector<std::string> args = {"randomize", "--library", m_library};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Result r = Cli(args);
+        EXPECT_EQ(r.code, 1) << c.says;
+        EXPECT_EQ(r.out, "") << c.says;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_EQ(Lines(r.err).size(), 1u) << r.err;
+    }
+    ASSERT_EQ(Lib({"unstar", "5"}).code, 0);
+    const Result two = Cli({"randomize", "--like-starred", "--library", m_library});
+    EXPECT_EQ(two.code, 1);
+    EXPECT_NE(two.err.find("cannot draw like the starred sounds (2): needs at least three sounds"), std::string::npos)
+        << two.err;
+
+    // A sound of the set gone: remake says which.
+    ASSERT_TRUE(std::move(*SoundLibrary::Open(m_library))->Remove({2}));
+    const Result gone = Lib({"remake", "6"});
+    EXPECT_EQ(gone.code, 1);
+    EXPECT_NE(gone.err.find("a sound of its set: there is no sound 2"), std::string::npos) << gone.err;
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "CliArgs.h"
 #include "CliIo.h"
 #include "LibraryPath.h"
+#include "LikeModel.h"
 #include "Morph.h"
 #include "NL3Patch.h"
 #include "Sound.h"
@@ -372,6 +373,36 @@ bool SameAsKept(const Bytes& made, const Bytes& kept) {
     return sound && MessageBytes(SoundToSend(*sound, NameOnSend::Rnd)) == kept;
 }
 
+// The sounds of `ids`, in order, as a set to learn from.
+std::optional<std::vector<Sound>> SoundsOf(SoundLibrary& lib, const std::vector<std::int64_t>& ids, std::string& why) {
+    std::vector<Sound> sounds;
+    for (const std::int64_t id : ids) {
+        const LibraryResult<LibrarySound> sound = lib.Get(id);
+        if (!sound) {
+            why = sound.error().message;
+            return std::nullopt;
+        }
+        sounds.push_back(Sound::FromMessage(sound->message.data(), sound->message.size()).value());
+    }
+    return sounds;
+}
+
+// The kept sound stands for the shown one: the rows a draw takes from the
+// shown sound (locked, soundless) are in it as they were then.
+Remade RemakeLearned(SoundLibrary& lib, const Origin& o, const Bytes& kept) {
+    const std::optional<LearnedFacts> facts = LearnedFactsOf(o);
+    if (!facts) return {std::nullopt, "its set, seed, draw or settings are not all known"};
+    std::string why;
+    const std::optional<std::vector<Sound>> set = SoundsOf(lib, facts->setIds, why);
+    if (!set) return {std::nullopt, "a sound of its set: " + why};
+    const LikeLearned model = LearnLike(*set);
+    if (!model) return {std::nullopt, model.error().message};
+    const std::optional<Sound> shown = Sound::FromMessage(kept.data(), kept.size());
+    if (!shown) return {std::nullopt, "its kept bytes are not a sound"};
+    const Sound made = DrawLike(*model, *shown, facts->settings, facts->seed, static_cast<std::uint64_t>(facts->draw));
+    return {MessageBytes(made), ""};
+}
+
 // Makes the sound again from where it came from (the first sighting that
 // was drawn or bred) and checks that the bytes are the kept ones.
 int RunRemake(Args args) {
@@ -389,9 +420,12 @@ int RunRemake(Args args) {
     const std::string which = "sound " + std::to_string(id);
     for (const Sighting& sighting : *sightings) {
         const Origin& o = sighting.origin;
-        if (o.kind != OriginKind::Randomized && o.kind != OriginKind::Evolved && o.kind != OriginKind::Morphed) continue;
+        if (o.kind != OriginKind::Randomized && o.kind != OriginKind::Evolved && o.kind != OriginKind::Morphed &&
+            o.kind != OriginKind::Learned)
+            continue;
         const Remade remade = o.kind == OriginKind::Evolved   ? RemakeEvolved(*lib, o)
                               : o.kind == OriginKind::Morphed ? RemakeMorphed(*lib, o)
+                              : o.kind == OriginKind::Learned ? RemakeLearned(*lib, o, sound->message)
                                                               : RemakeRandomized(o);
         if (!remade.message)
             return Complain("cannot make " + which + " again (" + DescribeOrigin(o) + "): " + remade.why);
@@ -401,7 +435,7 @@ int RunRemake(Args args) {
         std::string error;
         return WriteMessages({sound->message}, out, error) ? 0 : Complain(error);
     }
-    return Complain(which + " was not drawn, bred or morphed by Pelorin, so there is nothing to make it from (" +
+    return Complain(which + " was not drawn, bred, morphed or learned by Pelorin, so there is nothing to make it from (" +
                     DescribeOrigin(sound->row.origin) + ")");
 }
 
@@ -527,5 +561,28 @@ bool KeepSounds(const std::optional<std::string>& libraryPath, const std::vector
         error = stored.error().message;
         return false;
     }
+    return true;
+}
+
+bool ReadLikeSet(const std::optional<std::string>& libraryPath, const std::vector<std::int64_t>& ids, bool starred,
+                 LikeSet& set, std::string& error) {
+    LibraryResult<std::unique_ptr<SoundLibrary>> opened =
+        SoundLibrary::Open(libraryPath.value_or(DefaultLibraryPath()));
+    if (!opened) {
+        error = opened.error().message;
+        return false;
+    }
+    set.ids = ids;
+    if (starred) {
+        const LibraryResult<std::vector<SoundId>> stars = (*opened)->StarredIds();
+        if (!stars) {
+            error = stars.error().message;
+            return false;
+        }
+        set.ids.assign(stars->begin(), stars->end());
+    }
+    std::optional<std::vector<Sound>> sounds = SoundsOf(**opened, set.ids, error);
+    if (!sounds) return false;
+    set.sounds = std::move(*sounds);
     return true;
 }

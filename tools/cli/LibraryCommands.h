@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "Sound.h"
 #include "SoundLibrary.h"
 
 // What `pelorin-cli library --help` says after the usage line.
@@ -34,10 +35,12 @@ inline constexpr const char* kLibraryDetails =
     "  merge OTHER        takes in another Pelorin library's sounds, each once,\n"
     "                     with their sightings, stars and notes; OTHER is only read\n"
     "  remake ID [-o FILE]\n"
-    "                     makes a randomized or evolved sound again from the facts\n"
-    "                     kept with it (seed, draw, morph, date; for an evolved one\n"
-    "                     also its parents in the library, amount and locks) and\n"
-    "                     prints it; exit 1 when the bytes are not the kept ones\n"
+    "                     makes a randomized, evolved or learned sound again from\n"
+    "                     the facts kept with it (seed, draw, morph, date; for an\n"
+    "                     evolved one also its parents in the library, amount and\n"
+    "                     locks; for a learned one the set it was drawn like,\n"
+    "                     closeness and locks) and prints it; exit 1 when the\n"
+    "                     bytes are not the kept ones\n"
     "  similar ID [--count K] [--json]\n"
     "                     the K sounds (1-1000, default 10) nearest to sound ID,\n"
     "                     nearest first: id, distance, name (tab-separated). Every\n"
@@ -70,3 +73,14 @@ int RunLibrary(const std::vector<std::string>& args);
 // one transaction: for `randomize --keep` and `receive --keep`. False with a
 // one-line reason when nothing was kept.
 bool KeepSounds(const std::optional<std::string>& libraryPath, const std::vector<NewSound>& sounds, std::string& error);
+
+// The set `randomize --like` learns from: the sounds `ids` name, in that
+// order, or with `starred` every starred sound, newest first. False with a
+// one-line reason (a library that does not open, an unknown id, damaged
+// bytes) when it cannot be read whole.
+struct LikeSet {
+    std::vector<std::int64_t> ids;
+    std::vector<Sound> sounds;
+};
+bool ReadLikeSet(const std::optional<std::string>& libraryPath, const std::vector<std::int64_t>& ids, bool starred,
+                 LikeSet& set, std::string& error);

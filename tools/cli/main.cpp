@@ -1,6 +1,7 @@
 // pelorin-cli: the patch engine from the command line, for scripting, batch
 // work and checking what the window would send.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <ctime>
@@ -15,6 +16,7 @@
 #include "LocalDate.h"
 #include "LibraryCommands.h"
 #include "LibraryPath.h"
+#include "LikeModel.h"
 #include "Locks.h"
 #include "MidiCommands.h"
 #include "Morph.h"
@@ -57,8 +59,12 @@ constexpr Command kCommands[] = {
     {"randomize",
      "[--seed N] [--morph LIST | --no-morph] [--date YY/MM/DD] [--count K]\n"
      "                          [--from FILE [--lock LIST] [--amount P]] [-o FILE [--force]]\n"
-     "                          [--keep [--library FILE]]",
-     "new random sounds, or variations of one",
+     "                          [--keep [--library FILE]]\n"
+     "       pelorin-cli randomize --like ID... | --like-starred [--amount P] [--seed N]\n"
+     "                          [--morph LIST | --no-morph] [--date YY/MM/DD] [--count K]\n"
+     "                          [--from FILE [--lock LIST]] [-o FILE [--force]]\n"
+     "                          [--keep] [--library FILE]",
+     "new random sounds, variations of one, or sounds like a set of liked ones",
      "\n"
      "New random sounds, drawn as the window's Randomize draws them.\n"
      "\n"
@@ -77,8 +83,19 @@ constexpr Command kCommands[] = {
      "  --amount P       move only P % (0-100) of the way from the --from sound to a\n"
      "                   random one (Vary); below 100 the names end in VAR\n"
      "  --keep           keep the sounds made in the sound library too\n"
-     "  --library FILE   the library for --keep (default: PELORIN_LIBRARY, else the\n"
-     "                   one the window uses)\n",
+     "  --library FILE   the library for --keep and --like (default: PELORIN_LIBRARY,\n"
+     "                   else the one the window uses)\n"
+     "\n"
+     "Randomize like these: with --like ID... (sound numbers from `pelorin-cli\n"
+     "library list`, at least three) or --like-starred (every starred sound), each\n"
+     "sound is drawn from what that set has in common. Each row follows the set's\n"
+     "own spread of values, and rows that move together in the set move together\n"
+     "in the new sounds; a set of unlike kinds of sound gives sounds of one kind or\n"
+     "another, not halfway between. --amount P (0-100, default 0) is the closeness:\n"
+     "how far each sound moves towards the set's sound nearest to it. --seed N may\n"
+     "be any number to 4294967295: the same seed and set give the same sounds.\n"
+     "Sounds kept with --keep remember the set, so `library remake` makes them\n"
+     "again. The names read YY/MM/DD-n RND.\n",
      /*readsFile=*/false, /*writes=*/true},
     {"panic", "FILE [-o FILE [--force]]", "the quiet \"!Panic!\" version of each sound in FILE",
      "\nThe quiet \"!Panic!\" version of each sound in FILE.\n", /*readsFile=*/true, /*writes=*/true},
@@ -297,6 +314,69 @@ Sound OneSound(const std::string& path, const std::string& what) {
     return Sound::FromMessage(sounds.front().data(), sounds.front().size()).value();
 }
 
+// The set --like names: sound ids, each operand one id or a comma list.
+std::vector<std::int64_t> ParseLikeIds(const std::vector<std::string>& operands) {
+    std::vector<std::int64_t> ids;
+    for (const std::string& operand : operands) {
+        const std::optional<std::vector<std::int64_t>> items = IdListFromText(operand);
+        if (!items || items->empty() || operand.back() == ',' ||
+            std::any_of(items->begin(), items->end(), [](std::int64_t id) { return id < 1; }))
+            Fail("--like takes sound numbers from `pelorin-cli library list`, not '" + operand + "'");
+        ids.insert(ids.end(), items->begin(), items->end());
+    }
+    return ids;
+}
+
+// randomize --like ...: `args` holds what RunRandomize did not take.
+struct LikeChoice {
+    bool ids = false;      // --like ID...
+    bool starred = false;  // --like-starred
+};
+
+int RunRandomizeLike(const LikeChoice& choice, const std::vector<std::string>& operands,
+                     const std::optional<std::string>& seed, const MorphSwitches& morph,
+                     const std::optional<std::string>& date, std::uint64_t times, const std::optional<std::string>& from,
+                     const nl3::Locks& locks, const std::optional<std::string>& amountText, const OutputTarget& out,
+                     bool keep, const std::optional<std::string>& library) {
+    const bool like = choice.ids;
+    const bool starred = choice.starred;
+    if (like && starred) Fail("--like and --like-starred exclude each other");
+    if (starred && !operands.empty()) Fail("unexpected argument '" + operands.front() + "'");
+    if (like && operands.empty()) Fail("--like takes the numbers of the sounds to learn from, at least three");
+    const std::vector<std::int64_t> ids = like ? ParseLikeIds(operands) : std::vector<std::int64_t>();
+
+    LikeSettings settings;
+    settings.closeness = amountText ? static_cast<int>(ParseNumber<std::uint64_t>(*amountText, "--amount", 0, 100)) : 0;
+    settings.locks = locks;
+    settings.morph = morph;
+    settings.dateText = date ? *date : LocalDateText(std::time(nullptr));
+    const std::uint64_t seedValue =
+        seed ? ParseNumber<std::uint64_t>(*seed, "--seed", 0, UINT32_MAX) : static_cast<std::uint64_t>(std::time(nullptr));
+    const Sound shown = from ? OneSound(*from, "--from") : Sound();
+
+    LikeSet set;
+    std::string error;
+    if (!ReadLikeSet(library, ids, starred, set, error)) return Complain(error);
+    const LikeLearned model = LearnLike(set.sounds);
+    if (!model) {
+        const std::string which = starred ? "the starred sounds (" + std::to_string(set.ids.size()) + ")"
+                                          : "sounds " + IdListText(set.ids);
+        return Complain("cannot draw like " + which + ": " + model.error().message);
+    }
+
+    std::vector<Bytes> messages;
+    std::vector<NewSound> kept;
+    for (std::uint64_t i = 1; i <= times; ++i) {
+        messages.push_back(MessageBytes(DrawLike(*model, shown, settings, seedValue, i)));
+        if (keep) {
+            LearnedFacts facts{set.ids, seedValue, static_cast<std::int64_t>(i), settings};
+            kept.push_back({messages.back(), Origin::Learned(facts)});
+        }
+    }
+    if (keep && !KeepSounds(library, kept, error)) return Complain(error);
+    return Output(messages, out);
+}
+
 int RunRandomize(Args args) {
     const auto seed = args.Value("--seed");
     const auto morphList = args.Value("--morph");
@@ -309,10 +389,21 @@ int RunRandomize(Args args) {
     OutputTarget out = TakeOutput(args);
     const bool keep = args.Flag("--keep");
     const auto library = args.Value("--library");
-    args.Operands(0);
-    if (library && !keep) Fail("--library goes with --keep");
-    // The library the sounds are kept in is never what -o writes over.
-    if (keep) out.library = library.value_or(DefaultLibraryPath());
+    // Tags and lists are not in the library yet: say so rather than call
+    // them unknown options.
+    if (args.Value("--like-tag"))
+        Fail("--like-tag: this library has no tags yet; name the sounds with --like ID... or star them and use "
+             "--like-starred");
+    if (args.Value("--like-list"))
+        Fail("--like-list: this library has no lists yet; name the sounds with --like ID... or star them and use "
+             "--like-starred");
+    const LikeChoice likeChoice{args.Flag("--like"), args.Flag("--like-starred")};
+    const bool like = likeChoice.ids || likeChoice.starred;
+    const std::vector<std::string> operands = like ? args.Rest() : args.Operands(0);
+    if (library && !keep && !like) Fail("--library goes with --keep or --like");
+    // The library the sounds are kept in or learned from is never what -o
+    // writes over.
+    if (keep || like) out.library = library.value_or(DefaultLibraryPath());
     // A refused output is known before anything is drawn or kept.
     if (out.path) {
         const WriteResult target = CheckWriteTarget(*out.path, out.Options());
@@ -322,8 +413,14 @@ int RunRandomize(Args args) {
     const MorphSwitches morph = ParseMorphOptions(morphList, noMorph);
     // Locked rows and a variation are about a sound to start from.
     if (lockList && !from) Fail("--lock needs --from FILE: locked rows keep the values of that sound");
-    if (amountText && !from) Fail("--amount needs --from FILE: it varies that sound");
+    if (amountText && !from && !like) Fail("--amount needs --from FILE: it varies that sound");
     const nl3::Locks locks = ParseLocks(lockList);
+    if (like) {
+        if (date && !IsCalendarDate(*date)) Fail("--date takes a calendar date as YY/MM/DD, not '" + *date + "'");
+        const std::uint64_t times = count ? ParseNumber<std::uint64_t>(*count, "--count", 1, 100000) : 1;
+        return RunRandomizeLike(likeChoice, operands, seed, morph, date, times, from, locks, amountText, out, keep,
+                                library);
+    }
     // -1: no --amount, a plain Randomize.
     const int amount = amountText ? static_cast<int>(ParseNumber<std::uint64_t>(*amountText, "--amount", 0, 100)) : -1;
     if (date && !IsCalendarDate(*date)) Fail("--date takes a calendar date as YY/MM/DD, not '" + *date + "'");
