@@ -19,6 +19,15 @@ struct sqlite3;
 // The library: every sound kept once, with each time it was seen, in one
 // SQLite file that the window and the command-line tool may use at the same
 // time. Every write is one transaction.
+//
+// This class is the library's only way in; its work lives in one file per
+// concern: LibraryOpen.cpp (the file and what may be done with it),
+// LibraryHealth.cpp (the checks and the read-only policy), LibraryBackup.cpp,
+// LibraryRows.cpp (keeping sounds and their sightings, reading them back),
+// LibrarySearch.cpp (the list, its search and the text index), LibraryMarks.cpp
+// (stars and notes), LibraryRemove.cpp (remove and undo), LibraryImportExport.cpp,
+// LibraryRepair.cpp, LibraryMerge.cpp. What they share (connections, the words
+// for failures, row helpers) is in LibraryDb.h, which only library/ includes.
 class SoundLibrary {
 public:
     // How long a write waits for another program's write to finish.
