@@ -86,6 +86,22 @@ FileFacts Inspect(sqlite3* db) {
     if (v.Step()) facts.version = v.Int(0);
     Statement n(db, "SELECT count(*) FROM sqlite_schema");
     if (n.Step()) facts.objects = n.Int(0);
+    // What each step of the layout added first, newest first (Schema.cpp).
+    static constexpr std::pair<int, const char*> kMarks[] = {
+        {6, "SELECT 1 FROM sqlite_schema WHERE name = 'sound_text'"},
+        {5, "SELECT 1 FROM sqlite_schema WHERE name = 'shown'"},
+        {4, "SELECT 1 FROM pragma_table_info('sighting') WHERE name = 'generation'"},
+        {3, "SELECT 1 FROM sqlite_schema WHERE name = 'sighting_shown'"},
+        {2, "SELECT 1 FROM pragma_table_info('sound') WHERE name = 'last_seen'"},
+        {1, "SELECT 1 FROM sqlite_schema WHERE name = 'sound'"},
+    };
+    for (const auto& [version, sql] : kMarks) {
+        Statement mark(db, sql);
+        if (mark.Step()) {
+            facts.tables = version;
+            break;
+        }
+    }
     return facts;
 }
 

@@ -59,12 +59,19 @@ struct FileFacts {
     std::int64_t appId = 0;
     std::int64_t version = 0;
     std::int64_t objects = 0;
+    // The version whose tables the file holds, by the newest step's marks.
+    std::int64_t tables = 0;
 
     bool Empty() const { return appId == 0 && version == 0 && objects == 0; }
     bool Pelorin() const { return appId == kLibraryApplicationId; }
     // A layout some Pelorin wrote and this one reads and updates.
     bool KnownVersion() const { return version >= 1 && version <= kLibraryVersion; }
+    // Its version number says less than its tables hold (changed by hand,
+    // or by another program): an update would fail half-way.
+    bool Mislabelled() const { return Pelorin() && KnownVersion() && tables > version; }
 };
+// "says version 5 but holds the tables of version 6; it was left as it is"
+std::string MislabelledVersion(const FileFacts& facts);
 FileFacts Inspect(sqlite3* db);
 // Whether the names and notes have their trigram index (version 6 on).
 bool HasTextIndex(sqlite3* db);
@@ -83,6 +90,13 @@ bool Exists(const std::string& path);
 std::string Damage(sqlite3* db, const char* pragma);
 // The check before a session's first write for the file at `path`.
 const char* CheckFor(const std::string& path);
+// The finding when the search index disagrees with the sounds.
+inline constexpr const char* kIndexDamage = "its search index does not agree with the sounds";
+// The search index's own check; its finding, or empty.
+std::string IndexDamage(sqlite3* db);
+// SQLite's check (`pragma`) and, when `checkIndex` and there is one, the
+// search index's, which needs a connection that may write.
+HealthReport Health(sqlite3* db, const char* pragma, bool checkIndex);
 
 // --- Rows and sightings (LibraryRows.cpp)
 

@@ -72,4 +72,9 @@ std::string SystemError() {
     return std::strerror(errno);
 }
 
+std::string MislabelledVersion(const FileFacts& facts) {
+    return "says version " + std::to_string(facts.version) + " but holds the tables of version " +
+           std::to_string(facts.tables) + "; it was left as it is";
+}
+
 }  // namespace libdb

@@ -1,5 +1,7 @@
 #include "SoundLibrary.h"
 
+#include <unistd.h>
+
 #include <string_view>
 
 #include "LibraryDb.h"
@@ -44,7 +46,69 @@ const char* CheckFor(const std::string& path) {
     return !ec && size <= SoundLibrary::kFullCheckBytes ? "integrity_check" : "quick_check";
 }
 
+// The search index's own check. SQLite's check does not look inside it,
+// and a damaged one answers searches wrongly without any error. FTS5 runs
+// its check as a write that writes nothing: it needs a connection that may
+// write, and holds the write lock while it runs.
+std::string IndexDamage(sqlite3* db) {
+    try {
+        Exec(db, "INSERT INTO sound_text (sound_text) VALUES ('integrity-check')");
+        return {};
+    } catch (const SqlFailure& f) {
+        if (IsCorruption(f)) return kIndexDamage;
+        throw;
+    }
+}
+
+HealthReport Health(sqlite3* db, const char* pragma, bool checkIndex) {
+    HealthReport report;
+    report.full = std::string_view(pragma) == "integrity_check";
+    report.damage = Damage(db, pragma);
+    if (report.Passed() && checkIndex && HasTextIndex(db)) {
+        report.damage = IndexDamage(db);
+        report.indexOnly = !report.Passed();
+        report.indexChecked = true;
+    }
+    return report;
+}
+
 }  // namespace libdb
+
+LibraryResult<HealthReport> SoundLibrary::CheckHealth(const std::string& path, bool full) {
+    const char* pragma = full ? "integrity_check" : "quick_check";
+    try {
+        // The index's check needs a connection that may write; a file that
+        // cannot be written gets SQLite's check alone, and its index is then
+        // never trusted (its searches read the sounds).
+        const bool writable = access(path.c_str(), W_OK) == 0 && access(FolderOf(path).c_str(), W_OK | X_OK) == 0;
+        if (!Exists(path)) return Failure(LibraryFailure::CannotOpen, "there is no library " + Quoted(path));
+        Connection db = writable ? Connect(path, SQLITE_OPEN_READWRITE) : ConnectReadOnly(path);
+        return Health(db.get(), pragma, writable);
+    } catch (const SqlFailure& f) {
+        if (IsCorruption(f)) {
+            HealthReport report;
+            report.full = full;
+            report.damage = f.message;
+            return report;
+        }
+        return FromSql(f, "check the library", path);
+    }
+}
+
+void SoundLibrary::SetHealth(const HealthReport& report) {
+    m_checked = true;
+    m_fullyChecked = m_fullyChecked || report.full;
+    m_indexTrusted = report.Passed() && report.indexChecked;
+    if (!report.Passed()) TurnReadOnly(DamagedReason(report.damage));
+}
+
+LibraryResult<std::int64_t> SoundLibrary::DataVersion() {
+    return Guarded("look for changes to the library", [&]() -> LibraryResult<std::int64_t> {
+        Statement s(m_db.get(), "PRAGMA data_version");
+        s.Step();
+        return s.Int(0);
+    });
+}
 
 void SoundLibrary::TurnReadOnly(const std::string& reason) {
     if (IsReadOnly()) return;
@@ -55,14 +119,8 @@ void SoundLibrary::TurnReadOnly(const std::string& reason) {
 
 LibraryResult<void> SoundLibrary::Writable() {
     try {
-        if (!IsReadOnly() && !m_checked) {
-            const char* check = CheckFor(m_path);
-            const std::string damage = Damage(m_db.get(), check);
-            m_checked = true;
-            m_fullyChecked = std::string_view(check) == "integrity_check";
-            if (!damage.empty()) TurnReadOnly(DamagedReason(damage));
-        }
-        if (!IsReadOnly()) BackUpIfDue();
+        if (!IsReadOnly() && !m_checked) SetHealth(Health(m_db.get(), CheckFor(m_path), true));
+        if (!IsReadOnly() && m_dayBackupHere) BackUpIfDue();
     } catch (const SqlFailure& f) {
         return FromSql(f, "check the library", m_path);
     }

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 
 #include "LibraryDb.h"
 #include "Schema.h"
@@ -84,7 +85,9 @@ LibraryResult<std::unique_ptr<SoundLibrary>> SoundLibrary::Open(const std::strin
         if (facts.Empty())
             return Failure(LibraryFailure::ReadOnly, cannot + "the file is empty, and it cannot become a library: " + why);
         if (!facts.Pelorin()) return foreign();
-        if (!facts.KnownVersion())
+        if (facts.Mislabelled())
+            why += "; " + MislabelledVersion(facts);
+        else if (!facts.KnownVersion())
             why += "; " + UnknownVersion(facts.version);
         else if (facts.version < kLibraryVersion)
             return Failure(LibraryFailure::ReadOnly,
@@ -124,8 +127,12 @@ LibraryResult<std::unique_ptr<SoundLibrary>> SoundLibrary::Open(const std::strin
         }
         if (!facts.Empty() && !facts.Pelorin()) return foreign();
 
-        bool checked = false, fullyChecked = false, damaged = false;
-        if (!facts.Empty() && !facts.KnownVersion()) {
+        std::optional<HealthReport> health;
+        if (!facts.Empty() && facts.Mislabelled()) {
+            // Updating it would run steps whose tables are there already.
+            readOnly = MislabelledVersion(facts);
+            Exec(db.get(), "PRAGMA query_only = 1");
+        } else if (!facts.Empty() && !facts.KnownVersion()) {
             // Read through this connection, as another Pelorin may be
             // writing the file; closed, it leaves no -wal or -shm behind.
             readOnly = UnknownVersion(facts.version);
@@ -141,13 +148,9 @@ LibraryResult<std::unique_ptr<SoundLibrary>> SoundLibrary::Open(const std::strin
             // Switching the journal and updating the layout are writes: a
             // damaged file is found before them.
             if (!facts.Empty() && (JournalMode(db.get(), false) != "wal" || facts.version < kLibraryVersion)) {
-                const char* check = CheckFor(path);
-                const std::string damage = Damage(db.get(), check);
-                checked = true;
-                fullyChecked = std::string_view(check) == "integrity_check";
-                if (!damage.empty()) {
-                    damaged = true;
-                    readOnly = DamagedReason(damage);
+                health = Health(db.get(), CheckFor(path), true);
+                if (!health->Passed()) {
+                    readOnly = DamagedReason(health->damage);
                     Exec(db.get(), "PRAGMA query_only = 1");
                 }
             }
@@ -170,9 +173,14 @@ LibraryResult<std::unique_ptr<SoundLibrary>> SoundLibrary::Open(const std::strin
         Exec(db.get(), "PRAGMA foreign_keys = ON");
         std::unique_ptr<SoundLibrary> library(new SoundLibrary(path, db.release(), readOnly));
         library->m_textIndex = HasTextIndex(library->m_db.get());
-        library->m_damaged = damaged;
-        library->m_checked = checked;
-        library->m_fullyChecked = fullyChecked;
+        if (health) {
+            library->m_damaged = !health->Passed();
+            library->m_checked = true;
+            library->m_fullyChecked = health->full;
+            library->m_indexTrusted = health->Passed() && health->indexChecked;
+        }
+        // An index built just now from the sounds answers right.
+        if (readOnly.empty() && facts.version < kLibraryVersion) library->m_indexTrusted = true;
         return library;
     } catch (const SqlFailure& f) {
         return FromSql(f, "open the library " + Quoted(path), path);

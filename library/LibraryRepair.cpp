@@ -13,15 +13,17 @@ LibraryResult<std::int64_t> SoundLibrary::SaveRepairedCopy(const std::string& ta
     const std::string part = target + ".part";
     std::error_code ec;
     fs::remove(part, ec);
-    // VACUUM INTO writes every row anew and builds the indexes from them;
-    // the copy must then pass SQLite's full check.
+    // VACUUM INTO writes every row anew and builds SQLite's indexes from
+    // them, but copies the search index's pages as they are: that one is
+    // rebuilt from the sounds. The copy must then pass both checks.
     bool whole = false;
     try {
         sqlite3_exec(m_db.get(), "PRAGMA query_only = 0", nullptr, nullptr, nullptr);
         Statement vacuum(m_db.get(), "VACUUM INTO ?1");
         vacuum.Bind(1, part).Run();
         Connection copy = Connect(part, SQLITE_OPEN_READWRITE);
-        whole = Damage(copy.get(), "integrity_check").empty();
+        if (HasTextIndex(copy.get())) Exec(copy.get(), "INSERT INTO sound_text (sound_text) VALUES ('rebuild')");
+        whole = Health(copy.get(), "integrity_check", true).Passed();
     } catch (const SqlFailure&) {
         whole = false;
     }
@@ -42,6 +44,13 @@ LibraryResult<std::int64_t> SoundLibrary::SaveRepairedCopy(const std::string& ta
     std::int64_t sounds = 0;
     try {
         Connection copy = Connect(part, SQLITE_OPEN_READWRITE);
+        // Never "saved" unless it is whole, the search index included.
+        const HealthReport health = Health(copy.get(), "integrity_check", true);
+        if (!health.Passed()) {
+            copy.reset();
+            fs::remove(part, ec);
+            return Failure(LibraryFailure::Damaged, cannot + "the copy did not pass the checks (" + health.damage + ")");
+        }
         Statement count(copy.get(), "SELECT count(*) FROM sound");
         if (count.Step()) sounds = count.Int(0);
     } catch (const SqlFailure& f) {

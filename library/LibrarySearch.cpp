@@ -219,7 +219,7 @@ LibraryResult<std::vector<SoundRow>> SoundLibrary::List(const ListQuery& query, 
 bool SoundLibrary::TextIndexServes(const ListQuery& query) const {
     // An origin's word finds the sounds from there as well, which the text
     // index does not know.
-    return m_textIndex && Characters(query.search) >= 3 && !OriginKindFromName(LowerCase(query.search));
+    return m_textIndex && m_indexTrusted && Characters(query.search) >= 3 && !OriginKindFromName(LowerCase(query.search));
 }
 
 std::optional<std::vector<SoundId>> SoundLibrary::FewTextMatches(const ListQuery& query) {

@@ -71,6 +71,56 @@ public:
     // the way on.
     bool IsDamaged() const { return m_damaged; }
 
+    // --- Checks and backups off the window's thread
+    //
+    // A window must not freeze while a large library is checked (seconds at
+    // a million sounds) or copied. It opens the library, calls
+    // SetDayBackupHere(false), and starts a thread of its own that runs
+    //
+    //     HealthReport report = CheckHealth(path).value();   // its own connection
+    //     ... back on the window's thread: library->SetHealth(report);
+    //     BackUpDay(path, LibraryNow(), report);                // again its own
+    //
+    // Both open their own connection to the file, so they may run while the
+    // window's connection writes (WAL: a reader never blocks a writer; the
+    // search index's check holds the write lock while it runs, so a keep
+    // started then waits for it). Until SetHealth, the window's first write
+    // runs the check itself: a keep waits only if the check has not finished.
+    // A read-only library needs neither; a damaged verdict turns the open
+    // library read-only with the reason, before it writes anything.
+    //
+    // DataVersion, polled every second or two, tells the window when another
+    // program (pelorin-cli) committed to the file.
+
+    // Checks the library at `path` on a connection of its own: SQLite's check
+    // (integrity_check when `full`, else quick_check) and, when the file may
+    // be written, the search index's. Fails only when the file cannot be
+    // opened or checked at all; damage is the report's finding. Safe on any
+    // thread.
+    static LibraryResult<HealthReport> CheckHealth(const std::string& path, bool full = true);
+    // The verdict of a CheckHealth of this library's file: passed, the
+    // session's first write does not check again; damaged, the library turns
+    // read-only with the reason now. A damaged search index also makes
+    // search read the sounds themselves.
+    void SetHealth(const HealthReport& report);
+    // The day's backup of the library at `path` on a connection of its own
+    // (safe on any thread, beside writes): made when backups/ holds none of
+    // the local day of `now` and the library holds a sound, and only of a
+    // file that passes the checks. `verdict`: a CheckHealth report of the
+    // file as it is; without one the checks run first. A damaged file is
+    // refused (Damaged, with the reason) and no backup is pushed out.
+    // Returns the path written, or empty when none was due.
+    static LibraryResult<std::string> BackUpDay(const std::string& path, LibraryTime now,
+                                                const std::optional<HealthReport>& verdict = std::nullopt);
+    // Whether this object makes the day's backup itself before the day's
+    // first write (the default, right for the command-line tool); false when
+    // BackUpDay runs elsewhere.
+    void SetDayBackupHere(bool here) { m_dayBackupHere = here; }
+    // SQLite's PRAGMA data_version: a number that changes when another
+    // connection (another program) has committed to the file since the last
+    // call. Cheap enough to poll.
+    LibraryResult<std::int64_t> DataVersion();
+
     // What went wrong with the day's backup, once; empty when nothing did. A
     // failed backup never fails the write that started it.
     std::string TakeBackupProblem() { return std::exchange(m_backupProblem, {}); }
@@ -201,5 +251,10 @@ private:
     std::chrono::milliseconds m_walkBudget{10};
     std::int64_t m_backupDay = -1;  // the local day (days since 1970) the last backup was looked for
     std::string m_backupProblem;
+    bool m_dayBackupHere = true;
+    // The search index answers searches: it is there and its check passed
+    // this session. Until then (and for good once it failed) a search reads
+    // the sounds themselves, which is slower but always right.
+    bool m_indexTrusted = false;
     std::function<LibraryTime()> m_clock = LibraryNow;
 };
