@@ -211,9 +211,9 @@ LibraryResult<std::string> SoundLibrary::BackUpDay(const std::string& path, Libr
 
 LibraryResult<std::string> SoundLibrary::Backup(const std::string& target) {
     if (m_damaged) return RefusedBackup(m_readOnlyReason);
-    const LibraryResult<HealthReport> health = Guarded("check the library", [&]() -> LibraryResult<HealthReport> {
-        return Health(m_db.get(), "integrity_check", !IsReadOnly());
-    });
+    // On a connection of its own, which may run the search index's check
+    // even where this one only reads.
+    const LibraryResult<HealthReport> health = CheckHealth(m_path);
     if (!health) return health.error();
     if (!health->Passed()) {
         SetHealth(*health);

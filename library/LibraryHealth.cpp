@@ -1,6 +1,11 @@
 #include "SoundLibrary.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
 
 #include <string_view>
 
@@ -99,6 +104,7 @@ void SoundLibrary::SetHealth(const HealthReport& report) {
     m_checked = true;
     m_fullyChecked = m_fullyChecked || report.full;
     m_indexTrusted = report.Passed() && report.indexChecked;
+    m_passedHere = report.Passed() && report.indexChecked;
     if (!report.Passed()) TurnReadOnly(DamagedReason(report.damage));
 }
 
@@ -111,14 +117,84 @@ LibraryResult<std::int64_t> SoundLibrary::DataVersion() {
 }
 
 void SoundLibrary::TurnReadOnly(const std::string& reason) {
-    if (IsReadOnly()) return;
+    if (!m_readOnlyReason.empty()) return;
     m_readOnlyReason = reason;
     m_damaged = true;
     sqlite3_exec(m_db.get(), "PRAGMA query_only = 1", nullptr, nullptr, nullptr);
 }
 
+namespace {
+
+// What identifies the state of the file at `path` and of its -wal: a write
+// by anyone changes it. Empty when the file cannot be looked at.
+std::string StateKey(const std::string& path) {
+    struct stat file {};
+    if (stat(path.c_str(), &file) != 0) return {};
+    std::string key = std::to_string(file.st_dev) + " " + std::to_string(file.st_ino) + " " +
+                      std::to_string(file.st_size) + " " + std::to_string(file.st_mtim.tv_sec) + "." +
+                      std::to_string(file.st_mtim.tv_nsec);
+    // An empty -wal holds nothing (opening the file makes one).
+    struct stat wal {};
+    if (stat((path + "-wal").c_str(), &wal) == 0 && wal.st_size > 0)
+        key += " wal " + std::to_string(wal.st_size) + " " + std::to_string(wal.st_mtim.tv_sec) + "." +
+               std::to_string(wal.st_mtim.tv_nsec);
+    return key;
+}
+
+std::string ReadRecord(const std::string& path) {
+    std::ifstream in(path);
+    std::string line;
+    std::getline(in, line);
+    return line;
+}
+
+// Written beside and renamed: a record is whole or not there.
+void WriteRecord(const std::string& path, const std::string& key) {
+    std::error_code ec;
+    fs::create_directories(FolderOf(path), ec);
+    const std::string part = path + ".part";
+    {
+        std::ofstream out(part, std::ios::trunc);
+        out << key << '\n';
+        if (!out) return;
+    }
+    fs::rename(part, path, ec);
+    if (ec) fs::remove(part, ec);
+}
+
+}  // namespace
+
+std::string SoundLibrary::CheckRecordPath() const {
+    std::error_code ec;
+    const fs::path canonical = fs::weakly_canonical(m_path, ec);
+    const std::string name = ec ? m_path : canonical.string();
+    // FNV-1a: the same name for the same path in every build.
+    std::uint64_t hash = 14695981039346656037ULL;
+    for (const char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+    char text[20];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    return (fs::path(m_checkRecords) / (std::string(text) + ".checked")).string();
+}
+
+void SoundLibrary::RenewCheckRecord() {
+    if (m_checkRecords.empty() || !m_passedHere || m_damaged) return;
+    // Closed first: the last connection's checkpoint changes the file.
+    m_db.reset();
+    if (const std::string key = StateKey(m_path); !key.empty()) WriteRecord(CheckRecordPath(), key);
+}
+
 LibraryResult<void> SoundLibrary::Writable() {
     try {
+        if (!IsReadOnly() && !m_checked && !m_checkRecords.empty()) {
+            const std::string key = StateKey(m_path);
+            if (!key.empty() && ReadRecord(CheckRecordPath()) == key) {
+                // Passed in this very state; the full check before the day's
+                // backup still runs.
+                m_checked = true;
+                m_indexTrusted = m_textIndex;
+                m_passedHere = true;
+            }
+        }
         if (!IsReadOnly() && !m_checked) SetHealth(Health(m_db.get(), CheckFor(m_path), true));
         if (!IsReadOnly() && m_dayBackupHere) BackUpIfDue();
     } catch (const SqlFailure& f) {
@@ -126,6 +202,7 @@ LibraryResult<void> SoundLibrary::Writable() {
     }
     if (IsReadOnly())
         return Failure(LibraryFailure::ReadOnly,
-                       "the library " + Quoted(m_path) + " is open read-only: " + m_readOnlyReason);
+                       "the library " + Quoted(m_path) + " is open read-only: " +
+                           (m_readOnlyReason.empty() ? std::string("it was opened only to read") : m_readOnlyReason));
     return {};
 }

@@ -21,9 +21,19 @@ void SoundLibrary::DbCloser::operator()(sqlite3* db) const {
 SoundLibrary::SoundLibrary(std::string path, sqlite3* db, std::string readOnlyReason)
     : m_path(std::move(path)), m_db(db), m_readOnlyReason(std::move(readOnlyReason)) {}
 
-SoundLibrary::~SoundLibrary() = default;
+SoundLibrary::~SoundLibrary() {
+    RenewCheckRecord();
+}
 
 LibraryResult<std::unique_ptr<SoundLibrary>> SoundLibrary::Open(const std::string& path) {
+    return Open(path, false);
+}
+
+LibraryResult<std::unique_ptr<SoundLibrary>> SoundLibrary::OpenToRead(const std::string& path) {
+    return Open(path, true);
+}
+
+LibraryResult<std::unique_ptr<SoundLibrary>> SoundLibrary::Open(const std::string& path, bool toRead) {
     const std::string cannot = "cannot open the library " + Quoted(path) + ": ";
     if (path.empty()) return Failure(LibraryFailure::CannotOpen, "no library file was given");
 
@@ -85,15 +95,32 @@ LibraryResult<std::unique_ptr<SoundLibrary>> SoundLibrary::Open(const std::strin
         if (facts.Empty())
             return Failure(LibraryFailure::ReadOnly, cannot + "the file is empty, and it cannot become a library: " + why);
         if (!facts.Pelorin()) return foreign();
-        if (facts.Mislabelled())
-            why += "; " + MislabelledVersion(facts);
-        else if (!facts.KnownVersion())
-            why += "; " + UnknownVersion(facts.version);
-        else if (facts.version < kLibraryVersion)
+        const auto also = [&why](const std::string& reason) { why += (why.empty() ? "" : "; ") + reason; };
+        if (facts.Mislabelled()) {
+            also(MislabelledVersion(facts));
+        } else if (!facts.KnownVersion()) {
+            also(UnknownVersion(facts.version));
+        } else if (facts.version < kLibraryVersion && (!toRead || facts.version < kFirstReadAsItIs)) {
+            if (why.empty())
+                return Failure(LibraryFailure::ReadOnly,
+                               cannot + "it was written by an older Pelorin and needs an update, which a command that "
+                                        "only reads does not make (the window or a command that writes makes it)");
             return Failure(LibraryFailure::ReadOnly,
                            cannot + "it was written by an older Pelorin and needs an update, but " + why);
-        return std::unique_ptr<SoundLibrary>(new SoundLibrary(path, db.release(), why));
+        }
+        std::unique_ptr<SoundLibrary> library(new SoundLibrary(path, db.release(), why));
+        library->m_toRead = toRead;
+        library->m_textIndex = HasTextIndex(library->m_db.get());
+        return library;
     };
+    // Nothing to read yet: an empty library is made, as for a write.
+    if (toRead && !creating) {
+        try {
+            return onlyRead(readOnly);
+        } catch (const SqlFailure& f) {
+            return FromSql(f, "open the library " + Quoted(path), path);
+        }
+    }
 
     // An -shm or -wal file left write-protected by a reader of the file while
     // it was write-protected (older Pelorins did that) would refuse every

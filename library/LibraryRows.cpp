@@ -247,3 +247,10 @@ LibraryResult<std::size_t> SoundLibrary::EachSoundValues(const std::function<voi
         return ReadEachSoundValues(m_db.get(), visit);
     });
 }
+
+LibraryResult<std::size_t> SoundLibrary::EachSoundValues(const std::function<void(const SoundValues&)>& visit,
+                                                         std::size_t& damaged) {
+    return Guarded("read the sounds' values", [&]() -> LibraryResult<std::size_t> {
+        return ReadEachSoundValues(m_db.get(), visit, &damaged);
+    });
+}

@@ -59,13 +59,20 @@ public:
     // that SQLite finds damaged at any time: nothing is ever written to it.
     // The first write of each day first copies the library into backups/.
     static LibraryResult<std::unique_ptr<SoundLibrary>> Open(const std::string& path);
+    // Opens the library for a command that only reads: the file is left
+    // exactly as it is (no update of an older layout, no journal switch, no
+    // -wal or -shm left behind). Searches read the sounds themselves, as the
+    // search index is not checked; a library of version 5 is read as it is.
+    // With no file at `path`, this is Open. Every write is refused
+    // (ReadOnly); ReadOnlyReason() is empty unless the file itself gives one.
+    static LibraryResult<std::unique_ptr<SoundLibrary>> OpenToRead(const std::string& path);
 
     ~SoundLibrary();
     SoundLibrary(const SoundLibrary&) = delete;
     SoundLibrary& operator=(const SoundLibrary&) = delete;
 
     const std::string& Path() const { return m_path; }
-    bool IsReadOnly() const { return !m_readOnlyReason.empty(); }
+    bool IsReadOnly() const { return m_toRead || !m_readOnlyReason.empty(); }
     const std::string& ReadOnlyReason() const { return m_readOnlyReason; }
     // Read-only because SQLite found the file damaged: SaveRepairedCopy is
     // the way on.
@@ -112,6 +119,17 @@ public:
     // Returns the path written, or empty when none was due.
     static LibraryResult<std::string> BackUpDay(const std::string& path, LibraryTime now,
                                                 const std::optional<HealthReport>& verdict = std::nullopt);
+    // Keeps the verdict of a passed check in `folder` (one small file per
+    // library), keyed on what identifies the file's state: its device,
+    // inode, size and modification time, and those of its -wal file. A
+    // later session whose file is in the same state does not check it again
+    // before its first write; the record is renewed when this object closes
+    // the file after its own writes. Any change that another program makes
+    // (or a copy over the file) changes the key; the full check before each
+    // day's backup still runs. For the command-line tool, where each keep is
+    // a new session.
+    void RememberChecks(const std::string& folder) { m_checkRecords = folder; }
+
     // Whether this object makes the day's backup itself before the day's
     // first write (the default, right for the command-line tool); false when
     // BackUpDay runs elsewhere.
@@ -211,9 +229,18 @@ public:
     // Every sound's values, ids ascending, in one read (LibraryValues.h):
     // for the map and "more like this". Returns how many sounds were visited.
     LibraryResult<std::size_t> EachSoundValues(const std::function<void(const SoundValues&)>& visit);
+    // The same, adding to `damaged` the sounds passed over because their
+    // stored bytes are damaged: answers from the others say how many.
+    LibraryResult<std::size_t> EachSoundValues(const std::function<void(const SoundValues&)>& visit,
+                                               std::size_t& damaged);
 
 private:
+    // The oldest layout a command that only reads reads as it is (every
+    // column it lists is there; the search index came with version 6).
+    static constexpr int kFirstReadAsItIs = 5;
+
     SoundLibrary(std::string path, sqlite3* db, std::string readOnlyReason);
+    static LibraryResult<std::unique_ptr<SoundLibrary>> Open(const std::string& path, bool toRead);
 
     template <class F>
     auto Guarded(const char* what, F&& body) -> decltype(body());
@@ -225,6 +252,10 @@ private:
     // The day's backup, before the day's first write; a failure is kept for
     // TakeBackupProblem().
     void BackUpIfDue();
+    // The check record's file for this library, and its key for the file now.
+    std::string CheckRecordPath() const;
+    // Closes the file and keeps the record of its state, when a check passed.
+    void RenewCheckRecord();
     // From now on only reads: the file turned out damaged.
     void TurnReadOnly(const std::string& reason);
     // Takes in the sounds of another library's open connection, batch by
@@ -252,6 +283,9 @@ private:
     std::int64_t m_backupDay = -1;  // the local day (days since 1970) the last backup was looked for
     std::string m_backupProblem;
     bool m_dayBackupHere = true;
+    bool m_toRead = false;  // opened by OpenToRead
+    std::string m_checkRecords;  // RememberChecks' folder; empty: none kept
+    bool m_passedHere = false;   // a check passed (or a record of one held) this session
     // The search index answers searches: it is there and its check passed
     // this session. Until then (and for good once it failed) a search reads
     // the sounds themselves, which is slower but always right.
