@@ -20,9 +20,17 @@ namespace {
 
 std::unique_ptr<BigLibrary> g_big;
 
+// With the verdict of the check the window runs on a thread of its own,
+// taken once: searches then use the search index.
 std::unique_ptr<SoundLibrary> OpenBig() {
+    static const HealthReport verdict = [] {
+        auto checked = SoundLibrary::CheckHealth(g_big->Path());
+        if (!checked || !checked->Passed()) std::abort();
+        return *checked;
+    }();
     auto opened = SoundLibrary::Open(g_big->Path());
     if (!opened) std::abort();
+    (*opened)->SetHealth(verdict);
     return std::move(*opened);
 }
 
