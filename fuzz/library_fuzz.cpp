@@ -1,11 +1,13 @@
 // Any bytes as the library file. Opening it, listing, showing, exporting,
 // storing and saving a repaired copy must never fault: each gives its
-// value or a one-line reason, a sound that is given is a sound, and a file
-// that opened read-only is never written.
+// value or a one-line reason, a sound that is given is a sound, a search
+// answers only sounds that match it (or fails), and a file that opened
+// read-only is never written.
 
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -67,6 +69,39 @@ Bytes ValidSound() {
     return Bytes(message.begin(), message.end());
 }
 
+std::string Lower(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+// Every row a search gives holds the text in its name or note: a damaged
+// search index must never answer with sounds that do not match.
+void RequireMatches(SoundLibrary& library, const std::string& text) {
+    ListQuery query;
+    query.search = text;
+    const LibraryResult<std::vector<SoundRow>> rows = library.List(query, nullptr, 50);
+    RequireReason(rows);
+    if (!rows) return;
+    const std::string wanted = Lower(text);
+    for (const SoundRow& row : *rows)
+        Require(Lower(row.name).find(wanted) != std::string::npos || Lower(row.note).find(wanted) != std::string::npos);
+}
+
+// Searches of text the file may hold: fixed ones, and a part of the first
+// listed name (which the search index has, if it is whole).
+std::vector<std::string> Searches(const std::vector<std::string>& names) {
+    std::vector<std::string> texts = {"pad", "rnd", "a b"};
+    for (const std::string& name : names)
+        if (name.size() >= 4 && std::all_of(name.begin(), name.end(), [](char c) {
+                return c >= 0x20 && c <= 0x7E && c != '%' && c != '_';
+            })) {
+            texts.push_back(name.substr(1, 3));
+            break;
+        }
+    return texts;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -86,6 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Bytes before = ReadAll(path);
 
     std::vector<SoundId> ids;
+    std::vector<std::string> names;
     for (const SortColumn sort : {SortColumn::Time, SortColumn::Name, SortColumn::Note}) {
         ListQuery query;
         query.sort = sort;
@@ -99,6 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             RequireReason(sound);
             if (sound) Require(CheckPatchMessage(sound->message.data(), sound->message.size()).status == PatchCheck::Ok);
             if (sort == SortColumn::Time) ids.push_back(row.id);
+            names.push_back(row.name);
             RequireReason(library.Sightings(row.id));
         }
     }
@@ -109,8 +146,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const LibraryResult<std::int64_t> repaired = library.SaveRepairedCopy((folder / "repaired.sqlite").string());
     RequireReason(repaired);
 
+    for (const std::string& text : Searches(names)) RequireMatches(library, text);
+
     const LibraryResult<Stored> stored = library.Store(ValidSound(), Origin::Received());
     RequireReason(stored);
+    // After the check before that write the search index, where it passed,
+    // answers searches.
+    for (const std::string& text : Searches(names)) RequireMatches(library, text);
     if (readOnly) Require(!stored && ReadAll(path) == before);
     if (!ids.empty()) RequireReason(library.SetStarred(ids.front(), true));
     return 0;

@@ -27,9 +27,19 @@ std::string AppDataFolder() {
     return data + "/Pelorin";
 }
 
+std::string CheckRecordFolder() {
+    std::string cache = Environment("XDG_CACHE_HOME");
+    if (cache.empty()) cache = HomeFolder() + "/.cache";
+    return cache + "/Pelorin/checks";
+}
+
+std::string StandardLibraryPath() {
+    return AppDataFolder() + "/library.sqlite";
+}
+
 std::string DefaultLibraryPath() {
     const std::string chosen = Environment("PELORIN_LIBRARY");
-    return chosen.empty() ? AppDataFolder() + "/library.sqlite" : chosen;
+    return chosen.empty() ? StandardLibraryPath() : chosen;
 }
 
 std::vector<ProtectedFile> LibraryFiles(const std::string& path) {

@@ -12,7 +12,16 @@
 // organization): $XDG_DATA_HOME/Pelorin, or ~/.local/share/Pelorin.
 std::string AppDataFolder();
 
-// PELORIN_LIBRARY when it is set, else library.sqlite in AppDataFolder().
+// library.sqlite in AppDataFolder(): the window's library unless
+// PELORIN_LIBRARY names another.
+std::string StandardLibraryPath();
+
+// Where the command-line tool keeps the verdicts of passed library checks
+// (SoundLibrary::RememberChecks): $XDG_CACHE_HOME/Pelorin/checks, or
+// ~/.cache/Pelorin/checks.
+std::string CheckRecordFolder();
+
+// PELORIN_LIBRARY when it is set, else StandardLibraryPath().
 std::string DefaultLibraryPath();
 
 // The files of the library at `path` that no export or output may write

@@ -100,3 +100,20 @@ struct ImportReport {
     std::vector<ImportSkip> skipped;
 };
 
+// What the library's checks found: SQLite's own (integrity_check, or the
+// quick one) and the search index's (FTS5's integrity-check, which SQLite's
+// does not cover).
+struct HealthReport {
+    // The first finding, in words; empty when the file passed.
+    std::string damage;
+    // The finding is the search index's alone: every sound is whole, but a
+    // search through the index would answer wrongly.
+    bool indexOnly = false;
+    // SQLite's full check ran, not only the quick one.
+    bool full = false;
+    // The search index was checked too (a connection that may not write
+    // cannot run its check).
+    bool indexChecked = false;
+
+    bool Passed() const { return damage.empty(); }
+};

@@ -23,7 +23,8 @@ struct SoundValues {
 };
 
 // Calls `visit` for every sound, ids ascending, and returns how many there
-// were. A stored message whose data does not decode (which Store never
-// lets in) is passed over. Throws SqlFailure; SoundLibrary::EachSoundValues
-// is the guarded way in.
-std::size_t ReadEachSoundValues(sqlite3* db, const std::function<void(const SoundValues&)>& visit);
+// were. A stored message that is not a whole sound (damaged: Store never
+// lets one in) is passed over and counted in `damaged` when given. Throws
+// SqlFailure; SoundLibrary::EachSoundValues is the guarded way in.
+std::size_t ReadEachSoundValues(sqlite3* db, const std::function<void(const SoundValues&)>& visit,
+                                std::size_t* damaged = nullptr);

@@ -19,6 +19,15 @@ struct sqlite3;
 // The library: every sound kept once, with each time it was seen, in one
 // SQLite file that the window and the command-line tool may use at the same
 // time. Every write is one transaction.
+//
+// This class is the library's only way in; its work lives in one file per
+// concern: LibraryOpen.cpp (the file and what may be done with it),
+// LibraryHealth.cpp (the checks and the read-only policy), LibraryBackup.cpp,
+// LibraryRows.cpp (keeping sounds and their sightings, reading them back),
+// LibrarySearch.cpp (the list, its search and the text index), LibraryMarks.cpp
+// (stars and notes), LibraryRemove.cpp (remove and undo), LibraryImportExport.cpp,
+// LibraryRepair.cpp, LibraryMerge.cpp. What they share (connections, the words
+// for failures, row helpers) is in LibraryDb.h, which only library/ includes.
 class SoundLibrary {
 public:
     // How long a write waits for another program's write to finish.
@@ -50,17 +59,85 @@ public:
     // that SQLite finds damaged at any time: nothing is ever written to it.
     // The first write of each day first copies the library into backups/.
     static LibraryResult<std::unique_ptr<SoundLibrary>> Open(const std::string& path);
+    // Opens the library for a command that only reads: the file is left
+    // exactly as it is (no update of an older layout, no journal switch, no
+    // -wal or -shm left behind). Searches read the sounds themselves, as the
+    // search index is not checked; a library of version 5 is read as it is.
+    // With no file at `path`, this is Open. Every write is refused
+    // (ReadOnly); ReadOnlyReason() is empty unless the file itself gives one.
+    static LibraryResult<std::unique_ptr<SoundLibrary>> OpenToRead(const std::string& path);
 
     ~SoundLibrary();
     SoundLibrary(const SoundLibrary&) = delete;
     SoundLibrary& operator=(const SoundLibrary&) = delete;
 
     const std::string& Path() const { return m_path; }
-    bool IsReadOnly() const { return !m_readOnlyReason.empty(); }
+    bool IsReadOnly() const { return m_toRead || !m_readOnlyReason.empty(); }
     const std::string& ReadOnlyReason() const { return m_readOnlyReason; }
     // Read-only because SQLite found the file damaged: SaveRepairedCopy is
     // the way on.
     bool IsDamaged() const { return m_damaged; }
+
+    // --- Checks and backups off the window's thread
+    //
+    // A window must not freeze while a large library is checked (seconds at
+    // a million sounds) or copied. It opens the library, calls
+    // SetDayBackupHere(false), and starts a thread of its own that runs
+    //
+    //     HealthReport report = CheckHealth(path).value();   // its own connection
+    //     ... back on the window's thread: library->SetHealth(report);
+    //     BackUpDay(path, LibraryNow(), report);                // again its own
+    //
+    // Both open their own connection to the file, so they may run while the
+    // window's connection writes (WAL: a reader never blocks a writer; the
+    // search index's check holds the write lock while it runs, so a keep
+    // started then waits for it). Until SetHealth, the window's first write
+    // runs the check itself: a keep waits only if the check has not finished.
+    // A read-only library needs neither; a damaged verdict turns the open
+    // library read-only with the reason, before it writes anything.
+    //
+    // DataVersion, polled every second or two, tells the window when another
+    // program (pelorin-cli) committed to the file.
+
+    // Checks the library at `path` on a connection of its own: SQLite's check
+    // (integrity_check when `full`, else quick_check) and, when the file may
+    // be written, the search index's. Fails only when the file cannot be
+    // opened or checked at all; damage is the report's finding. Safe on any
+    // thread.
+    static LibraryResult<HealthReport> CheckHealth(const std::string& path, bool full = true);
+    // The verdict of a CheckHealth of this library's file: passed, the
+    // session's first write does not check again; damaged, the library turns
+    // read-only with the reason now. A damaged search index also makes
+    // search read the sounds themselves.
+    void SetHealth(const HealthReport& report);
+    // The day's backup of the library at `path` on a connection of its own
+    // (safe on any thread, beside writes): made when backups/ holds none of
+    // the local day of `now` and the library holds a sound, and only of a
+    // file that passes the checks. `verdict`: a CheckHealth report of the
+    // file as it is; without one the checks run first. A damaged file is
+    // refused (Damaged, with the reason) and no backup is pushed out.
+    // Returns the path written, or empty when none was due.
+    static LibraryResult<std::string> BackUpDay(const std::string& path, LibraryTime now,
+                                                const std::optional<HealthReport>& verdict = std::nullopt);
+    // Keeps the verdict of a passed check in `folder` (one small file per
+    // library), keyed on what identifies the file's state: its device,
+    // inode, size and modification time, and those of its -wal file. A
+    // later session whose file is in the same state does not check it again
+    // before its first write; the record is renewed when this object closes
+    // the file after its own writes. Any change that another program makes
+    // (or a copy over the file) changes the key; the full check before each
+    // day's backup still runs. For the command-line tool, where each keep is
+    // a new session.
+    void RememberChecks(const std::string& folder) { m_checkRecords = folder; }
+
+    // Whether this object makes the day's backup itself before the day's
+    // first write (the default, right for the command-line tool); false when
+    // BackUpDay runs elsewhere.
+    void SetDayBackupHere(bool here) { m_dayBackupHere = here; }
+    // SQLite's PRAGMA data_version: a number that changes when another
+    // connection (another program) has committed to the file since the last
+    // call. Cheap enough to poll.
+    LibraryResult<std::int64_t> DataVersion();
 
     // What went wrong with the day's backup, once; empty when nothing did. A
     // failed backup never fails the write that started it.
@@ -111,10 +188,6 @@ public:
                                          WriteOptions options);
     // The same, replacing an existing file (the window's dialogs ask first).
     LibraryResult<std::size_t> ExportSyx(const std::vector<SoundId>& ids, const std::string& path);
-    // A number that changes when another connection (another program) has
-    // committed to the file since it was last asked; this connection's own
-    // writes leave it as it is.
-    LibraryResult<std::int64_t> DataVersion();
     // The ids of every starred sound, newest first.
     LibraryResult<std::vector<SoundId>> StarredIds();
     // What the window showed (StoreShown), newest first, at most `limit`
@@ -156,9 +229,18 @@ public:
     // Every sound's values, ids ascending, in one read (LibraryValues.h):
     // for the map and "more like this". Returns how many sounds were visited.
     LibraryResult<std::size_t> EachSoundValues(const std::function<void(const SoundValues&)>& visit);
+    // The same, adding to `damaged` the sounds passed over because their
+    // stored bytes are damaged: answers from the others say how many.
+    LibraryResult<std::size_t> EachSoundValues(const std::function<void(const SoundValues&)>& visit,
+                                               std::size_t& damaged);
 
 private:
+    // The oldest layout a command that only reads reads as it is (every
+    // column it lists is there; the search index came with version 6).
+    static constexpr int kFirstReadAsItIs = 5;
+
     SoundLibrary(std::string path, sqlite3* db, std::string readOnlyReason);
+    static LibraryResult<std::unique_ptr<SoundLibrary>> Open(const std::string& path, bool toRead);
 
     template <class F>
     auto Guarded(const char* what, F&& body) -> decltype(body());
@@ -170,6 +252,10 @@ private:
     // The day's backup, before the day's first write; a failure is kept for
     // TakeBackupProblem().
     void BackUpIfDue();
+    // The check record's file for this library, and its key for the file now.
+    std::string CheckRecordPath() const;
+    // Closes the file and keeps the record of its state, when a check passed.
+    void RenewCheckRecord();
     // From now on only reads: the file turned out damaged.
     void TurnReadOnly(const std::string& reason);
     // Takes in the sounds of another library's open connection, batch by
@@ -196,5 +282,13 @@ private:
     std::chrono::milliseconds m_walkBudget{10};
     std::int64_t m_backupDay = -1;  // the local day (days since 1970) the last backup was looked for
     std::string m_backupProblem;
+    bool m_dayBackupHere = true;
+    bool m_toRead = false;  // opened by OpenToRead
+    std::string m_checkRecords;  // RememberChecks' folder; empty: none kept
+    bool m_passedHere = false;   // a check passed (or a record of one held) this session
+    // The search index answers searches: it is there and its check passed
+    // this session. Until then (and for good once it failed) a search reads
+    // the sounds themselves, which is slower but always right.
+    bool m_indexTrusted = false;
     std::function<LibraryTime()> m_clock = LibraryNow;
 };

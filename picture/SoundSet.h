@@ -39,6 +39,11 @@ public:
     // The index of a sound, by its id.
     std::optional<std::size_t> IndexOf(SoundKey id) const;
 
+    // How many of the library's sounds were left out because their stored
+    // bytes are damaged: an answer from this set says so.
+    std::size_t DamagedLeftOut() const { return m_damagedLeftOut; }
+    void SetDamagedLeftOut(std::size_t count) { m_damagedLeftOut = count; }
+
 private:
     std::size_t m_width = CodeWidth();
     std::vector<SoundKey> m_ids;  // ascending
@@ -46,6 +51,7 @@ private:
     std::vector<ValuesHash> m_hashes;
     std::vector<OriginKind> m_origins;
     std::vector<std::uint8_t> m_starred;
+    std::size_t m_damagedLeftOut = 0;
 };
 
 struct Neighbour {

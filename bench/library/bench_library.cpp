@@ -16,10 +16,32 @@ BigLibrary& Library() {
     return library;
 }
 
+// The window checks its library on a thread of its own and hands the
+// verdict over; until then a search reads the sounds themselves. These
+// benchmarks hand over one verdict, taken once.
+const HealthReport& Verdict() {
+    static const HealthReport report = [] {
+        auto checked = SoundLibrary::CheckHealth(Library().Path());
+        if (!checked || !checked->Passed()) std::abort();
+        return *checked;
+    }();
+    return report;
+}
+
 std::unique_ptr<SoundLibrary> OpenBig() {
     auto opened = SoundLibrary::Open(Library().Path());
     if (!opened) std::abort();
+    (*opened)->SetHealth(Verdict());
     return std::move(*opened);
+}
+
+// SQLite's full check and the search index's, on a connection of their own:
+// what the window's thread spends once after opening the library.
+void CheckHealth(benchmark::State& state) {
+    for (auto _ : state) {
+        auto report = SoundLibrary::CheckHealth(Library().Path());
+        if (!report || !report->Passed()) state.SkipWithError("not passed");
+    }
 }
 
 constexpr std::size_t kPage = 100;
@@ -97,6 +119,7 @@ BENCHMARK_CAPTURE(SearchStep, Date, "24/03/1")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(SearchStep, Note, "live")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(SearchStep, NoMatch, "zzz")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(CountSearch, NoMatch, "zzz")->Unit(benchmark::kMillisecond);
+BENCHMARK(CheckHealth)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(Store)->Unit(benchmark::kMillisecond);
 BENCHMARK(StoreAgain)->Unit(benchmark::kMillisecond);
 

@@ -22,10 +22,18 @@ namespace {
 
 std::unique_ptr<BigLibrary> g_big;
 
-// The big library as the windows get it: through the service.
+// The big library as the windows get it: through the service, with the
+// verdict of the check the window runs on a thread of its own, taken once:
+// searches then use the search index.
 std::unique_ptr<LibraryService> OpenBig() {
+    static const HealthReport verdict = [] {
+        auto checked = SoundLibrary::CheckHealth(g_big->Path());
+        if (!checked || !checked->Passed()) std::abort();
+        return *checked;
+    }();
     auto opened = SoundLibrary::Open(g_big->Path());
     if (!opened) std::abort();
+    (*opened)->SetHealth(verdict);
     auto service = std::make_unique<LibraryService>();
     service->Use(std::move(*opened));
     return service;

@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
+#include <vector>
 #include <stdexcept>
 #include <string>
 
@@ -61,4 +63,37 @@ inline std::int64_t RawNumber(const std::string& path, const std::string& sql) {
     sqlite3_finalize(s);
     sqlite3_close(db);
     return n;
+}
+
+// The first column of every row of `sql` on the file, read as it stands
+// without leaving anything beside it.
+inline std::vector<std::int64_t> Column(const std::string& path, const std::string& sql) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(("file:" + path + "?immutable=1").c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr);
+    std::vector<std::int64_t> values;
+    while (s != nullptr && sqlite3_step(s) == SQLITE_ROW) values.push_back(sqlite3_column_int64(s, 0));
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    return values;
+}
+
+// Flips bits in the cell contents of the search index's data pages (found
+// through dbstat), away from the page headers: the b-tree stays whole, so
+// SQLite's check still passes, while what the index says changes.
+inline void DamageIndex(const std::string& path, unsigned seed) {
+    const std::vector<std::int64_t> pages = Column(path, "SELECT pageno FROM dbstat WHERE name = 'sound_text_data'");
+    const std::int64_t pageSize = Column(path, "PRAGMA page_size").at(0);
+    ASSERT_FALSE(pages.empty());
+    Bytes file = ReadBytes(path);
+    std::mt19937 random(seed);
+    for (int flip = 0; flip < 8; ++flip) {
+        const auto page = pages[random() % pages.size()];
+        // The last quarter of a page holds cell contents, not headers or pointers.
+        const auto within = static_cast<std::int64_t>(random() % static_cast<std::uint32_t>(pageSize / 4));
+        const auto offset = (page - 1) * pageSize + pageSize - 1 - within;
+        file.at(static_cast<std::size_t>(offset)) ^= static_cast<unsigned char>(1u << (random() % 8));
+    }
+    WriteBytes(path, file);
 }

@@ -317,4 +317,144 @@ TEST_F(LibrarySafetyCli, FullDiskStillReads) {
     EXPECT_EQ(ReadFile(m_dir / "after.count"), "3\n") << "an import cut off by the full disk kept nothing half";
 }
 
+// A version-5 library (before the search index) under every command that
+// only reads: answered, and the file byte for byte as it was with nothing
+// beside it; the first write brings it up to date.
+TEST_F(LibrarySafetyCli, ReadingCommandsLeaveAnOlderLibraryAsItIs) {
+    const std::string path = MakeLibrary("five");
+    RawSql(path,
+           "DROP TRIGGER sound_text_insert; DROP TRIGGER sound_text_delete; DROP TRIGGER sound_text_update;"
+           " DROP TABLE sound_text; PRAGMA user_version = 5");
+    const Bytes before = ReadBytes(path);
+    const std::string png = (m_dir / "map.png").string();
+    const std::vector<std::vector<std::string>> reads = {
+        {"list"}, {"list", "--search", "und 1"}, {"show", "1"},   {"export", "2"}, {"similar", "1"},
+        {"duplicates"}, {"map", "-o", png}, {"check"}, {"backup", "-o", (m_dir / "copy.sqlite").string()}};
+    for (const auto& command : reads) {
+        std::vector<std::string> args = {"library"};
+        args.insert(args.end(), command.begin(), command.end());
+        args.insert(args.end(), {"--library", path});
+        const Result r = Cli({}, args);
+        EXPECT_EQ(r.code, 0) << command[0] << ": " << r.err;
+        EXPECT_EQ(r.err, "") << command[0];
+        if (command.size() > 1 && command[1] == "--search") {
+            EXPECT_EQ(Lines(r.out).size(), 1u) << r.out;
+        }
+        EXPECT_EQ(ReadBytes(path), before) << command[0] << " changed the file";
+        for (const char* suffix : {"-wal", "-shm", "-journal"})
+            EXPECT_FALSE(fs::exists(path + suffix)) << command[0] << " left " << suffix;
+    }
+    const Result star = Cli({}, {"library", "star", "1", "--library", path});
+    EXPECT_EQ(star.code, 0) << star.err;
+    EXPECT_EQ(RawNumber(path, "PRAGMA user_version"), kLibraryVersion);
+}
+
+// A damaged search index through the tool: searches stay right, writes and
+// backups are refused with the reason, check says so, and the repaired copy
+// passes the check and takes writes.
+TEST_F(LibrarySafetyCli, DamagedSearchIndex) {
+    fs::create_directories(m_dir / "index");
+    const std::string path = (m_dir / "index" / "library.sqlite").string();
+    {
+        auto library = SoundLibrary::Open(path);
+        ASSERT_TRUE(library);
+        std::vector<NewSound> sounds;
+        for (std::size_t i = 0; i < 600; ++i)
+            sounds.push_back({SoundNamed((i % 3 == 0 ? "Pad " : "Bass ") + std::to_string(i), i), Origin::Received()});
+        ASSERT_TRUE((*library)->StoreAll(sounds));
+    }
+    DamageIndex(path, 1);
+    const Bytes before = ReadBytes(path);
+    const auto lib = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), "library");
+        args.insert(args.end(), {"--library", path});
+        return Cli({}, args);
+    };
+    const Result search = lib({"list", "--search", "pad"});
+    EXPECT_EQ(search.code, 0) << search.err;
+    const std::vector<std::string> lines = Lines(search.out);
+    EXPECT_EQ(lines.size(), 200u);
+    for (const std::string& line : lines) EXPECT_TRUE(Has(line, "\tPad ")) << line;
+
+    const Result check = lib({"check"});
+    EXPECT_EQ(check.code, 1);
+    EXPECT_TRUE(Has(check.err, "its search index does not agree with the sounds")) << check.err;
+    const Result star = lib({"star", "1"});
+    EXPECT_EQ(star.code, 1);
+    EXPECT_TRUE(Has(star.err, "read-only: the file is damaged (its search index")) << star.err;
+    const Result keep = Cli({}, {"randomize", "--keep", "--library", path});
+    EXPECT_EQ(keep.code, 1);
+    const Result backup = lib({"backup"});
+    EXPECT_EQ(backup.code, 1);
+    EXPECT_TRUE(Has(backup.err, "no backup was made: the file is damaged")) << backup.err;
+    EXPECT_FALSE(fs::exists(m_dir / "index" / "backups") && !fs::is_empty(m_dir / "index" / "backups"));
+    EXPECT_EQ(ReadBytes(path), before);
+
+    const std::string repaired = (m_dir / "repaired.sqlite").string();
+    const Result repair = lib({"repair", "-o", repaired});
+    EXPECT_EQ(repair.code, 0) << repair.err;
+    EXPECT_EQ(repair.out, "saved a repaired copy with 600 sounds to " + repaired + "\n");
+    EXPECT_EQ(Cli({}, {"library", "check", "--library", repaired}).code, 0);
+    EXPECT_EQ(Cli({}, {"library", "star", "1", "--library", repaired}).code, 0);
+}
+
+// -o never writes over the window's library or its files, --force or not,
+// also when PELORIN_LIBRARY names another library for this tool.
+TEST_F(LibrarySafetyCli, OutputNeverOverTheWindowsLibrary) {
+    const std::string standard = MakeLibrary("data/Pelorin");
+    const std::string other = MakeLibrary("elsewhere");
+    setenv("XDG_DATA_HOME", (m_dir / "data").c_str(), 1);
+    setenv("PELORIN_LIBRARY", other.c_str(), 1);
+    WriteBytes(standard + "-shm", Bytes(32768, 0));
+    const Bytes before = ReadBytes(standard);
+    for (const std::string& target : {standard, standard + "-shm", other}) {
+        for (const bool force : {false, true}) {
+            std::vector<std::string> args = {"init", "-o", target};
+            if (force) args.push_back("--force");
+            const Result r = Cli({}, args);
+            EXPECT_EQ(r.code, 1) << target;
+            EXPECT_TRUE(Has(r.err, "the sound library")) << r.err;
+        }
+    }
+    unsetenv("PELORIN_LIBRARY");
+    unsetenv("XDG_DATA_HOME");
+    fs::remove(standard + "-shm");
+    EXPECT_EQ(ReadBytes(standard), before);
+    EXPECT_EQ(RawNumber(standard, "SELECT count(*) FROM sound"), 3);
+}
+
+// A keep remembers a passed check for the file as it left it: the next keep
+// into the unchanged file skips the check, and a file changed meanwhile (here
+// its search index damaged) is checked again and refused.
+TEST_F(LibrarySafetyCli, KeepsSkipTheCheckOnlyForAnUnchangedFile) {
+    const std::string path = MakeLibrary("kept");
+    const fs::path records = m_dir / "cache" / "Pelorin" / "checks";
+    setenv("XDG_CACHE_HOME", (m_dir / "cache").c_str(), 1);
+    // A seed of its own each time: two keeps in one second would otherwise
+    // draw the same sound, and the second would add only a sighting.
+    int keeps = 0;
+    const auto keep = [&] {
+        return Cli({}, {"randomize", "--keep", "--seed", std::to_string(++keeps), "--library", path});
+    };
+    const Result first = keep();
+    EXPECT_EQ(first.code, 0) << first.err;
+    ASSERT_TRUE(fs::exists(records));
+    EXPECT_EQ(std::distance(fs::directory_iterator(records), fs::directory_iterator()), 1);
+    EXPECT_EQ(keep().code, 0);
+
+    const Bytes good = ReadBytes(path);
+    for (unsigned seed = 1;; ++seed) {
+        ASSERT_LT(seed, 20u) << "no seed damaged the index";
+        WriteBytes(path, good);
+        DamageIndex(path, seed);
+        const LibraryResult<HealthReport> report = SoundLibrary::CheckHealth(path);
+        if (report && !report->Passed()) break;
+    }
+    const Result refused = keep();
+    unsetenv("XDG_CACHE_HOME");
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_TRUE(Has(refused.err, "its search index does not agree with the sounds")) << refused.err;
+    EXPECT_EQ(RawNumber(path, "SELECT count(*) FROM sound"), 5);
+}
+
 }  // namespace

@@ -152,4 +152,43 @@ TEST_F(PictureCli, MapSimilarAndDuplicatesOfALibrary) {
     EXPECT_NE(duplicatesJson.out.find("},{\"id\":41,\"name\":\"Z"), std::string::npos);
 }
 
+// A few sounds whose stored bytes are damaged: similar, duplicates and map
+// answer from the others and say how many they left out (exit 0); asked
+// about a damaged sound itself, similar fails.
+TEST_F(PictureCli, DamagedSoundsAreLeftOutAndCounted) {
+    ASSERT_EQ(Cli({"randomize", "--seed", "7", "--count", "12", "-o", Path("twelve.syx")}).code, 0);
+    Bytes copy = ReadBytes(Path("twelve.syx"));
+    copy = Bytes(copy.begin() + 2 * 261, copy.begin() + 3 * 261);
+    copy[NL3Patch::kNameOffset] = 'Z';
+    WriteBytes(Path("copy.syx"), copy);
+    ASSERT_EQ(Lib({"import", Path("twelve.syx"), Path("copy.syx")}).code, 0);
+    // Sound 7 cut short, sound 9 noise of the right length.
+    RawSql(m_library, "UPDATE message SET bytes = substr(bytes, 1, 100) WHERE sound_id = 7;"
+                      "UPDATE message SET bytes = randomblob(261) WHERE sound_id = 9");
+    const std::string told = "pelorin-cli: 2 damaged sounds were left out (library list names them)\n";
+
+    const Result similar = Lib({"similar", "3", "--count", "12"});
+    EXPECT_EQ(similar.code, 0) << similar.err;
+    EXPECT_EQ(similar.err, told);
+    const std::vector<std::string> lines = Lines(similar.out);
+    EXPECT_EQ(lines.size(), 10u) << "every healthy sound but the one asked about";
+    for (const std::string& line : lines) {
+        EXPECT_NE(line.rfind("7\t", 0), 0u) << line;
+        EXPECT_NE(line.rfind("9\t", 0), 0u) << line;
+    }
+    const Result asked = Lib({"similar", "9"});
+    EXPECT_EQ(asked.code, 1);
+    EXPECT_EQ(asked.err.rfind("pelorin-cli: sound 9 is damaged", 0), 0u) << asked.err;
+
+    const Result duplicates = Lib({"duplicates"});
+    EXPECT_EQ(duplicates.code, 0) << duplicates.err;
+    EXPECT_EQ(duplicates.err, told);
+    EXPECT_EQ(Lines(duplicates.out).size(), 2u) << duplicates.out;
+
+    const Result map = Lib({"map", "-o", Path("map.png"), "--size", "320x240"});
+    EXPECT_EQ(map.code, 0) << map.err;
+    EXPECT_EQ(map.err, told);
+    EXPECT_EQ(PngSize(Path("map.png")), (std::pair{320, 240}));
+}
+
 }  // namespace

@@ -6,12 +6,14 @@ WriteOptions OutputTarget::Options() const {
     WriteOptions options;
     options.replaceExisting = force;
     options.replaceHint = "--force replaces it";
-    // The library in use, and the one the window uses even when this
-    // command has none open: -o --force must not destroy either.
-    options.protectedFiles = LibraryFiles(DefaultLibraryPath());
-    if (library) {
-        const std::vector<ProtectedFile> used = LibraryFiles(*library);
-        options.protectedFiles.insert(options.protectedFiles.end(), used.begin(), used.end());
+    // The library in use, the default one, and the one the window uses
+    // when PELORIN_LIBRARY names another (a window started without it):
+    // -o --force must destroy none of them.
+    std::vector<std::string> libraries = {DefaultLibraryPath(), StandardLibraryPath()};
+    if (library) libraries.push_back(*library);
+    for (const std::string& libraryPath : libraries) {
+        const std::vector<ProtectedFile> files = LibraryFiles(libraryPath);
+        options.protectedFiles.insert(options.protectedFiles.end(), files.begin(), files.end());
     }
     return options;
 }

@@ -30,16 +30,19 @@ public:
     // Opens the library that --library names, or the default one.
     explicit Library(Args& args) : m_path(args.Value("--library").value_or(DefaultLibraryPath())) {}
 
-    // Null after a one-line complaint. A command that only reads says when
-    // the library is read-only; a write says it when it is refused.
+    // Null after a one-line complaint. A command that only reads leaves the
+    // file exactly as it is, and says why the library is read-only when the
+    // file gives a reason; a write says it when it is refused.
     SoundLibrary* Open(bool forWriting = false) {
-        LibraryResult<std::unique_ptr<SoundLibrary>> opened = SoundLibrary::Open(m_path);
+        LibraryResult<std::unique_ptr<SoundLibrary>> opened =
+            forWriting ? SoundLibrary::Open(m_path) : SoundLibrary::OpenToRead(m_path);
         if (!opened) {
             Complain(opened.error().message);
             return nullptr;
         }
         m_library = std::move(*opened);
-        if (m_library->IsReadOnly() && !forWriting)
+        if (forWriting) m_library->RememberChecks(CheckRecordFolder());
+        if (!forWriting && !m_library->ReadOnlyReason().empty())
             std::cerr << "pelorin-cli: the library \"" << m_path
                       << "\" is open read-only: " << m_library->ReadOnlyReason() << '\n';
         return m_library.get();
@@ -58,6 +61,7 @@ public:
 
     // `repair` is the answer itself.
     void TellNoRepair() { m_tellRepair = false; }
+    const std::string& Path() const { return m_path; }
 
 private:
     std::string m_path;
@@ -445,6 +449,33 @@ std::string Distance(double distance) {
     return text;
 }
 
+// An answer from the healthy sounds says how many damaged ones it left
+// out; it is still the whole answer for the others (exit 0).
+void TellLeftOut(const picture::SoundSet& sounds) {
+    const std::size_t n = sounds.DamagedLeftOut();
+    if (n == 0) return;
+    std::cerr << "pelorin-cli: " << n << (n == 1 ? " damaged sound was" : " damaged sounds were")
+              << " left out (library list names them)\n";
+}
+
+int RunCheck(Args args) {
+    Library library(args);
+    args.Operands(0);
+    const std::string path = library.Path();
+    const LibraryResult<HealthReport> report = SoundLibrary::CheckHealth(path);
+    if (!report) return Complain(report.error().message);
+    if (!report->Passed()) {
+        std::cerr << "pelorin-cli: the library \"" << path << "\" is damaged: " << report->damage
+                  << "\npelorin-cli: to save what it holds: pelorin-cli library repair -o NEW.sqlite --library \"" << path
+                  << "\"\n";
+        return 1;
+    }
+    std::cout << "the library " << path << " passed SQLite's check"
+              << (report->indexChecked ? " and its search index's" : " (its search index is checked only where the file may be written)")
+              << '\n';
+    return 0;
+}
+
 int RunSimilar(Args args) {
     Library library(args);
     const auto count = args.Value("--count");
@@ -464,7 +495,10 @@ int RunSimilar(Args args) {
     bool first = true;
     for (const picture::Neighbour& n : picture::Nearest(*sounds, *index, k)) {
         const LibraryResult<LibrarySound> near = lib->Get(n.id);
-        if (!near) return Complain(near.error().message);
+        if (!near) {
+            std::cout.flush();
+            return Complain(near.error().message);
+        }
         if (json)
             std::cout << (first ? "\n" : ",\n") << "{\"id\":" << n.id << ",\"distance\":" << Distance(n.distance)
                       << ",\"name\":" << JsonString(near->row.name) << '}';
@@ -474,6 +508,7 @@ int RunSimilar(Args args) {
     }
     if (json) std::cout << (first ? "]\n" : "\n]\n");
     std::cout.flush();
+    TellLeftOut(*sounds);
     return std::cout ? 0 : Complain("cannot write to standard output");
 }
 
@@ -505,6 +540,7 @@ int RunDuplicates(Args args) {
     }
     if (json) std::cout << (firstGroup ? "]\n" : "\n]\n");
     std::cout.flush();
+    TellLeftOut(*sounds);
     return std::cout ? 0 : Complain("cannot write to standard output");
 }
 
@@ -520,6 +556,7 @@ int RunMap(Args args) {
     const LibraryResult<picture::SoundSet> sounds = picture::ReadSounds(*lib);
     if (!sounds) return Complain(sounds.error().message);
     if (sounds->Size() == 0) std::cerr << "pelorin-cli: the library holds no sound; the map is empty\n";
+    TellLeftOut(*sounds);
     std::string error;
     return WriteMapPicture(*sounds, size, out, error) ? 0 : Complain(error);
 }
@@ -543,6 +580,7 @@ int RunLibrary(const std::vector<std::string>& args) {
     if (command == "similar") return RunSimilar(std::move(rest));
     if (command == "duplicates") return RunDuplicates(std::move(rest));
     if (command == "map") return RunMap(std::move(rest));
+    if (command == "check") return RunCheck(std::move(rest));
     Fail("unknown library command '" + command + "' (see pelorin-cli library --help)");
 }
 
@@ -554,6 +592,8 @@ bool KeepSounds(const std::optional<std::string>& libraryPath, const std::vector
         error = opened.error().message;
         return false;
     }
+    // A keep into an unchanged file need not check it again.
+    (*opened)->RememberChecks(CheckRecordFolder());
     const LibraryResult<std::vector<Stored>> stored = (*opened)->StoreAll(sounds);
     const std::string backup = (*opened)->TakeBackupProblem();
     if (!backup.empty()) std::cerr << "pelorin-cli: warning: " << backup << '\n';

@@ -31,7 +31,10 @@ inline constexpr const char* kLibraryDetails =
     "                     or into backups/ beside it, where the newest 7 are kept\n"
     "                     (the first write of each day makes one there too)\n"
     "  repair -o NEW      saves a repaired copy of a damaged library into NEW, a\n"
-    "                     new file; the damaged one is only read\n"
+    "                     new file, its search index rebuilt and both checked; the\n"
+    "                     damaged one is only read\n"
+    "  check              runs SQLite's check and the search index's on the\n"
+    "                     library: exit 0 when it passes, else the finding (exit 1)\n"
     "  merge OTHER        takes in another Pelorin library's sounds, each once,\n"
     "                     with their sightings, stars and notes; OTHER is only read\n"
     "  remake ID [-o FILE]\n"
@@ -59,8 +62,12 @@ inline constexpr const char* kLibraryDetails =
     "--library FILE names the library file; without it PELORIN_LIBRARY, else\n"
     "library.sqlite in the application-data folder ($XDG_DATA_HOME/Pelorin or\n"
     "~/.local/share/Pelorin). The window and this tool may use it at the same time.\n"
-    "A library that is damaged, write-protected, of an unknown version or on a\n"
-    "full disk is only read. A sound whose stored bytes are damaged is named on\n"
+    "A library that is damaged (its search index included), write-protected, of\n"
+    "an unknown version or on a full disk is only read; a backup is made only of\n"
+    "a library that passes the checks. Commands that only read (list, show,\n"
+    "export, similar, duplicates, map, check) leave the file as it is. similar,\n"
+    "duplicates and map answer from the healthy sounds and say on standard error\n"
+    "how many damaged ones they left out. A sound whose stored bytes are damaged is named on\n"
     "standard error and left out of show and export (exit 1).\n";
 
 // `pelorin-cli library ...`: the arguments after "library"; returns the exit
