@@ -5,13 +5,14 @@
 #include <QMessageBox>
 #include <QString>
 
+#include <cstdint>
+#include <ctime>
 #include <string>
 #include <utility>
 
 #include "LibraryPath.h"
 #include "MidiDeviceDlg.h"
 #include "MidiTools.h"
-#include "NL3Patch.h"
 #include "PelorinDlg.h"
 #include "SessionSettings.h"
 #include "SoundLibrary.h"
@@ -27,10 +28,7 @@ void ShowWarning(const std::string& text) {
 
 CPelorinApp::CPelorinApp(MidiPortOpener& ports) : m_ports(ports) {}
 
-CPelorinApp::~CPelorinApp() {
-    m_pPatch.reset();
-    m_pMidiTools.reset();
-}
+CPelorinApp::~CPelorinApp() = default;
 
 bool CPelorinApp::InitInstance() {
     std::unique_ptr<MidiOutDevice> out;
@@ -56,10 +54,9 @@ bool CPelorinApp::InitInstance() {
     if (!m_pMidiTools->IsOpen()) return false;
     DeviceChoice::Save(chosen);
 
-    // Seeds the generator, so only once the devices are chosen.
-    m_pPatch = std::make_unique<NL3Patch>();
+    // The random draws start from the calendar time once the devices are chosen.
     SessionSettings settings;
-    SoundSession session(*m_pPatch, *m_pMidiTools, settings);
+    SoundSession session(static_cast<std::uint32_t>(std::time(nullptr)), *m_pMidiTools, settings);
     LibraryResult<std::unique_ptr<SoundLibrary>> library = SoundLibrary::Open(DefaultLibraryPath());
     if (library)
         session.SetLibrary(std::move(*library));

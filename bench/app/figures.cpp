@@ -44,6 +44,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -57,7 +58,6 @@
 #include "MidiTools.h"
 #include "Morph.h"
 #include "MorphWindow.h"
-#include "NL3Patch.h"
 #include "PelorinDlg.h"
 #include "SessionSettings.h"
 #include "SoundSession.h"
@@ -217,9 +217,8 @@ int SynthFigures(const QString& vsynth, int runs) {
         std::fprintf(stderr, "pelorin-figures: cannot open the synth's ports %s\n", error.c_str());
         return 1;
     }
-    NL3Patch patch;
     SessionSettings settings;
-    SoundSession session(patch, *midi, settings);
+    SoundSession session(static_cast<std::uint32_t>(std::time(nullptr)), *midi, settings);
     PelorinDlg dlg(&session);
     dlg.show();
     QApplication::processEvents();
@@ -295,10 +294,9 @@ struct StartFigures {
 
 StartFigures StartWith(const std::string& libraryPath) {
     MidiTools midi;
-    auto patch = std::make_unique<NL3Patch>();
     const auto start = Clock::now();
     SessionSettings settings;
-    SoundSession session(*patch, midi, settings);
+    SoundSession session(static_cast<std::uint32_t>(std::time(nullptr)), midi, settings);
     PelorinDlg dlg(&session);
     LibraryResult<std::unique_ptr<SoundLibrary>> library = SoundLibrary::Open(libraryPath);
     if (!library) {
@@ -347,9 +345,8 @@ int MapFigures(std::string path) {
         path = big->Path();
     }
     MidiTools midi;
-    auto patch = std::make_unique<NL3Patch>();
     SessionSettings settings;
-    SoundSession session(*patch, midi, settings);
+    SoundSession session(static_cast<std::uint32_t>(std::time(nullptr)), midi, settings);
     PelorinDlg dlg(&session);
     LibraryResult<std::unique_ptr<SoundLibrary>> library = SoundLibrary::Open(path);
     if (!library) {
@@ -445,9 +442,8 @@ int main(int argc, char** argv) {
 
     const auto devicesChosen = Clock::now();
     MidiTools midi;
-    auto patch = std::make_unique<NL3Patch>();
     SessionSettings settings;
-    SoundSession session(*patch, midi, settings);
+    SoundSession session(static_cast<std::uint32_t>(std::time(nullptr)), midi, settings);
     PelorinDlg dlg(&session);
     PaintWatch watch;
     dlg.GetDlgItem(PelorinDlg::IDC_PANE)->installEventFilter(&watch);

@@ -34,7 +34,7 @@ protected:
     void SetUp() override {
         QSettings().clear();
         midi = synth.MakeTools();
-        session = std::make_unique<SoundSession>(patch, *midi, settings);
+        session = std::make_unique<SoundSession>(static_cast<std::uint32_t>(kSomeTime), *midi, settings);
         dlg = std::make_unique<PelorinDlg>(session.get());
         dlg->show();
         dlg->activateWindow();
@@ -57,7 +57,6 @@ protected:
 
     FakeSynth synth;
     std::unique_ptr<MidiTools> midi;
-    NL3Patch patch{kSomeTime};
     SessionSettings settings;
     std::unique_ptr<SoundSession> session;
     std::unique_ptr<PelorinDlg> dlg;

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -150,8 +151,7 @@ protected:
         ASSERT_FALSE(synth->Received().empty()) << "no connection to the synth";
         synth->Forget();
 
-        patch = std::make_unique<NL3Patch>();
-        session = std::make_unique<SoundSession>(*patch, *midi, settings);
+        session = std::make_unique<SoundSession>(static_cast<std::uint32_t>(std::time(nullptr)), *midi, settings);
         window = std::make_unique<PelorinDlg>(session.get());
         window->show();
         window->activateWindow();
@@ -161,7 +161,6 @@ protected:
     void TearDown() override {
         window.reset();
         session.reset();
-        patch.reset();
         midi.reset();
         synth.reset();
         EXPECT_TRUE(warnings.empty()) << warnings.front();
@@ -171,9 +170,7 @@ protected:
     NameEdit* NameBox() { return qobject_cast<NameEdit*>(window->GetDlgItem(PelorinDlg::IDC_NAME)); }
     RowSlider* Slider(int row) { return window->Sliders()[static_cast<std::size_t>(row)]; }
 
-    // What the window shows, as the synth should have it. A value, not a
-    // patch: a new patch would reseed the generator, and the next draw would
-    // repeat the last.
+    // What the window shows, as the synth should have it.
     Bytes Shown() {
         Sound shown;
         for (int row = 0; row < kChecksumRow; ++row) shown.SetValue(row, Slider(row)->value());
@@ -190,7 +187,6 @@ protected:
     RtMidiPorts ports{"Pelorin Test"};
     std::unique_ptr<VirtualSynth> synth;
     std::unique_ptr<MidiTools> midi;
-    std::unique_ptr<NL3Patch> patch;
     SessionSettings settings;
     std::unique_ptr<SoundSession> session;
     std::unique_ptr<PelorinDlg> window;

@@ -31,7 +31,7 @@ class EvolveWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         midi = synth.MakeTools();
-        session = std::make_unique<SoundSession>(patch, *midi, settings);
+        session = std::make_unique<SoundSession>(1700000000u, *midi, settings);
         dlg = std::make_unique<PelorinDlg>(session.get());
         dlg->SetWarner([](const QString&) {});
         LibraryResult<std::unique_ptr<SoundLibrary>> library = SoundLibrary::Open(folder / "library.sqlite");
@@ -68,7 +68,6 @@ protected:
     TempDir folder;
     FakeSynth synth;
     std::unique_ptr<MidiTools> midi;
-    NL3Patch patch{1700000000};
     SessionSettings settings;
     std::unique_ptr<SoundSession> session;
     std::unique_ptr<PelorinDlg> dlg;

@@ -35,16 +35,16 @@
 #include "Sound.h"
 #include "SoundLibrary.h"
 #include "SoundSession.h"
+#include "RandomSounds.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-Bytes RandomSound(std::time_t seed, const std::string& name) {
-    NL3Patch patch(seed);
-    patch.Randomize(true, true, true, true, "24/05/17");
-    patch.SetName(name);
-    return Build(patch);
+Bytes RandomMessage(std::time_t seed, const std::string& name) {
+    Sound sound = RandomSound(seed, "24/05/17");
+    sound.SetName(name);
+    return Build(sound);
 }
 
 class MapTest : public ::testing::Test {
@@ -57,16 +57,16 @@ protected:
         ASSERT_TRUE(library) << library.error().message;
         std::vector<NewSound> sounds;
         for (int i = 0; i < kRandom; ++i)
-            sounds.push_back({RandomSound(1700000000 + i * 7919, "Random " + std::to_string(i)),
+            sounds.push_back({RandomMessage(1700000000 + i * 7919, "Random " + std::to_string(i)),
                               Origin::Randomized(1, i, MorphSwitches{}, "24/05/17")});
-        for (const char* name : {"Twin A", "Twin B", "Twin C"}) sounds.push_back({RandomSound(42, name), Origin::Received()});
-        for (const char* name : {"Pair A", "Pair B"}) sounds.push_back({RandomSound(43, name), Origin::Received()});
+        for (const char* name : {"Twin A", "Twin B", "Twin C"}) sounds.push_back({RandomMessage(42, name), Origin::Received()});
+        for (const char* name : {"Pair A", "Pair B"}) sounds.push_back({RandomMessage(43, name), Origin::Received()});
         const LibraryResult<std::vector<Stored>> stored = (*library)->StoreAll(sounds);
         ASSERT_TRUE(stored) << stored.error().message;
         for (const Stored& s : *stored) ids.push_back(s.id);
 
         midi = synth.MakeTools();
-        session = std::make_unique<SoundSession>(patch, *midi, settings);
+        session = std::make_unique<SoundSession>(1700000000u, *midi, settings);
         session->SetLibrary(std::move(*library));
         dlg = std::make_unique<PelorinDlg>(session.get());
         dlg->SetWarner([](const QString& text) { ADD_FAILURE() << text.toStdString(); });
@@ -111,7 +111,6 @@ protected:
 
     FakeSynth synth;
     std::unique_ptr<MidiTools> midi;
-    NL3Patch patch{1700000000};
     SessionSettings settings;
     std::unique_ptr<SoundSession> session;
     std::unique_ptr<PelorinDlg> dlg;

@@ -14,6 +14,7 @@
 #include <QTest>
 
 #include <chrono>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <thread>
@@ -24,7 +25,6 @@
 #include "MidiDeviceDlg.h"
 #include "MidiTools.h"
 #include "ModalDriver.h"
-#include "NL3Patch.h"
 #include "PelorinDlg.h"
 #include "RtMidiPorts.h"
 #include "SessionSettings.h"
@@ -104,9 +104,8 @@ TEST(JackRestart, TheWindowSaysTheServerIsGoneAndReconnects) {
             paused += duration;
             std::this_thread::sleep_for(duration);
         });
-    NL3Patch patch;
     SessionSettings settings;
-    SoundSession session(patch, midi, settings);
+    SoundSession session(static_cast<std::uint32_t>(std::time(nullptr)), midi, settings);
     PelorinDlg window(&session);
     window.SetWarner([&](const QString& text) { boxes.push_back(text.toStdString()); });
     window.SetDevices(&ports, chosen);

@@ -115,9 +115,8 @@ TEST(UnderAWindowManager, WindowFrameFitsTheSizesOnceTheFrameIsThere) {
 TEST(UnderAWindowManager, MainWindowOuterSizeMinimumAndCentre) {
     FakeSynth synth;
     std::unique_ptr<MidiTools> midi = synth.MakeTools();
-    NL3Patch patch(kSomeTime);
     SessionSettings settings;
-    SoundSession session(patch, *midi, settings);
+    SoundSession session(static_cast<std::uint32_t>(kSomeTime), *midi, settings);
     PelorinDlg dlg(&session);
     dlg.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));

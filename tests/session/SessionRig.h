@@ -6,12 +6,12 @@
 
 #include <QSettings>
 
+#include <ctime>
 #include <memory>
 #include <string>
 
 #include "FakeSynth.h"
 #include "LibraryTestSupport.h"
-#include "NL3Patch.h"
 #include "SessionSettings.h"
 #include "SoundSession.h"
 
@@ -21,7 +21,7 @@ struct SessionRig {
     explicit SessionRig(bool withLibrary = true) {
         QSettings().clear();
         midi = synth.MakeTools();
-        session = std::make_unique<SoundSession>(patch, *midi, settings);
+        session = std::make_unique<SoundSession>(static_cast<std::uint32_t>(kSomeTime), *midi, settings);
         if (withLibrary) OpenLibrary("library.sqlite");
     }
     ~SessionRig() { QSettings().clear(); }
@@ -37,7 +37,6 @@ struct SessionRig {
     TempDir folder;
     FakeSynth synth;
     std::unique_ptr<MidiTools> midi;
-    NL3Patch patch{kSomeTime};
     SessionSettings settings;
     std::unique_ptr<SoundSession> session;
 };
