@@ -5,7 +5,6 @@
 #include <QMessageBox>
 #include <QString>
 
-#include <cstdint>
 #include <ctime>
 #include <string>
 #include <utility>
@@ -15,8 +14,7 @@
 #include "MidiTools.h"
 #include "PelorinDlg.h"
 #include "SessionSettings.h"
-#include "SoundLibrary.h"
-#include "SoundSession.h"
+#include "PelorinCore.h"
 
 namespace {
 
@@ -54,15 +52,13 @@ bool CPelorinApp::InitInstance() {
     if (!m_pMidiTools->IsOpen()) return false;
     DeviceChoice::Save(chosen);
 
-    // The random draws start from the calendar time once the devices are chosen.
     SessionSettings settings;
-    SoundSession session(static_cast<std::uint32_t>(std::time(nullptr)), *m_pMidiTools, settings);
-    LibraryResult<std::unique_ptr<SoundLibrary>> library = SoundLibrary::Open(DefaultLibraryPath());
-    if (library)
-        session.SetLibrary(std::move(*library));
-    else
-        session.SetLibrary(nullptr, library.error().message);
-    PelorinDlg window(&session, nullptr);
+    // The sessions and the library, which the windows are views of; the
+    // random draws start from the calendar time once the devices are chosen.
+    const auto now = static_cast<std::uint32_t>(std::time(nullptr));
+    PelorinCore core(now, *m_pMidiTools, settings, now);
+    core.OpenLibrary(DefaultLibraryPath());
+    PelorinDlg window(core, nullptr);
     window.SetDevices(&m_ports, chosen);
     m_window = &window;
     window.exec();

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "SoundCard.h"
-#include "SoundLibrary.h"
+#include "LibraryTypes.h"
 #include "StatusLine.h"
 
 class EvolveSession;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "LibraryService.h"
 #include "PicturePaint.h"
 
 namespace {
@@ -31,6 +32,8 @@ QString OriginText(const Origin& origin) {
             return file.isEmpty() ? QStringLiteral("Imported") : QStringLiteral("Imported: ") + file;
         case OriginKind::Evolved:
             return QStringLiteral("Evolved");
+        case OriginKind::Morphed:
+            return QStringLiteral("Morphed");
         case OriginKind::Other:
             break;
     }
@@ -57,7 +60,9 @@ std::optional<SortColumn> SortOf(int column) {
 
 }  // namespace
 
-LibraryModel::LibraryModel(SoundLibrary& library, QObject* parent) : QAbstractTableModel(parent), m_library(library) {
+LibraryModel::LibraryModel(LibraryService& library, QObject* parent) : QAbstractTableModel(parent), m_library(library) {
+    connect(&m_library, &LibraryService::soundsRemoved, this, &LibraryModel::Forget);
+    connect(&m_library, &LibraryService::soundsChanged, this, &LibraryModel::Update);
     m_rows = NextPage();
 }
 
@@ -146,7 +151,7 @@ QPixmap LibraryModel::Card(const SoundRow& row) const {
 
 Qt::ItemFlags LibraryModel::flags(const QModelIndex& index) const {
     Qt::ItemFlags f = QAbstractTableModel::flags(index);
-    if (!index.isValid() || m_library.IsReadOnly()) return f;
+    if (!index.isValid() || !m_library.IsWritable()) return f;
     if (index.column() == StarColumn) f |= Qt::ItemIsUserCheckable;
     if (index.column() == NoteColumn) f |= Qt::ItemIsEditable;
     return f;
@@ -158,7 +163,7 @@ bool LibraryModel::setData(const QModelIndex& index, const QVariant& value, int 
     LibraryResult<void> done;
     if (index.column() == StarColumn && role == Qt::CheckStateRole) {
         const bool starred = value.value<Qt::CheckState>() == Qt::Checked;
-        done = m_library.SetStarred(row.id, starred);
+        done = m_library.SetStarred({row.id}, starred);
         if (done) row.starred = starred;
     } else if (index.column() == NoteColumn && role == Qt::EditRole) {
         const std::string note = value.toString().toStdString();
@@ -212,6 +217,17 @@ std::vector<SoundRow> LibraryModel::NextPage() {
     }
     m_complete = page->size() < kPageSize;
     return std::move(*page);
+}
+
+void LibraryModel::Update(const std::vector<SoundId>& ids) {
+    for (const SoundId id : ids) {
+        const int at = RowOf(id);
+        if (at < 0) continue;
+        const LibraryResult<LibrarySound> got = m_library.Get(id);
+        if (!got) continue;
+        m_rows[static_cast<std::size_t>(at)] = got->row;
+        emit dataChanged(index(at, 0), index(at, ColumnCount - 1));
+    }
 }
 
 void LibraryModel::Reload() {

@@ -8,7 +8,9 @@
 #include <optional>
 #include <vector>
 
-#include "SoundLibrary.h"
+#include "LibraryTypes.h"
+
+class LibraryService;
 
 // The library's sounds as a table: time (last seen), name, card, origin,
 // star and note. Rows are read a page at a time as the view scrolls down (fetchMore),
@@ -23,7 +25,9 @@ public:
     // Enough rows to fill a tall window, so the first sight needs one read.
     static constexpr std::size_t kPageSize = 100;
 
-    explicit LibraryModel(SoundLibrary& library, QObject* parent = nullptr);
+    // Follows the library's changes: removed sounds leave the list, a
+    // changed star or note is read again.
+    explicit LibraryModel(LibraryService& library, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -52,7 +56,9 @@ public:
     int RowOf(SoundId id) const;
     // Drops rows whose sounds were removed, keeping the rest where they are.
     void Forget(const std::vector<SoundId>& ids);
-    SoundLibrary& Library() const { return m_library; }
+    // Reads these sounds' rows again where they are listed.
+    void Update(const std::vector<SoundId>& ids);
+    LibraryService& Library() const { return m_library; }
 
 signals:
     void failed(const QString& message);
@@ -63,7 +69,7 @@ private:
     // A sound's card, drawn when its row is first shown.
     QPixmap Card(const SoundRow& row) const;
 
-    SoundLibrary& m_library;
+    LibraryService& m_library;
     ListQuery m_query;
     std::optional<std::vector<SoundId>> m_ids;
     std::vector<SoundRow> m_rows;

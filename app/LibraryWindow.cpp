@@ -23,59 +23,16 @@
 #include <utility>
 
 #include "LibraryModel.h"
+#include "LibraryService.h"
 #include "LibrarySounds.h"
 #include "OutcomeText.h"
+#include "RemoveSounds.h"
 
 namespace {
 
 QString Text(const std::string& s) {
     return QString::fromStdString(s);
 }
-
-// Removing sounds, and putting them back on undo. Undo may give a sound
-// another id (its bytes came back meanwhile), so redo removes what undo
-// restored.
-class RemoveCommand : public QUndoCommand {
-public:
-    RemoveCommand(SoundLibrary& library, LibraryModel& model, std::vector<SoundId> ids,
-                  std::function<void(const QString&)> report)
-        : m_library(library), m_model(model), m_ids(std::move(ids)), m_report(std::move(report)) {
-        setText(m_ids.size() == 1 ? QStringLiteral("Remove Sound")
-                                  : QStringLiteral("Remove %1 Sounds").arg(m_ids.size()));
-    }
-
-    void redo() override {
-        LibraryResult<std::vector<RemovedSound>> removed = m_library.Remove(m_ids);
-        if (!removed) {
-            m_report(Text(removed.error().message));
-            setObsolete(true);
-            return;
-        }
-        m_removed = std::move(*removed);
-        m_model.Forget(m_ids);
-        m_report(m_ids.size() == 1 ? QStringLiteral("Removed 1 sound (Ctrl+Z brings it back)")
-                                   : QStringLiteral("Removed %1 sounds (Ctrl+Z brings them back)").arg(m_ids.size()));
-    }
-
-    void undo() override {
-        LibraryResult<std::vector<SoundId>> restored = m_library.Restore(m_removed);
-        if (!restored) {
-            m_report(Text(restored.error().message));
-            return;
-        }
-        m_ids = std::move(*restored);
-        m_model.Reload();
-        m_report(m_ids.size() == 1 ? QStringLiteral("1 sound is back")
-                                   : QStringLiteral("%1 sounds are back").arg(m_ids.size()));
-    }
-
-private:
-    SoundLibrary& m_library;
-    LibraryModel& m_model;
-    std::vector<SoundId> m_ids;
-    std::vector<RemovedSound> m_removed;
-    std::function<void(const QString&)> m_report;
-};
 
 QString Plural(std::size_t n, const char* one, const char* many) {
     return n == 1 ? QStringLiteral("1 %1").arg(QLatin1String(one))
@@ -84,19 +41,21 @@ QString Plural(std::size_t n, const char* one, const char* many) {
 
 }  // namespace
 
-LibraryResult<std::vector<SoundId>> SoundsToExport(SoundLibrary& library, std::vector<SoundId> selected) {
+LibraryResult<std::vector<SoundId>> SoundsToExport(const LibraryService& library, std::vector<SoundId> selected) {
     if (!selected.empty()) return selected;
     return library.StarredIds();
 }
 
-LibraryResult<std::size_t> ExportBankTo(SoundLibrary& library, std::vector<SoundId> selected, const std::string& path) {
+LibraryResult<std::size_t> ExportBankTo(const LibraryService& library, std::vector<SoundId> selected,
+                                        const std::string& path) {
     const LibraryResult<std::vector<SoundId>> ids = SoundsToExport(library, std::move(selected));
     if (!ids) return ids.error();
     if (ids->empty()) return LibraryError{LibraryFailure::NotFound, "nothing to export: select sounds, or star some"};
     return library.ExportSyx(*ids, path);
 }
 
-LibraryWindow::LibraryWindow(SoundLibrary& library, QWidget* parent) : QWidget(parent, Qt::Window), m_library(library) {
+LibraryWindow::LibraryWindow(LibraryService& library, QUndoStack& steps, QWidget* parent)
+    : QWidget(parent, Qt::Window), m_library(library), m_undo(steps) {
     setWindowTitle(QStringLiteral("Pelorin Library - ") + Text(library.Path()));
     resize(800, 500);
 
@@ -109,7 +68,8 @@ LibraryWindow::LibraryWindow(SoundLibrary& library, QWidget* parent) : QWidget(p
     for (const auto& [kind, label] :
          {std::pair{OriginKind::Randomized, "Randomized"}, std::pair{OriginKind::Received, "Received"},
           std::pair{OriginKind::File, "Opened from a file"}, std::pair{OriginKind::Edited, "Edited"},
-          std::pair{OriginKind::Imported, "Imported"}, std::pair{OriginKind::Evolved, "Evolved"}})
+          std::pair{OriginKind::Imported, "Imported"}, std::pair{OriginKind::Evolved, "Evolved"},
+          std::pair{OriginKind::Morphed, "Morphed"}})
         m_origin->addItem(QLatin1String(label), static_cast<int>(kind));
 
     // Hidden until someone gives it its lists (SetRelatedSource).
@@ -179,9 +139,8 @@ LibraryWindow::LibraryWindow(SoundLibrary& library, QWidget* parent) : QWidget(p
     bottom->addWidget(m_export);
     bottom->addWidget(m_remove);
     auto* layout = new QVBoxLayout(this);
-    if (library.IsReadOnly()) {
-        auto* banner =
-            new QLabel(QStringLiteral("This library is open read-only: ") + Text(library.ReadOnlyReason()), this);
+    if (!library.IsWritable()) {
+        auto* banner = new QLabel(QStringLiteral("This library is open read-only: ") + Text(library.Problem()), this);
         banner->setWordWrap(true);
         layout->addWidget(banner);
         importButton->setEnabled(false);
@@ -203,6 +162,7 @@ LibraryWindow::LibraryWindow(SoundLibrary& library, QWidget* parent) : QWidget(p
     action(QStringLiteral("Load and Send"), QKeySequence(), [this] { Choose(true); });
     QAction* remove = action(QStringLiteral("Remove"), QKeySequence(), [this] { RemoveSelected(); });
     m_table->setContextMenuPolicy(Qt::ActionsContextMenu);
+    // The main window's undo: a removal is a step beside its sound's steps.
     QAction* undo = m_undo.createUndoAction(this);
     undo->setShortcut(QKeySequence::Undo);
     QAction* redo = m_undo.createRedoAction(this);
@@ -251,8 +211,16 @@ LibraryWindow::LibraryWindow(SoundLibrary& library, QWidget* parent) : QWidget(p
     connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &LibraryWindow::OnSelectionChanged);
     connect(m_model, &LibraryModel::failed, this, &LibraryWindow::ShowMessage);
-    connect(m_model, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& index) {
-        if (index.column() == LibraryModel::StarColumn) emit starChanged(m_model->Row(index.row()).id);
+    // Sounds kept, removed or brought back anywhere (another window, the
+    // command-line tool) are listed as they come.
+    for (auto signal : {&LibraryService::soundsAdded, &LibraryService::soundsRemoved})
+        connect(&m_library, signal, this, [this] {
+            if (isVisible()) Refresh();
+            CountLater();
+        });
+    connect(&m_library, &LibraryService::changedElsewhere, this, [this] {
+        if (isVisible()) Refresh();
+        CountLater();
     });
     connect(m_model, &QAbstractItemModel::modelReset, this, &LibraryWindow::OnSelectionChanged);
     connect(importButton, &QPushButton::clicked, this, &LibraryWindow::OnImport);
@@ -346,22 +314,16 @@ std::vector<SoundId> LibraryWindow::SelectedIds() const {
 }
 
 void LibraryWindow::RemoveSelected() {
-    if (m_library.IsReadOnly()) return;
+    if (!m_library.IsWritable()) return;
     std::vector<SoundId> ids = SelectedIds();
     if (ids.empty()) return;
-    m_undo.push(new RemoveCommand(m_library, *m_model, std::move(ids), [this](const QString& text) {
-        ShowMessage(text);
-        Count();
-        emit soundsChanged();
-    }));
+    m_undo.push(new RemoveSoundsCommand(m_library, std::move(ids), [this](const QString& text) { ShowMessage(text); }));
 }
 
 void LibraryWindow::ImportFiles(const QStringList& paths) {
     std::vector<std::string> files;
     for (const QString& p : paths) files.push_back(p.toStdString());
     const LibraryResult<ImportReport> report = m_library.Import(files);
-    Refresh();
-    emit soundsChanged();
     if (!report) {
         ShowMessage(Text(report.error().message));
         return;
@@ -415,7 +377,7 @@ void LibraryWindow::OnExport() {
 void LibraryWindow::OnSelectionChanged() {
     const bool selected = m_table->selectionModel()->hasSelection();
     m_export->setText(selected ? QStringLiteral("Export Selected...") : QStringLiteral("Export Starred..."));
-    m_remove->setEnabled(selected && !m_library.IsReadOnly());
+    m_remove->setEnabled(selected && m_library.IsWritable());
 }
 
 void LibraryWindow::ShowMessage(const QString& text) {

@@ -7,7 +7,9 @@
 #include <functional>
 #include <vector>
 
-#include "SoundLibrary.h"
+#include "LibraryTypes.h"
+
+class LibraryService;
 
 class LibraryModel;
 class QCheckBox;
@@ -19,11 +21,12 @@ class QPushButton;
 class QTableView;
 
 // What an export writes: the selected sounds, else the starred ones.
-LibraryResult<std::vector<SoundId>> SoundsToExport(SoundLibrary& library, std::vector<SoundId> selected);
+LibraryResult<std::vector<SoundId>> SoundsToExport(const LibraryService& library, std::vector<SoundId> selected);
 // Those sounds as one .syx file at `path` (an existing file is replaced: the
 // windows' dialogs ask first; the library's own files never are): Export
 // Bank and the Library window's Export.
-LibraryResult<std::size_t> ExportBankTo(SoundLibrary& library, std::vector<SoundId> selected, const std::string& path);
+LibraryResult<std::size_t> ExportBankTo(const LibraryService& library, std::vector<SoundId> selected,
+                                        const std::string& path);
 
 // The Library window: every kept sound in a table that reads rows as it
 // scrolls, with search as you type (name or note), filters for starred
@@ -42,8 +45,9 @@ public:
     // Where those lists come from: their ids in order, or why there are none.
     using RelatedSource = std::function<LibraryResult<std::vector<SoundId>>(Related)>;
 
-    // Borrows the library, which must outlive the window.
-    explicit LibraryWindow(SoundLibrary& library, QWidget* parent = nullptr);
+    // Borrows the library and the undo stack its removals go on, which must
+    // outlive the window.
+    LibraryWindow(LibraryService& library, QUndoStack& undo, QWidget* parent = nullptr);
     ~LibraryWindow() override;
 
     // Keeps every sound in the files and shows what was skipped and why.
@@ -78,11 +82,6 @@ signals:
     // The sound's id in the library.
     void loadSound(qint64 id);
     void loadAndSendSound(qint64 id);
-    // Sounds came in or went (an import, a removal, its undo): views that
-    // hold the library's sounds read them again.
-    void soundsChanged();
-    // A sound's star was changed here.
-    void starChanged(qint64 id);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -98,7 +97,7 @@ private:
     void Count();
     void ListRelated();
 
-    SoundLibrary& m_library;
+    LibraryService& m_library;
     LibraryModel* m_model = nullptr;
     QTableView* m_table = nullptr;
     QLineEdit* m_search = nullptr;
@@ -112,7 +111,7 @@ private:
     QPushButton* m_export = nullptr;
     QPushButton* m_remove = nullptr;
     QPointer<QMessageBox> m_report;
-    QUndoStack m_undo;
+    QUndoStack& m_undo;
     // The sort the header shows, so that a click on the card column can be
     // taken back.
     int m_sortSection = 0;

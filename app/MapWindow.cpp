@@ -24,6 +24,7 @@
 #include "OutcomeText.h"
 #include "PicturePaint.h"
 #include "Sound.h"
+#include "LibraryService.h"
 #include "SoundSession.h"
 
 namespace {
@@ -344,9 +345,8 @@ void MapWindow::ShowMessage(const QString& text) {
 }
 
 void MapWindow::OnHover(qint64 id, QPoint global) {
-    SoundLibrary* library = m_session.Library();
     const LibraryResult<LibrarySound> got =
-        id != 0 && library != nullptr ? library->Get(id) : LibraryError{LibraryFailure::NotFound, {}};
+        id != 0 ? m_session.Library().Get(id) : LibraryError{LibraryFailure::NotFound, {}};
     const std::optional<Sound> sound =
         got ? Sound::FromMessage(got->message.data(), got->message.size()) : std::nullopt;
     if (!sound) {
@@ -370,20 +370,18 @@ void MapWindow::ContextMenu(QPoint at) {
 void MapWindow::StarSelected(bool starred) {
     const std::vector<SoundId> ids = m_canvas->Selected();
     if (ids.empty()) return;
-    const LibraryResult<void> done = m_sounds.SetStarred(ids, starred);
+    const LibraryResult<void> done = m_session.Library().SetStarred(ids, starred);
     if (!done) {
         ShowMessage(QString::fromStdString(outcome::Sentence(done.error().message)));
         return;
     }
     ShowMessage(starred ? QStringLiteral("Starred %1").arg(Plural(ids.size(), "sound", "sounds"))
                         : QStringLiteral("Unstarred %1").arg(Plural(ids.size(), "sound", "sounds")));
-    emit starsChanged();
 }
 
 void MapWindow::ExportTo(const QString& path) {
-    SoundLibrary* library = m_session.Library();
-    if (library == nullptr || m_canvas->Selected().empty()) return;
-    const LibraryResult<std::size_t> written = ExportBankTo(*library, m_canvas->Selected(), path.toStdString());
+    if (m_canvas->Selected().empty()) return;
+    const LibraryResult<std::size_t> written = ExportBankTo(m_session.Library(), m_canvas->Selected(), path.toStdString());
     ShowMessage(written ? QStringLiteral("Exported %1 to %2").arg(Plural(*written, "sound", "sounds"), path)
                         : QString::fromStdString(outcome::Sentence(written.error().message)));
 }

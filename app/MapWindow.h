@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "MapView.h"
-#include "SoundLibrary.h"
+#include "LibraryTypes.h"
 #include "SoundMap.h"
 
 class LibrarySounds;
@@ -105,8 +105,6 @@ public:
 signals:
     void loadSound(qint64 id);
     void loadAndSendSound(qint64 id);
-    // Stars changed here: other views read them again.
-    void starsChanged();
 
 protected:
     void showEvent(QShowEvent* event) override;

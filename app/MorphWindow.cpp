@@ -14,6 +14,7 @@
 
 #include "MorphSession.h"
 #include "OutcomeText.h"
+#include "LibraryService.h"
 #include "SoundSession.h"
 
 namespace {
@@ -83,7 +84,12 @@ MorphWindow::MorphWindow(SoundSession& session, MorphSession& morph, Selection s
     // Every move asks for its position; the session sends the latest when
     // the cable is free, so a drag never queues sends.
     connect(m_slider, &QSlider::valueChanged, &m_morph, &MorphSession::MoveTo);
-    connect(m_slider, &QSlider::sliderReleased, this, [this] { m_morph.MoveTo(m_slider->value()); });
+    // The hand let go: the position the synth holds is kept (keys rest
+    // for a second first, which the morph times itself).
+    connect(m_slider, &QSlider::sliderReleased, this, [this] {
+        m_morph.MoveTo(m_slider->value());
+        m_morph.Rest();
+    });
     connect(&m_morph, &MorphSession::changed, this, &MorphWindow::ShowSounds);
     connect(&m_morph, &MorphSession::sent, this, &MorphWindow::ShowSent);
     connect(play, &QPushButton::clicked, this, &MorphWindow::Play);
@@ -120,12 +126,15 @@ void MorphWindow::FillSetMenu(QMenu* menu, bool a) {
     }
     history->setEnabled(!history->isEmpty());
     menu->addAction(QStringLiteral("The &Library Selection"), this, [this, a] { SetFromLibrary(a); })
-        ->setEnabled(m_session.Library() != nullptr);
+        ->setEnabled(m_session.Library().IsOpen());
 }
 
 void MorphWindow::SetFromShown(bool a) {
     const QString from = QStringLiteral("the shown sound");
-    a ? m_morph.SetA(m_session.Shown(), from) : m_morph.SetB(m_session.Shown(), from);
+    // Its id only while the library holds exactly it.
+    const std::optional<SoundId> id =
+        m_session.KeptId() != 0 && !m_session.ShownIsEdited() ? std::optional<SoundId>(m_session.KeptId()) : std::nullopt;
+    a ? m_morph.SetA(m_session.Shown(), from, id) : m_morph.SetB(m_session.Shown(), from, id);
 }
 
 void MorphWindow::SetFromHistory(bool a, std::size_t entry) {
@@ -139,14 +148,13 @@ void MorphWindow::SetFromHistory(bool a, std::size_t entry) {
 
 bool MorphWindow::SetFromLibrary(bool a) {
     const std::vector<SoundId> ids = m_selection ? m_selection() : std::vector<SoundId>{};
-    SoundLibrary* library = m_session.Library();
-    if (ids.empty() || library == nullptr) {
+    if (ids.empty() || !m_session.Library().IsOpen()) {
         m_status->setText(QStringLiteral("Select a sound in the Library window first"));
         return false;
     }
     // With two selected, A takes the first and B the second.
     const SoundId id = !a && ids.size() > 1 ? ids[1] : ids.front();
-    const LibraryResult<LibrarySound> got = library->Get(id);
+    const LibraryResult<LibrarySound> got = m_session.Library().Get(id);
     std::optional<Sound> sound;
     if (got) sound = Sound::FromMessage(got->message.data(), got->message.size());
     if (!sound) {
@@ -156,7 +164,7 @@ bool MorphWindow::SetFromLibrary(bool a) {
         return false;
     }
     const QString from = QStringLiteral("library sound %1").arg(id);
-    a ? m_morph.SetA(*sound, from) : m_morph.SetB(*sound, from);
+    a ? m_morph.SetA(*sound, from, id) : m_morph.SetB(*sound, from, id);
     return true;
 }
 

@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-#include "SoundLibrary.h"
+#include "LibraryTypes.h"
 
 class MorphSession;
 struct ExchangeResult;

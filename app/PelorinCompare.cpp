@@ -7,6 +7,7 @@
 #include "MorphSession.h"
 #include "MorphWindow.h"
 #include "OutcomeText.h"
+#include "PelorinCore.h"
 #include "PelorinDlg.h"
 #include "SoundSession.h"
 
@@ -35,8 +36,7 @@ void PelorinDlg::ShowMorph() {
     if (m_morphWindow == nullptr) {
         // The morph outlives its window: A, B and the place stay for the
         // next time it opens.
-        if (!m_morphSession) m_morphSession = std::make_unique<MorphSession>(*m_session);
-        m_morphWindow = new MorphWindow(*m_session, *m_morphSession, [this] {
+        m_morphWindow = new MorphWindow(*m_session, m_core.Morph(), [this] {
             return m_libraryWindow != nullptr ? m_libraryWindow->SelectedIds() : std::vector<SoundId>{};
         }, this);
     }

@@ -24,6 +24,7 @@
 #include "EnvelopePanel.h"
 #include "EvolveSession.h"
 #include "EvolveWindow.h"
+#include "LibraryService.h"
 #include "LibrarySounds.h"
 #include "LibraryWindow.h"
 #include "MidiDeviceDlg.h"
@@ -32,6 +33,7 @@
 #include "MorphWindow.h"
 #include "NameEdit.h"
 #include "PanicButton.h"
+#include "PelorinCore.h"
 #include "ParamTable.h"
 #include "RowNameLabel.h"
 #include "RowSlider.h"
@@ -101,7 +103,8 @@ QLabel* MakeRowLabel(const QString& text, int left, int top, int width, QWidget*
 
 }  // namespace
 
-PelorinDlg::PelorinDlg(SoundSession* session, QWidget* parent) : QDialog(parent), m_session(session) {
+PelorinDlg::PelorinDlg(PelorinCore& core, QWidget* parent)
+    : QDialog(parent), m_core(core), m_session(&core.Session()) {
     m_warn = [this](const QString& text) { QMessageBox::warning(this, QStringLiteral("Pelorin"), text); };
     setAcceptDrops(true);
     InitPelorinResources();
@@ -120,8 +123,6 @@ PelorinDlg::PelorinDlg(SoundSession* session, QWidget* parent) : QDialog(parent)
     connect(m_pane, &ScrollPane::contextMenuAt, this, &PelorinDlg::OnPaneContextMenu);
     connect(m_pane, &ScrollPane::tabbedIn, this, &PelorinDlg::EnterList);
     ConnectSession();
-    m_evolve = new EvolveSession(*m_session, [this] { return Morph(); }, static_cast<std::uint32_t>(std::time(nullptr)),
-                                 this);
 
     m_statusTimer.setSingleShot(true);
     m_statusTimer.setInterval(kStatusDelayMs);
@@ -139,7 +140,7 @@ void PelorinDlg::ShowEvolve() {
     if (m_evolveWindow == nullptr) {
         // The Library window's selection as it is when a start asks for it.
         m_evolveWindow = new EvolveWindow(
-            *m_evolve,
+            m_core.Evolve(),
             [this] { return m_libraryWindow != nullptr ? m_libraryWindow->SelectedIds() : std::vector<SoundId>{}; },
             this);
     }
@@ -275,7 +276,7 @@ void PelorinDlg::showEvent(QShowEvent* event) {
     if (!m_initialised) {
         m_initialised = true;
         OnInitDialog();
-        if (!m_session->LibraryProblem().empty()) QTimer::singleShot(0, this, [this] { TellLibraryProblem(); });
+        if (!m_session->Library().Problem().empty()) QTimer::singleShot(0, this, [this] { TellLibraryProblem(); });
     }
     // Centres the window with the size it has now.
     QDialog::showEvent(event);
@@ -297,11 +298,16 @@ void PelorinDlg::OnInitDialog() {
     statusPane->setTextFormat(Qt::PlainText);
     m_statusBar->addWidget(statusPane, 1);
     m_status.SetPane(statusPane);
+    // Made first, placed last: the counts stay the bar's last labels.
+    m_onSynth = new QLabel(m_statusBar);
     m_diffCount = new QLabel(m_statusBar);
     m_diffCount->setToolTip(QStringLiteral("Rows that differ from the reference (Edit > Differences)"));
     m_statusBar->addPermanentWidget(m_diffCount);
     m_lockCount = new QLabel(m_statusBar);
     m_statusBar->addPermanentWidget(m_lockCount);
+    m_onSynth->setTextFormat(Qt::PlainText);
+    m_onSynth->setObjectName(QStringLiteral("onSynth"));
+    m_statusBar->addPermanentWidget(m_onSynth);
     m_statusBar->show();
 
     m_rowFont = QFont(QStringLiteral("Arial"));
@@ -311,8 +317,14 @@ void PelorinDlg::OnInitDialog() {
     ShowLocks();
     ShowCompareMarks();
 
-    for (const int id : {IDC_VELOCITY_MORPH, IDC_KEYBOARD_MORPH, IDC_ATOUCH_MORPH, IDC_WHEEL_MORPH})
-        qobject_cast<QCheckBox*>(GetDlgItem(id))->setChecked(true);
+    for (const int id : {IDC_VELOCITY_MORPH, IDC_KEYBOARD_MORPH, IDC_ATOUCH_MORPH, IDC_WHEEL_MORPH}) {
+        auto* box = qobject_cast<QCheckBox*>(GetDlgItem(id));
+        box->setChecked(true);
+        // The session breeds with them too (Evolve).
+        connect(box, &QCheckBox::toggled, this, [this] { m_session->SetMorph(Morph()); });
+    }
+    m_session->SetMorph(Morph());
+    ShowOnSynth();
 
     // The name box starts empty over the initial sound: that is the name a
     // Send would give it.
@@ -579,9 +591,8 @@ void PelorinDlg::StatusTimerProc() {
 }
 
 void PelorinDlg::ConnectSession() {
-    // Before any window that reads it, so that it goes after them.
-    m_sounds = new LibrarySounds(*m_session, this);
-    connect(m_sounds, &LibrarySounds::changed, this, &PelorinDlg::RefreshLibraryWindow);
+    connect(&Sounds(), &LibrarySounds::changed, this, &PelorinDlg::RefreshLibraryWindow);
+    connect(m_session, &SoundSession::synthChanged, this, &PelorinDlg::ShowOnSynth);
     connect(m_session, &SoundSession::shownChanged, this, [this] {
         if (m_libraryWindow != nullptr && m_libraryWindow->ShownRelated() == LibraryWindow::Related::MoreLikeThis)
             RefreshLibraryWindow();
@@ -596,20 +607,49 @@ void PelorinDlg::ConnectSession() {
     connect(m_session, &SoundSession::keepFailed, this, [this](const QString& reason) {
         m_status.AddFailure(QStringLiteral("not kept in the library: ") + reason);
     });
-    connect(m_session, &SoundSession::kept, this, [this] {
+    LibraryService& library = m_session->Library();
+    connect(&library, &LibraryService::soundsAdded, this, [this] {
         // The day's backup is made before the first store: a failure is said once.
-        if (SoundLibrary* library = m_session->Library())
-            if (const std::string problem = library->TakeBackupProblem(); !problem.empty())
-                m_status.AddFailure(QString::fromStdString(problem));
-        RefreshLibraryWindow();
+        if (const std::string problem = m_session->Library().TakeBackupProblem(); !problem.empty())
+            m_status.AddFailure(QString::fromStdString(problem));
     });
-    connect(m_session, &SoundSession::libraryClosing, this, [this] {
+    connect(&library, &LibraryService::closing, this, [this] {
         delete m_libraryWindow;
         m_libraryWindow = nullptr;
     });
-    connect(m_session, &SoundSession::libraryChanged, this, [this] {
-        if (!m_session->LibraryProblem().empty() && isVisible()) TellLibraryProblem();
+    connect(&library, &LibraryService::replaced, this, [this] {
+        if (!m_session->Library().Problem().empty() && isVisible()) TellLibraryProblem();
     });
+}
+
+LibrarySounds& PelorinDlg::Sounds() const { return m_core.Sounds(); }
+EvolveSession& PelorinDlg::Evolve() const { return m_core.Evolve(); }
+
+// Which sound the synth holds, for as long as it holds it: after Compare
+// nobody can otherwise tell the reference from their own sound.
+void PelorinDlg::ShowOnSynth() {
+    const SynthSound& held = m_session->OnSynth();
+    QString text = QStringLiteral("On the synth: unknown");
+    if (held.sound) {
+        QString part;
+        switch (held.role) {
+            case SynthRole::Shown:
+                break;
+            case SynthRole::Reference:
+                part = QStringLiteral(" (the reference)");
+                break;
+            case SynthRole::EvolveTile:
+                part = QStringLiteral(" (Evolve tile %1)").arg(held.detail);
+                break;
+            case SynthRole::Morph:
+                part = QStringLiteral(" (Morph %1 %)").arg(held.detail);
+                break;
+        }
+        text = QStringLiteral("On the synth: ") + QString::fromStdString(held.sound->Name()).trimmed() + part;
+    }
+    m_onSynth->setToolTip(text);
+    // A long name never pushes the status text out: the whole line is the tooltip.
+    m_onSynth->setText(m_onSynth->fontMetrics().elidedText(text, Qt::ElideMiddle, 260));
 }
 
 MorphSwitches PelorinDlg::Morph() const {

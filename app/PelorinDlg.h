@@ -29,6 +29,7 @@ class MidiMonitorWindow;
 class MidiPortOpener;
 class MorphSession;
 class MorphWindow;
+class PelorinCore;
 class NameEdit;
 class PanicButton;
 class QAction;
@@ -78,9 +79,9 @@ public:
     static constexpr int kMinHeight = 600;
     static constexpr int kStatusDelayMs = 1000;
 
-    // A view of the session, which must outlive the window: the commands go
-    // to it, and the window shows what it holds.
-    explicit PelorinDlg(SoundSession* session, QWidget* parent = nullptr);
+    // A view of the program's sessions, which must outlive the window: the
+    // commands go to them, and the window shows what they hold.
+    explicit PelorinDlg(PelorinCore& core, QWidget* parent = nullptr);
     ~PelorinDlg() override;
 
     PelorinDlg(const PelorinDlg&) = delete;
@@ -131,7 +132,7 @@ public:
     void ShowMap();
     MapWindow* MapWin() const { return m_mapWindow; }
     // The library's sounds for the map and "More like this".
-    LibrarySounds& Sounds() const { return *m_sounds; }
+    LibrarySounds& Sounds() const;
     void StarCurrentSound();
     void OnBack();
     void OnForward();
@@ -204,7 +205,7 @@ public:
     // Sound > Evolve: the run's window beside this one. The run is this
     // window's, so closing the Evolve window keeps its generations.
     void ShowEvolve();
-    EvolveSession& Evolve() const { return *m_evolve; }
+    EvolveSession& Evolve() const;
     EvolveWindow* EvolveWin() const { return m_evolveWindow; }
     // MIDI > Monitor: every message out and in, live, in a window of its own.
     void ShowMonitor();
@@ -271,8 +272,11 @@ private:
     void LoadChosen(qint64 id, bool send, bool play = false);
     void SendShown(bool play);
     void RefreshLibraryWindow();
+    void ShowOnSynth();
 
+    PelorinCore& m_core;
     SoundSession* m_session;
+    QLabel* m_onSynth = nullptr;  // what the synth holds, in the status bar's permanent area
     std::vector<QWidget*> m_rowControls;  // every row control; the pane owns them as their parent
     std::vector<RowSlider*> m_sliders;
     std::vector<RowNameLabel*> m_nameLabels;
@@ -288,15 +292,12 @@ private:
     QLabel* m_lockCount = nullptr;
     QLabel* m_diffCount = nullptr;
     DifferencesWindow* m_differencesWindow = nullptr;  // the window is its parent
-    std::unique_ptr<MorphSession> m_morphSession;
     MorphWindow* m_morphWindow = nullptr;  // the window is its parent
     QWidget* m_varyGroup = nullptr;
     QSpinBox* m_varyAmount = nullptr;
     MidiMonitorWindow* m_monitor = nullptr;  // the window is its parent
     LibraryWindow* m_libraryWindow = nullptr;  // the window is its parent
-    LibrarySounds* m_sounds = nullptr;         // the window is its parent
     MapWindow* m_mapWindow = nullptr;          // the window is its parent
-    EvolveSession* m_evolve = nullptr;         // the window is its parent
     EvolveWindow* m_evolveWindow = nullptr;    // the window is its parent
     QAction* m_back = nullptr;
     QAction* m_forward = nullptr;

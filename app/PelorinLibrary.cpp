@@ -20,7 +20,9 @@
 #include "CardTip.h"
 #include "LibrarySounds.h"
 #include "LibraryWindow.h"
+#include "LibraryService.h"
 #include "MapWindow.h"
+#include "PelorinCore.h"
 #include "PelorinDlg.h"
 #include "SessionSettings.h"
 #include "SoundFile.h"
@@ -40,8 +42,8 @@ QString Text(const std::string& text) { return QString::fromStdString(text); }
 // Said once the window is up: at start-up, or after another library file.
 // The status bar says it first, so that it is there when the box closes.
 void PelorinDlg::TellLibraryProblem() {
-    const QString problem = Text(m_session->LibraryProblem());
-    const QString text = m_session->Library() != nullptr
+    const QString problem = Text(m_session->Library().Problem());
+    const QString text = m_session->Library().IsOpen()
                              ? problem
                              : QStringLiteral("The sound library could not be opened: ") + problem +
                                    QStringLiteral(". Pelorin works without it; Library > Open Library File picks "
@@ -196,10 +198,10 @@ bool PelorinDlg::SaveSoundFile(const QString& path) {
 // What Export Bank would write, or why there is nothing: asked before the
 // user picks a file name.
 static QString NothingToExport(SoundSession& session, LibraryWindow* window, std::vector<SoundId>& ids) {
-    SoundLibrary* library = session.Library();
-    if (library == nullptr) return QStringLiteral("There is no sound library to export from.");
+    const LibraryService& library = session.Library();
+    if (!library.IsOpen()) return QStringLiteral("There is no sound library to export from.");
     const LibraryResult<std::vector<SoundId>> found =
-        SoundsToExport(*library, window != nullptr ? window->SelectedIds() : std::vector<SoundId>{});
+        SoundsToExport(library, window != nullptr ? window->SelectedIds() : std::vector<SoundId>{});
     if (!found) return QStringLiteral("Nothing was exported: ") + Text(found.error().message);
     if (found->empty())
         return QStringLiteral("Nothing to export: star sounds (Library > Star Current Sound), or select them in "
@@ -217,7 +219,7 @@ bool PelorinDlg::ExportBank(const QString& path) {
         return false;
     }
     const LibraryResult<std::size_t> written = ExportBankTo(
-        *m_session->Library(), m_libraryWindow != nullptr ? m_libraryWindow->SelectedIds() : std::vector<SoundId>{},
+        m_session->Library(), m_libraryWindow != nullptr ? m_libraryWindow->SelectedIds() : std::vector<SoundId>{},
         path.toStdString());
     if (!written) {
         m_status.Fail(QStringLiteral("Nothing was exported: ") + Text(written.error().message));
@@ -272,7 +274,7 @@ void PelorinDlg::OnOpenLibraryFile() {
 }
 
 bool PelorinDlg::OpenLibraryFile(const QString& path) {
-    LibraryResult<std::unique_ptr<SoundLibrary>> opened = SoundLibrary::Open(path.toStdString());
+    const LibraryResult<void> opened = m_session->Library().OpenFile(path.toStdString());
     if (!opened) {
         const QString text = QStringLiteral("That library could not be opened; the one in use stays.\n\n") +
                              Text(opened.error().message);
@@ -281,8 +283,7 @@ bool PelorinDlg::OpenLibraryFile(const QString& path) {
         ArmStatusTimer();
         return false;
     }
-    m_session->SetLibrary(std::move(*opened));
-    if (m_session->LibraryProblem().empty()) m_status.Show(QStringLiteral("Library: ") + path);
+    if (m_session->Library().Problem().empty()) m_status.Show(QStringLiteral("Library: ") + path);
     ArmStatusTimer();
     return true;
 }
@@ -299,12 +300,8 @@ void PelorinDlg::OnMergeLibrary() {
 }
 
 bool PelorinDlg::MergeLibrary(const QString& path) {
-    SoundLibrary* library = m_session->Library();
-    if (library == nullptr) {
-        LibraryFailed(QStringLiteral("Nothing was merged"), "no sound library is open: " + m_session->LibraryProblem());
-        return false;
-    }
-    const LibraryResult<MergeReport> merged = library->Merge(path.toStdString());
+    LibraryService& library = m_session->Library();
+    const LibraryResult<MergeReport> merged = library.Merge(path.toStdString());
     if (!merged) {
         LibraryFailed(QStringLiteral("Nothing was merged"), merged.error().message);
         return false;
@@ -319,9 +316,7 @@ bool PelorinDlg::MergeLibrary(const QString& path) {
         for (const std::string& skip : merged->skipped) why << Text(skip);
         m_warn(QStringLiteral("Some sounds were not merged:\n") + why.join(QLatin1Char('\n')));
     }
-    if (const std::string problem = library->TakeBackupProblem(); !problem.empty()) m_status.AddFailure(Text(problem));
-    RefreshLibraryWindow();
-    m_sounds->Reload();
+    if (const std::string problem = library.TakeBackupProblem(); !problem.empty()) m_status.AddFailure(Text(problem));
     ArmStatusTimer();
     return true;
 }
@@ -333,12 +328,7 @@ void PelorinDlg::OnSaveRepairedCopy() {
 }
 
 bool PelorinDlg::SaveRepairedCopy(const QString& path) {
-    SoundLibrary* library = m_session->Library();
-    if (library == nullptr) {
-        LibraryFailed(QStringLiteral("No copy was saved"), "no sound library is open: " + m_session->LibraryProblem());
-        return false;
-    }
-    const LibraryResult<std::int64_t> saved = library->SaveRepairedCopy(path.toStdString());
+    const LibraryResult<std::int64_t> saved = m_session->Library().SaveRepairedCopy(path.toStdString());
     if (!saved) {
         LibraryFailed(QStringLiteral("No copy was saved"), saved.error().message);
         return false;
@@ -349,12 +339,7 @@ bool PelorinDlg::SaveRepairedCopy(const QString& path) {
 }
 
 bool PelorinDlg::BackUpLibrary() {
-    SoundLibrary* library = m_session->Library();
-    if (library == nullptr) {
-        LibraryFailed(QStringLiteral("No backup was made"), "no sound library is open: " + m_session->LibraryProblem());
-        return false;
-    }
-    const LibraryResult<std::string> backup = library->Backup();
+    const LibraryResult<std::string> backup = m_session->Library().Backup();
     if (!backup) {
         LibraryFailed(QStringLiteral("No backup was made"), backup.error().message);
         return false;
@@ -365,30 +350,29 @@ bool PelorinDlg::BackUpLibrary() {
 }
 
 void PelorinDlg::ShowLibrary() {
-    SoundLibrary* library = m_session->Library();
-    if (library == nullptr) {
-        const QString text = QStringLiteral("No sound library is open: ") + Text(m_session->LibraryProblem());
+    LibraryService& library = m_session->Library();
+    if (!library.IsOpen()) {
+        const QString text = QStringLiteral("No sound library is open: ") + Text(library.Problem());
         m_status.Fail(text);
         m_warn(text);
         ArmStatusTimer();
         return;
     }
     if (m_libraryWindow == nullptr) {
-        m_libraryWindow = new LibraryWindow(*library, this);
+        m_libraryWindow = new LibraryWindow(library, m_session->UndoStack(), this);
         connect(m_libraryWindow, &LibraryWindow::loadSound, this, [this](qint64 id) { LoadChosen(id, false); });
         connect(m_libraryWindow, &LibraryWindow::loadAndSendSound, this, [this](qint64 id) { LoadChosen(id, true); });
-        connect(m_libraryWindow, &LibraryWindow::soundsChanged, m_sounds, &LibrarySounds::Reload);
-        connect(m_libraryWindow, &LibraryWindow::starChanged, m_sounds, &LibrarySounds::Reread);
         m_libraryWindow->SetRelatedSource(
             [this](LibraryWindow::Related related) -> LibraryResult<std::vector<SoundId>> {
-                m_sounds->Load();
-                if (!m_sounds->IsReady()) {
-                    const std::string why = m_sounds->Problem().toStdString();
+                LibrarySounds& sounds = Sounds();
+                sounds.Load();
+                if (!sounds.IsReady()) {
+                    const std::string why = sounds.Problem().toStdString();
                     return LibraryError{LibraryFailure::Busy, why.empty() ? "reading the library..."
                                                                           : "the library could not be read: " + why};
                 }
-                if (related == LibraryWindow::Related::SameSoundOtherName) return m_sounds->SameSoundOtherName();
-                std::optional<std::vector<SoundId>> nearest = m_sounds->MoreLikeShown();
+                if (related == LibraryWindow::Related::SameSoundOtherName) return sounds.SameSoundOtherName();
+                std::optional<std::vector<SoundId>> nearest = sounds.MoreLikeShown();
                 if (!nearest)
                     return LibraryError{LibraryFailure::NotFound,
                                         "the shown sound is not in the library: send or star it, and it is"};
@@ -422,18 +406,17 @@ void PelorinDlg::RefreshLibraryWindow() {
 }
 
 void PelorinDlg::ShowMap() {
-    if (m_session->Library() == nullptr) {
-        const QString text = QStringLiteral("No sound library is open: ") + Text(m_session->LibraryProblem());
+    if (!m_session->Library().IsOpen()) {
+        const QString text = QStringLiteral("No sound library is open: ") + Text(m_session->Library().Problem());
         m_status.Fail(text);
         m_warn(text);
         ArmStatusTimer();
         return;
     }
     if (m_mapWindow == nullptr) {
-        m_mapWindow = new MapWindow(*m_session, *m_sounds, this);
+        m_mapWindow = new MapWindow(*m_session, Sounds(), this);
         connect(m_mapWindow, &MapWindow::loadSound, this, [this](qint64 id) { LoadChosen(id, false); });
         connect(m_mapWindow, &MapWindow::loadAndSendSound, this, [this](qint64 id) { LoadChosen(id, true, true); });
-        connect(m_mapWindow, &MapWindow::starsChanged, this, &PelorinDlg::RefreshLibraryWindow);
     }
     m_mapWindow->show();
     m_mapWindow->raise();
@@ -448,8 +431,6 @@ void PelorinDlg::StarCurrentSound() {
         m_warn(text);
     } else {
         m_status.Show(QStringLiteral("Starred in the library"));
-        m_sounds->Reread(m_session->KeptId());
-        RefreshLibraryWindow();
     }
     ArmStatusTimer();
 }

@@ -16,6 +16,7 @@
 
 #include "PelorinDlg.h"
 #include "SessionSettings.h"
+#include "LibraryService.h"
 #include "SoundSession.h"
 #include "PelorinVersion.h"
 
@@ -125,7 +126,7 @@ void PelorinDlg::CreateMenus() {
     AddAction(library, QStringLiteral("&Back Up Now"), QKeySequence(), this, [this] { BackUpLibrary(); });
     // Only a library SQLite found damaged needs a repaired copy.
     connect(library, &QMenu::aboutToShow, this, [this, repaired] {
-        repaired->setEnabled(m_session->Library() != nullptr && m_session->Library()->IsDamaged());
+        repaired->setEnabled(m_session->Library().IsDamaged());
     });
 
     QMenu* view = m_menuBar->addMenu(QStringLiteral("&View"));

@@ -18,17 +18,28 @@ std::optional<Origin> CandidateOrigin(const EvolveRun& run, CandidateRef ref) {
 }
 
 LibraryResult<SoundId> KeepCandidate(SoundLibrary& library, EvolveRun& run, CandidateRef ref,
-                                     const Origin& startOrigin) {
-    if (const std::optional<std::int64_t> id = run.LibraryId(ref)) return *id;
-    const std::vector<CandidateRef> order = run.ToKeep(ref);
+                                     const Origin& startOrigin, const std::optional<Bytes>& asSent) {
+    const std::optional<std::int64_t> known = run.LibraryId(ref);
+    if (known && !asSent) return *known;
+    const auto originOf = [&](CandidateRef step) {
+        return run.At(step).kind == CandidateKind::Start ? std::optional<Origin>(startOrigin) : CandidateOrigin(run, step);
+    };
+    if (known) {
+        // Kept before under the run's own name; what went to the synth is
+        // kept as it went, with the same facts.
+        const LibraryResult<std::vector<Sighting>> seen = library.Sightings(*known);
+        if (!seen) return seen.error();
+        const Origin origin = seen->empty() ? originOf(ref).value_or(startOrigin) : seen->front().origin;
+        const LibraryResult<Stored> kept = library.Store(*asSent, origin);
+        if (!kept) return kept.error();
+        return kept->id;
+    }
     // One store after another: a child's facts name its parents' ids, which
     // the library gives only as it stores them.
-    for (const CandidateRef& step : order) {
-        const Candidate& c = run.At(step);
-        const std::optional<Origin> origin =
-            c.kind == CandidateKind::Start ? std::optional<Origin>(startOrigin) : CandidateOrigin(run, step);
-        const Sound::Message m = c.sound.ToMessage();
-        const LibraryResult<Stored> kept = library.Store(Bytes(m.begin(), m.end()), origin.value());
+    for (const CandidateRef& step : run.ToKeep(ref)) {
+        const Sound::Message m = run.At(step).sound.ToMessage();
+        const Bytes bytes = step == ref && asSent ? *asSent : Bytes(m.begin(), m.end());
+        const LibraryResult<Stored> kept = library.Store(bytes, originOf(step).value());
         if (!kept) return kept.error();
         run.SetLibraryId(step, kept->id);
     }

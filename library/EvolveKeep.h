@@ -21,6 +21,9 @@ std::optional<Origin> CandidateOrigin(const EvolveRun& run, CandidateRef ref);
 // the run learns each id as it is stored, so after a failure what was kept
 // stays kept and known. A start sound not kept yet goes in with
 // `startOrigin`, where the window got it. A candidate kept already is not
-// stored again. Returns the candidate's id.
+// stored again. `asSent`: the candidate's bytes as they went to the synth
+// (its name by the send rule), kept in place of the run's own; a candidate
+// kept before under the run's name is then kept again as sent. Returns the
+// candidate's id.
 LibraryResult<SoundId> KeepCandidate(SoundLibrary& library, EvolveRun& run, CandidateRef ref,
-                                     const Origin& startOrigin);
+                                     const Origin& startOrigin, const std::optional<Bytes>& asSent = std::nullopt);

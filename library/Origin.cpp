@@ -9,13 +9,14 @@
 
 namespace {
 
-constexpr std::array<std::pair<OriginKind, const char*>, 7> kKindNames{{
+constexpr std::array<std::pair<OriginKind, const char*>, 8> kKindNames{{
     {OriginKind::Randomized, "randomized"},
     {OriginKind::Received, "received"},
     {OriginKind::File, "file"},
     {OriginKind::Edited, "edited"},
     {OriginKind::Imported, "imported"},
     {OriginKind::Evolved, "evolved"},
+    {OriginKind::Morphed, "morphed"},
     {OriginKind::Other, "other"},
 }};
 
@@ -52,6 +53,14 @@ Origin Origin::ImportedFrom(std::string path) {
     Origin o;
     o.kind = OriginKind::Imported;
     o.path = std::move(path);
+    return o;
+}
+
+Origin Origin::Morphed(std::int64_t a, std::int64_t b, int position) {
+    Origin o;
+    o.kind = OriginKind::Morphed;
+    o.parents = {a, b};
+    o.amount = position;
     return o;
 }
 
@@ -203,6 +212,10 @@ std::string DescribeOrigin(const Origin& origin) {
             if (!origin.dateText.empty()) add("date " + origin.dateText);
             return details.empty() ? std::string("evolved") : "evolved: " + details;
         }
+        case OriginKind::Morphed:
+            if (origin.parents.size() != 2 || !origin.amount) return "morphed";
+            return "morphed: " + std::to_string(*origin.amount) + " % of the way from sound " +
+                   std::to_string(origin.parents[0]) + " to sound " + std::to_string(origin.parents[1]);
         case OriginKind::Other:
             return "from a newer Pelorin";
     }

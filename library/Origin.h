@@ -17,6 +17,7 @@ enum class OriginKind {
     Edited,      // changed by hand in the window
     Imported,    // imported into the library from a .syx file
     Evolved,     // bred in an Evolve run from parents in the library
+    Morphed,     // a position between two sounds of the library
     Other,       // a kind a newer Pelorin wrote into its library
 };
 
@@ -41,6 +42,7 @@ struct Origin {
     std::vector<std::int64_t> parents;
     std::optional<std::int64_t> amount;
     std::string locks;
+    // Morphed: `parents` are A and B, `amount` the position (0..100 %).
 
     static Origin Randomized(std::int64_t seed, std::int64_t draw, MorphSwitches morph, std::string dateText);
     static Origin Received();
@@ -48,6 +50,7 @@ struct Origin {
     static Origin Edited();
     static Origin ImportedFrom(std::string path);
     static Origin Evolved(const EvolvedFacts& facts);
+    static Origin Morphed(std::int64_t a, std::int64_t b, int position);
 
     bool operator==(const Origin&) const = default;
 };

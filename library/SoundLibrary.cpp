@@ -1131,6 +1131,14 @@ LibraryResult<std::vector<SoundId>> SoundLibrary::Restore(const std::vector<Remo
     });
 }
 
+LibraryResult<std::int64_t> SoundLibrary::DataVersion() {
+    return Guarded("ask whether the library changed", [&]() -> LibraryResult<std::int64_t> {
+        Statement s(m_db.get(), "PRAGMA data_version");
+        if (!s.Step()) return LibraryError{LibraryFailure::Storage, "the library did not say its data version"};
+        return s.Int(0);
+    });
+}
+
 LibraryResult<std::vector<SoundId>> SoundLibrary::StarredIds() {
     return Guarded("list the starred sounds", [&]() -> LibraryResult<std::vector<SoundId>> {
         Statement s(m_db.get(), "SELECT id FROM sound WHERE starred = 1 ORDER BY last_seen DESC, id DESC");

@@ -111,6 +111,10 @@ public:
                                          WriteOptions options);
     // The same, replacing an existing file (the window's dialogs ask first).
     LibraryResult<std::size_t> ExportSyx(const std::vector<SoundId>& ids, const std::string& path);
+    // A number that changes when another connection (another program) has
+    // committed to the file since it was last asked; this connection's own
+    // writes leave it as it is.
+    LibraryResult<std::int64_t> DataVersion();
     // The ids of every starred sound, newest first.
     LibraryResult<std::vector<SoundId>> StarredIds();
     // What the window showed (StoreShown), newest first, at most `limit`

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "EvolveKeep.h"
+#include "LibraryService.h"
 #include "LocalDate.h"
 #include "SessionSettings.h"
 
@@ -18,7 +19,7 @@ EvolveSession::EvolveSession(SoundSession& session, MorphSource morph, std::uint
     : QObject(parent), m_session(session), m_morph(std::move(morph)), m_run(firstSeed) {
     // Ids name sounds of one library file: in another they would name
     // other sounds, so the candidates are kept there anew when needed.
-    connect(&m_session, &SoundSession::libraryClosing, this, [this] { m_run.ForgetLibraryIds(); });
+    connect(&m_session.Library(), &LibraryService::closing, this, [this] { m_run.ForgetLibraryIds(); });
 }
 
 BreedSettings EvolveSession::Settings() const {
@@ -57,9 +58,8 @@ void EvolveSession::StartFromShown() {
     // The shown sound's id only when the library holds exactly it: an edit,
     // or a keep that failed, leaves the last id naming another sound.
     std::optional<std::int64_t> id;
-    SoundLibrary* library = m_session.Library();
-    if (library != nullptr && !m_session.ShownIsEdited() && m_session.KeptId() != 0) {
-        const LibraryResult<LibrarySound> got = library->Get(m_session.KeptId());
+    if (!m_session.ShownIsEdited() && m_session.KeptId() != 0) {
+        const LibraryResult<LibrarySound> got = m_session.Library().Get(m_session.KeptId());
         if (got && got->message == MessageBytes(shown)) id = m_session.KeptId();
     }
     m_startOrigins[m_run.Generations().size()] = {m_session.ShownIsEdited() ? Origin::Edited()
@@ -71,13 +71,12 @@ LibraryResult<void> EvolveSession::StartFrom(const std::vector<SoundId>& ids) {
     if (ids.size() < 2 || ids.size() > kMaxParents)
         return LibraryError{LibraryFailure::NotFound, "Evolve starts from 2 to 4 sounds of the library, not " +
                                                           std::to_string(ids.size())};
-    SoundLibrary* library = m_session.Library();
-    if (library == nullptr) return LibraryError{LibraryFailure::CannotOpen, "no sound library is open"};
+    LibraryService& library = m_session.Library();
     std::vector<Sound> sounds;
     std::vector<std::optional<std::int64_t>> known;
     std::vector<Origin> origins;
     for (const SoundId id : ids) {
-        LibraryResult<LibrarySound> got = library->Get(id);
+        LibraryResult<LibrarySound> got = library.Get(id);
         if (!got) return got.error();
         const std::optional<Sound> sound = Sound::FromMessage(got->message.data(), got->message.size());
         if (!sound) return LibraryError{LibraryFailure::Damaged, "sound " + std::to_string(id) + " is damaged"};
@@ -108,21 +107,21 @@ Origin EvolveSession::StartOrigin(CandidateRef ref) const {
     return found->second[ref.tile];
 }
 
-LibraryResult<std::optional<SoundId>> EvolveSession::Keep(CandidateRef ref) {
-    SoundLibrary* library = m_session.Library();
+LibraryResult<std::optional<SoundId>> EvolveSession::Keep(CandidateRef ref, const std::optional<Bytes>& asSent) {
+    LibraryService& library = m_session.Library();
     // A read-only library was said at its opening, as the session keeps
     // nothing in it either.
-    if (library == nullptr || library->IsReadOnly()) return std::optional<SoundId>();
+    if (!library.IsWritable()) return std::optional<SoundId>();
     // Start sounds go in first, each with where it came from (KeepCandidate
     // knows one origin for them all).
     for (const CandidateRef& step : m_run.ToKeep(ref)) {
         const Candidate& c = m_run.At(step);
-        if (c.kind != CandidateKind::Start) continue;
-        const LibraryResult<Stored> kept = library->Store(MessageBytes(c.sound), StartOrigin(step));
+        if (c.kind != CandidateKind::Start || (step == ref && asSent)) continue;
+        const LibraryResult<Stored> kept = library.Keep(MessageBytes(c.sound), StartOrigin(step), false);
         if (!kept) return kept.error();
         m_run.SetLibraryId(step, kept->id);
     }
-    const LibraryResult<SoundId> id = KeepCandidate(*library, m_run, ref, Origin::Edited());
+    const LibraryResult<SoundId> id = library.KeepCandidate(m_run, ref, StartOrigin(ref), asSent);
     if (!id) return id.error();
     return std::optional<SoundId>(*id);
 }
@@ -131,9 +130,18 @@ std::optional<CandidateOutcome> EvolveSession::Audition(std::size_t tile) {
     const std::optional<CandidateRef> ref = Tile(tile);
     if (!ref) return std::nullopt;
     CandidateOutcome outcome;
-    const LibraryResult<std::optional<SoundId>> kept = Keep(*ref);
-    if (!kept) outcome.notKept = kept.error();
-    outcome.sent = m_session.Audition(m_run.At(*ref).sound);
+    // Kept as it went to the synth, after its parents.
+    outcome.sent = m_session.Audition(m_run.At(*ref).sound, SynthRole::EvolveTile, static_cast<int>(tile) + 1,
+                                      [this, &outcome, ref](const Bytes& sent) -> LibraryResult<SoundId> {
+                                          const LibraryResult<std::optional<SoundId>> kept = Keep(*ref, sent);
+                                          if (!kept) {
+                                              outcome.notKept = kept.error();
+                                              return kept.error();
+                                          }
+                                          if (!*kept)
+                                              return LibraryError{LibraryFailure::ReadOnly, "no library keeps it"};
+                                          return **kept;
+                                      });
     if (outcome.sent->Ok()) {
         m_held = Own(*ref);
         emit changed();

@@ -12,7 +12,7 @@
 #include "EvolveRun.h"
 #include "LibraryResult.h"
 #include "Origin.h"
-#include "SoundLibrary.h"
+#include "LibraryTypes.h"
 #include "SoundSession.h"
 
 // What came of auditioning or using a candidate. The candidate is sent (or
@@ -78,7 +78,9 @@ private:
     bool Changed(bool done);
     // Keeps the candidate with everything it needs; its id, nothing when
     // no library can keep it, or why the library failed.
-    LibraryResult<std::optional<SoundId>> Keep(CandidateRef ref);
+    // `asSent`: the candidate as it went to the synth, kept in place of the
+    // run's own bytes.
+    LibraryResult<std::optional<SoundId>> Keep(CandidateRef ref, const std::optional<Bytes>& asSent = std::nullopt);
     std::optional<CandidateRef> Tile(std::size_t tile) const;
     CandidateRef Own(CandidateRef ref) const;
     Origin StartOrigin(CandidateRef ref) const;

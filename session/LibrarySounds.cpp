@@ -2,7 +2,9 @@
 
 #include <utility>
 
+#include "LibraryService.h"
 #include "ReadSounds.h"
+#include "SoundLibrary.h"
 #include "Sound.h"
 #include "SoundSession.h"
 
@@ -12,9 +14,19 @@ struct LibrarySounds::Read {
 };
 
 LibrarySounds::LibrarySounds(SoundSession& session, QObject* parent) : QObject(parent), m_session(session) {
-    connect(&m_session, &SoundSession::kept, this, [this](qint64 id) { OnKept(id); });
-    connect(&m_session, &SoundSession::libraryClosing, this, &LibrarySounds::Drop);
-    connect(&m_session, &SoundSession::libraryChanged, this, [this] {
+    LibraryService& library = m_session.Library();
+    connect(&library, &LibraryService::soundsAdded, this, [this](const std::vector<SoundId>& ids) {
+        for (const SoundId id : ids) OnKept(id);
+    });
+    connect(&library, &LibraryService::soundsChanged, this, [this](const std::vector<SoundId>& ids) {
+        bool any = false;
+        for (const SoundId id : ids) any = (m_ready && AddOne(id)) || any;
+        if (any) emit starsChanged();
+    });
+    connect(&library, &LibraryService::soundsRemoved, this, &LibrarySounds::Reload);
+    connect(&library, &LibraryService::changedElsewhere, this, &LibrarySounds::Reload);
+    connect(&library, &LibraryService::closing, this, &LibrarySounds::Drop);
+    connect(&library, &LibraryService::replaced, this, [this] {
         if (m_wanted) Start();
     });
 }
@@ -41,8 +53,8 @@ void LibrarySounds::Drop() {
 }
 
 void LibrarySounds::Start() {
-    SoundLibrary* library = m_session.Library();
-    if (library == nullptr) {
+    const LibraryService& library = m_session.Library();
+    if (!library.IsOpen()) {
         m_problem = QStringLiteral("no sound library is open");
         emit changed();
         return;
@@ -54,7 +66,7 @@ void LibrarySounds::Start() {
     m_reading = true;
     m_keptMeanwhile.clear();
     const int generation = ++m_generation;
-    m_worker = std::thread([this, generation, path = library->Path()] {
+    m_worker = std::thread([this, generation, path = library.Path()] {
         auto read = std::make_shared<Read>();
         {
             // A connection of its own: the session's keeps writing meanwhile,
@@ -102,9 +114,7 @@ void LibrarySounds::Reload() {
 }
 
 bool LibrarySounds::AddOne(SoundId id) {
-    SoundLibrary* library = m_session.Library();
-    if (library == nullptr) return false;
-    const LibraryResult<LibrarySound> got = library->Get(id);
+    const LibraryResult<LibrarySound> got = m_session.Library().Get(id);
     if (!got) return false;
     const std::optional<Sound> sound = Sound::FromMessage(got->message.data(), got->message.size());
     if (!sound) return false;
@@ -122,23 +132,6 @@ void LibrarySounds::OnKept(SoundId id) {
         m_map.Update(m_sounds);
         emit grown();
     }
-}
-
-void LibrarySounds::Reread(SoundId id) {
-    if (m_ready && AddOne(id)) emit starsChanged();
-}
-
-LibraryResult<void> LibrarySounds::SetStarred(const std::vector<SoundId>& ids, bool starred) {
-    SoundLibrary* library = m_session.Library();
-    if (library == nullptr) return LibraryError{LibraryFailure::CannotOpen, "no sound library is open"};
-    LibraryResult<void> done;
-    for (const SoundId id : ids) {
-        done = library->SetStarred(id, starred);
-        if (!done) break;
-        m_sounds.SetStarred(id, starred);
-    }
-    emit starsChanged();
-    return done;
 }
 
 std::optional<std::size_t> LibrarySounds::ShownIndex() const {

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "LibraryResult.h"
-#include "SoundLibrary.h"
+#include "LibraryTypes.h"
 #include "SoundMap.h"
 #include "SoundSet.h"
 
@@ -57,14 +57,10 @@ public:
     // group's ids ascending, the groups by their first id.
     std::vector<SoundId> SameSoundOtherName() const;
 
-    // Reads one sound again from the library (its star changed, say).
-    void Reread(SoundId id);
-    // Reads every sound again when they are wanted (sounds came in or went
-    // other than through the session: an import, a merge, a removal); the
-    // sounds there are stay until the new read is in.
+    // Reads every sound again when they are wanted (sounds went, or another
+    // program changed the file); the sounds there are stay until the new
+    // read is in.
     void Reload();
-    // Stars or unstars sounds in the library and here.
-    LibraryResult<void> SetStarred(const std::vector<SoundId>& ids, bool starred);
 
 signals:
     // The sounds were read anew, or dropped with their library: every index
@@ -72,7 +68,7 @@ signals:
     void changed();
     // Sounds the session kept were added; the earlier ones stay where they were.
     void grown();
-    // Stars changed (SetStarred, Reread).
+    // Stars or notes changed.
     void starsChanged();
 
 private:

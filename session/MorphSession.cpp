@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "LibraryService.h"
 #include "Morph.h"
 #include "SoundSession.h"
 
@@ -9,23 +10,34 @@ MorphSession::MorphSession(SoundSession& session, QObject* parent) : QObject(par
     m_cable.setSingleShot(true);
     m_cable.setTimerType(Qt::PreciseTimer);
     connect(&m_cable, &QTimer::timeout, this, &MorphSession::SendWaiting);
-    // Anything else sent (a Send, an audition, Compare) replaces what the
-    // morph put on the synth.
-    connect(&m_session, &SoundSession::referenceChanged, this, [this] {
-        if (m_session.SynthHolds() != SoundSession::Held::Neither) m_onSynth.reset();
+    m_rest.setSingleShot(true);
+    m_rest.setInterval(kRestMs);
+    connect(&m_rest, &QTimer::timeout, this, &MorphSession::Rest);
+    // Anything else sent (a Send, an audition, Compare), a failed send or
+    // other ports replace what the morph put on the synth.
+    connect(&m_session, &SoundSession::synthChanged, this, [this] {
+        const SynthSound& held = m_session.OnSynth();
+        if (!held.sound || held.role != SynthRole::Morph) m_onSynth.reset();
+    });
+    // Ids name sounds of one library file.
+    connect(&m_session.Library(), &LibraryService::closing, this, [this] {
+        m_aId.reset();
+        m_bId.reset();
     });
 }
 
-void MorphSession::SetA(const Sound& sound, const QString& from) {
+void MorphSession::SetA(const Sound& sound, const QString& from, std::optional<SoundId> id) {
     m_a = sound;
     m_aFrom = from;
+    m_aId = id;
     m_onSynth.reset();
     emit changed();
 }
 
-void MorphSession::SetB(const Sound& sound, const QString& from) {
+void MorphSession::SetB(const Sound& sound, const QString& from, std::optional<SoundId> id) {
     m_b = sound;
     m_bFrom = from;
+    m_bId = id;
     m_onSynth.reset();
     emit changed();
 }
@@ -42,6 +54,8 @@ void MorphSession::MoveTo(int percent) {
         emit changed();
     }
     if (!m_a || !m_b) return;
+    m_resting = false;
+    m_rest.start();
     if (m_onSynth == position && !m_cable.isActive()) {
         m_waiting.reset();
         return;
@@ -50,6 +64,12 @@ void MorphSession::MoveTo(int percent) {
     // A timer running means the cable is busy: the waiting position goes
     // when it fires.
     if (!m_cable.isActive()) SendWaiting();
+}
+
+void MorphSession::Rest() {
+    m_rest.stop();
+    m_resting = true;
+    if (!m_waiting) KeepHeld();
 }
 
 void MorphSession::SendWaiting() {
@@ -63,17 +83,44 @@ void MorphSession::SendWaiting() {
     m_waiting.reset();
     const std::optional<Sound> sound = Morph(*m_a, *m_b, position);
     if (!sound) return;
-    const ExchangeResult result = m_session.Preview(*sound);
+    const ExchangeResult result = m_session.Preview(*sound, SynthRole::Morph, position);
     if (result.Ok())
         m_onSynth = position;
     else
         m_onSynth.reset();
     emit sent(position, result);
+    if (m_resting) KeepHeld();
+}
+
+std::optional<Origin> MorphSession::MorphOrigin(int position) {
+    if (!m_a || !m_b) return std::nullopt;
+    LibraryService& library = m_session.Library();
+    for (auto [sound, id] : {std::pair{&*m_a, &m_aId}, std::pair{&*m_b, &m_bId}}) {
+        if (*id) continue;
+        const LibraryResult<Stored> kept = library.Keep(MessageBytes(*sound), Origin::Edited(), false);
+        if (!kept) return std::nullopt;
+        *id = kept->id;
+    }
+    return Origin::Morphed(*m_aId, *m_bId, position);
+}
+
+void MorphSession::KeepHeld() {
+    m_resting = false;
+    if (!m_onSynth) return;
+    const int position = *m_onSynth;
+    if (m_session.OnSynth().id != 0 || !m_session.Library().IsWritable()) return;
+    const std::optional<Origin> origin = MorphOrigin(position);
+    const LibraryResult<SoundId> kept =
+        origin ? m_session.KeepOnSynth(SynthRole::Morph, position, *origin)
+               : LibraryResult<SoundId>(LibraryError{LibraryFailure::Storage, "A and B could not be kept"});
+    emit this->kept(position, kept ? QString() : QString::fromStdString(kept.error().message));
 }
 
 bool MorphSession::Use() {
     const std::optional<Sound> sound = Morphed();
     if (!sound) return false;
-    m_session.ShowMade(*sound, Origin::Edited(), QStringLiteral("Use Morph"));
+    const std::optional<Origin> origin =
+        m_session.Library().IsWritable() ? MorphOrigin(m_position) : std::nullopt;
+    m_session.ShowMade(*sound, origin.value_or(Origin::Edited()), QStringLiteral("Use Morph"));
     return true;
 }

@@ -4,7 +4,7 @@
 #include <ctime>
 #include <utility>
 
-#include "LibraryPath.h"
+#include "LibraryService.h"
 #include "LocalDate.h"
 #include "MidiTools.h"
 #include "ParamTable.h"
@@ -13,12 +13,16 @@
 #include "SoundCommand.h"
 #include "SoundFile.h"
 
-SoundSession::SoundSession(std::uint32_t seed, MidiTools& midi, SessionSettings& settings, QObject* parent)
+SoundSession::SoundSession(std::uint32_t seed, MidiTools& midi, SessionSettings& settings, LibraryService& library,
+                           QObject* parent)
     : QObject(parent), m_midi(midi), m_settings(settings), m_exchange(midi), m_base(m_shown),
       m_generator(Generator::Started(seed)), m_locks(settings.Locks()), m_reference(m_shown),
-      m_note(settings.Note()) {
+      m_note(settings.Note()), m_library(library) {
     m_undo.setUndoLimit(settings.UndoLimit());
-    Remember();
+    // What the user made by hand is kept in the library it was made with.
+    connect(&m_library, &LibraryService::closing, this, [this] { KeepEdited(); });
+    connect(&m_library, &LibraryService::replaced, this, &SoundSession::LibraryReplaced);
+    LibraryReplaced();
 }
 
 SoundSession::~SoundSession() = default;
@@ -52,6 +56,7 @@ void SoundSession::ShowUndone(const Sound& sound) {
 
 void SoundSession::NewReference() {
     m_reference = m_shown;
+    m_referenceOrigin = m_shown == m_base ? m_origin : Origin::Edited();
     emit referenceChanged();
 }
 
@@ -73,13 +78,14 @@ void SoundSession::Remember() {
 }
 
 void SoundSession::Keep(const Sound& sound, const Origin& origin) {
-    if (!m_library || m_library->IsReadOnly()) return;
-    const LibraryResult<Stored> stored = m_library->StoreShown(MessageBytes(sound), origin);
+    if (!m_library.IsWritable()) return;
+    const LibraryResult<Stored> stored = m_library.Keep(MessageBytes(sound), origin, true);
     if (!stored) {
         emit keepFailed(QString::fromStdString(stored.error().message));
         return;
     }
     m_keptId = stored->id;
+    if (m_onSynth.sound && *m_onSynth.sound == sound && m_onSynth.role == SynthRole::Shown) m_onSynth.id = m_keptId;
     emit kept(m_keptId);
 }
 
@@ -147,9 +153,8 @@ SendReport SoundSession::DrawAndSend(int percent, const MorphSwitches& morph, co
     const Sound before = m_shown;
     Draw(percent, morph);
     const Origin origin = RandomOrigin(morph);
-    const Sound out = Outgoing(m_shown);
-    SendReport report = SendOut(out);
-    if (report.Ok()) SetShown(out);
+    SendReport report = Transmit(m_shown, Way::Send, SynthRole::Shown);
+    if (report.Ok()) SetShown(*m_onSynth.sound);
     Record(before, text);
     KeepShown(origin);
     NewReference();
@@ -165,25 +170,33 @@ SendReport SoundSession::VarySend(int percent, const MorphSwitches& morph) {
     return DrawAndSend(percent, morph, QStringLiteral("Vary & Send"));
 }
 
-// The message goes out, checked or followed by the test note as the
-// settings say. The shown sound is not touched here.
-SendReport SoundSession::SendOut(const Sound& out) {
+SendReport SoundSession::Transmit(const Sound& sound, Way way, SynthRole role, int detail) {
+    const Sound out = Outgoing(sound);
     const Sound::Message message = out.ToMessage();
     SendReport report;
-    if (m_settings.VerifyAfterSend()) {
+    if (way == Way::Send && m_settings.VerifyAfterSend()) {
         report.verified = m_exchange.SendVerified(message);
         report.sent = report.verified->sent;
     } else {
         report.sent = m_exchange.SendSound(message);
     }
-    if (report.Ok() && m_settings.PlayAfterSend()) report.played = m_exchange.Play(m_note);
+    // A send that failed may have reached the synth in part, or not at all:
+    // what it holds is not known from then on.
+    SetOnSynth(report.Ok() ? SynthSound{out, role, detail, 0} : SynthSound{});
+    const bool note = way == Way::Audition || (way == Way::Send && m_settings.PlayAfterSend());
+    if (report.Ok() && note) report.played = m_exchange.Play(m_note);
     return report;
 }
 
+void SoundSession::SetOnSynth(SynthSound onSynth) {
+    m_onSynth = std::move(onSynth);
+    emit synthChanged();
+}
+
 SendReport SoundSession::Send() {
-    const Sound out = Outgoing(m_shown);
-    SendReport report = SendOut(out);
+    SendReport report = Transmit(m_shown, Way::Send, SynthRole::Shown);
     if (!report.Ok()) return report;
+    const Sound out = *m_onSynth.sound;
     // What went out is the shown sound from now on, kept once: under the
     // origin of what was shown, or as an edit when the user changed it.
     const Origin origin = m_shown == m_base ? m_origin : Origin::Edited();
@@ -204,12 +217,16 @@ ReceivedSound SoundSession::Receive() {
     Record(before, QStringLiteral("Receive"));
     KeepShown(Origin::Received());
     NewReference();
+    SetOnSynth(SynthSound{m_shown, SynthRole::Shown, 0, m_keptId});
     SetHeld(Held::Shown);
     return received;
 }
 
 PanicResult SoundSession::Panic(const std::function<void(SynthExchange::PanicStep)>& step) {
     PanicResult result = m_exchange.Panic(step);
+    // The synth's own sound went back when the restore went; else it holds
+    // the quiet copy, or whatever the failed sends left.
+    if (result.quiet && !(result.restore && result.restore->Ok())) SetOnSynth(SynthSound{});
     // Panic starts the draws anew from the calendar time, as the program's
     // start does: draws count from there.
     m_generator = Generator::Started(static_cast<std::uint32_t>(std::time(nullptr)));
@@ -224,25 +241,61 @@ Sound SoundSession::Outgoing(const Sound& sound) const {
 
 ExchangeResult SoundSession::Play() { return m_exchange.Play(m_note); }
 
-SendReport SoundSession::Audition(const Sound& sound) {
-    SendReport report;
-    report.sent = Preview(sound);
-    if (report.Ok()) report.played = m_exchange.Play(m_note);
+SendReport SoundSession::Audition(const Sound& sound, SynthRole role, int detail, const Keeper& keep) {
+    SendReport report = Transmit(sound, Way::Audition, role, detail);
+    if (report.Ok()) {
+        SetHeld(Held::Neither);
+        KeepOnSynth(role, detail, keep);
+    }
     return report;
 }
 
-ExchangeResult SoundSession::Preview(const Sound& sound) {
-    const ExchangeResult sent = m_exchange.SendSound(Outgoing(sound).ToMessage());
+ExchangeResult SoundSession::Preview(const Sound& sound, SynthRole role, int detail) {
+    const ExchangeResult sent = Transmit(sound, Way::Preview, role, detail).sent;
     if (sent.Ok()) SetHeld(Held::Neither);
     return sent;
 }
 
+SoundSession::Keeper SoundSession::KeepWith(const Origin& origin) {
+    return [this, origin](const Bytes& sent) -> LibraryResult<SoundId> {
+        const LibraryResult<Stored> stored = m_library.Keep(sent, origin, false);
+        if (!stored) return stored.error();
+        return stored->id;
+    };
+}
+
+LibraryResult<SoundId> SoundSession::KeepOnSynth(SynthRole role, int detail, const Origin& origin) {
+    return KeepOnSynth(role, detail, KeepWith(origin));
+}
+
+LibraryResult<SoundId> SoundSession::KeepOnSynth(SynthRole role, int detail, const Keeper& keep) {
+    if (!m_onSynth.sound || m_onSynth.role != role || m_onSynth.detail != detail)
+        return LibraryError{LibraryFailure::NotFound, "the synth no longer holds that sound"};
+    if (m_onSynth.id != 0) return m_onSynth.id;
+    // A library that cannot be written was said when it opened.
+    if (!m_library.IsWritable()) return LibraryError{LibraryFailure::ReadOnly, m_library.Problem()};
+    const LibraryResult<SoundId> kept = keep(MessageBytes(*m_onSynth.sound));
+    if (!kept) {
+        emit keepFailed(QString::fromStdString(kept.error().message));
+        return kept.error();
+    }
+    m_onSynth.id = *kept;
+    emit synthChanged();
+    return *kept;
+}
+
 SoundSession::CompareResult SoundSession::ToggleCompare() {
     const bool toReference = m_held != Held::Reference;
-    const Sound& which = toReference ? m_reference : m_shown;
+    const Sound which = toReference ? m_reference : m_shown;
     CompareResult result;
-    result.sent = m_exchange.SendSound(Outgoing(which).ToMessage());
-    if (result.sent.Ok()) SetHeld(toReference ? Held::Reference : Held::Shown);
+    // Compare only listens: no verify and no note, as the key is pressed
+    // again and again.
+    result.sent = Transmit(which, Way::Preview, toReference ? SynthRole::Reference : SynthRole::Shown).sent;
+    if (result.sent.Ok()) {
+        SetHeld(toReference ? Held::Reference : Held::Shown);
+        // The reference went out under the send rule's name: kept as it went.
+        KeepOnSynth(m_onSynth.role, 0, toReference ? m_referenceOrigin : (m_shown == m_base ? m_origin : Origin::Edited()));
+    }
     result.held = m_held;
     return result;
 }
@@ -291,8 +344,7 @@ void SoundSession::ShowFrom(const Sound& sound, const QString& what) {
 }
 
 LibraryResult<void> SoundSession::LoadFromLibrary(SoundId id, const QString& what) {
-    if (!m_library) return LibraryError{LibraryFailure::CannotOpen, "no sound library is open"};
-    LibraryResult<LibrarySound> got = m_library->Get(id);
+    LibraryResult<LibrarySound> got = m_library.Get(id);
     if (!got) return got.error();
     const std::optional<Sound> sound = Sound::FromMessage(got->message.data(), got->message.size());
     if (!sound) return LibraryError{LibraryFailure::Damaged, "sound " + std::to_string(id) + " is damaged"};
@@ -364,39 +416,39 @@ void SoundSession::SetNote(const TestNote& note) {
     m_settings.SetNote(note);
 }
 
-void SoundSession::SetLibrary(std::unique_ptr<SoundLibrary> library, const std::string& problem) {
-    KeepEdited();
-    emit libraryClosing();
-    m_library = std::move(library);
-    m_libraryProblem = problem;
+void SoundSession::LibraryReplaced() {
     m_history.clear();
     m_historyPos = 0;
-    if (m_library) {
-        // As messages: only a sound that Back reaches is decoded.
-        if (LibraryResult<std::vector<Bytes>> seen = m_library->RecentlySeen(kHistoryLength)) m_history = std::move(*seen);
-        if (m_library->IsReadOnly()) m_libraryProblem = m_library->ReadOnlyReason();
-    }
+    // As messages: only a sound that Back reaches is decoded.
+    if (m_library.IsOpen())
+        if (LibraryResult<std::vector<Bytes>> seen = m_library.RecentlySeen(kHistoryLength)) m_history = std::move(*seen);
+    // Ids name sounds of one file.
+    m_keptId = 0;
+    if (m_onSynth.id != 0) m_onSynth.id = 0;
     // The shown sound heads the history.
     Remember();
-    emit libraryChanged();
 }
 
 WriteResult SoundSession::SaveShown(const std::string& path) const {
     WriteOptions options;
     options.replaceExisting = true;
-    if (m_library) options.protectedFiles = LibraryFiles(m_library->Path());
+    options.protectedFiles = m_library.ProtectedFiles();
     return WriteSyxFile(path, {MessageBytes(m_shown)}, options);
 }
 
 LibraryResult<void> SoundSession::StarShown() {
-    if (!m_library || m_library->IsReadOnly()) return LibraryError{LibraryFailure::ReadOnly, "no sound library to star in: " + m_libraryProblem};
+    if (!m_library.IsWritable())
+        return LibraryError{LibraryFailure::ReadOnly, "no sound library to star in: " + m_library.Problem()};
     KeepEdited();
     Keep(m_shown, m_shown == m_base ? m_origin : Origin::Edited());
-    return m_library->SetStarred(m_keptId, true);
+    return m_library.SetStarred({m_keptId}, true);
 }
 
 void SoundSession::ReplaceDevices(std::unique_ptr<MidiOutDevice> out, std::unique_ptr<MidiInDevice> in) {
     m_midi.ReplaceDevices(std::move(out), std::move(in));
+    // Another synth, or the same one through other ports: what it holds is
+    // not known.
+    SetOnSynth(SynthSound{});
 }
 
 MidiMonitor& SoundSession::Monitor() { return m_midi.Monitor(); }

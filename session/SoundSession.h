@@ -18,12 +18,13 @@
 #include "Morph.h"
 #include "Random.h"
 #include "Sound.h"
-#include "SoundLibrary.h"
+#include "LibraryTypes.h"
 #include "SynthExchange.h"
 
 class MidiInDevice;
 class MidiMonitor;
 class MidiOutDevice;
+class LibraryService;
 class MidiTools;
 class SessionSettings;
 
@@ -35,12 +36,28 @@ struct SendReport {
     bool Ok() const { return sent.Ok(); }
 };
 
+// What the synth holds as far as the session knows, and in which part it
+// was sent: the shown sound, the reference (Compare), an Evolve tile or a
+// morph's position.
+enum class SynthRole { Shown, Reference, EvolveTile, Morph };
+struct SynthSound {
+    std::optional<Sound> sound;  // as it went out; none: not known
+    SynthRole role = SynthRole::Shown;
+    int detail = 0;              // the Evolve tile (1 for the first) or the morph's percent
+    SoundId id = 0;              // the library's id of it, once kept
+};
+
 // The sound the user works on, and everything around it: where it came from
 // and under which id it is kept, the generator's seed and draws, undo, the
 // history of shown sounds, the library, the locks, the test note and the
 // exchange with the synth. Every window is a view of one session: it calls
 // the commands here, turns their results into words, and shows what the
 // signals say has changed.
+//
+// One way to the synth: every sound goes out through Transmit, which names
+// it as Send names sounds, sends it and records what the synth holds; what
+// the synth holds is kept in the library exactly as it went (a morph's
+// positions once the hand rests).
 //
 // What is kept: every sound a command shows (Randomize, Vary, Receive, a
 // load, a file) goes into the library with its origin; a sound edited by
@@ -58,10 +75,11 @@ public:
     // How far back the history reaches into earlier runs.
     static constexpr std::size_t kHistoryLength = 1000;
 
-    // Borrows the transport and the settings, which must outlive the
-    // session. Shows "Init Patch"; the random draws start from `seed` (the
-    // program passes the calendar time in seconds).
-    SoundSession(std::uint32_t seed, MidiTools& midi, SessionSettings& settings, QObject* parent = nullptr);
+    // Borrows the transport, the settings and the library, which must
+    // outlive the session. Shows "Init Patch"; the random draws start from
+    // `seed` (the program passes the calendar time in seconds).
+    SoundSession(std::uint32_t seed, MidiTools& midi, SessionSettings& settings, LibraryService& library,
+                 QObject* parent = nullptr);
     ~SoundSession() override;
 
     SoundSession(const SoundSession&) = delete;
@@ -99,9 +117,24 @@ public:
     // Another sound on the synth for a listen (an Evolve candidate, a
     // morph): sent as Send would send it, then the test note. The shown
     // sound, the history and the library are not touched.
-    SendReport Audition(const Sound& sound);
-    // The same send without the note: a morph while its slider moves.
-    ExchangeResult Preview(const Sound& sound);
+    // `role`/`detail` say which part of the program sent it. What went out
+    // is then kept by `keep`, which gets the bytes as they went and gives
+    // the library's id (an Evolve candidate keeps its parents first).
+    using Keeper = std::function<LibraryResult<SoundId>(const Bytes& sent)>;
+    SendReport Audition(const Sound& sound, SynthRole role, int detail, const Keeper& keep);
+    // The same send without the note and without keeping: a morph while its
+    // slider moves. KeepOnSynth keeps it once the hand rests.
+    ExchangeResult Preview(const Sound& sound, SynthRole role, int detail);
+    // Keeps what the synth holds, when `role` and `detail` sent it; kept
+    // once, however often it is asked.
+    LibraryResult<SoundId> KeepOnSynth(SynthRole role, int detail, const Keeper& keep);
+    LibraryResult<SoundId> KeepOnSynth(SynthRole role, int detail, const Origin& origin);
+    // A keeper that keeps the sound with `origin`.
+    Keeper KeepWith(const Origin& origin);
+    // The sound as any send of this session puts it on the synth (its name
+    // by the send rule).
+    Sound AsSent(const Sound& sound) const { return Outgoing(sound); }
+    const SynthSound& OnSynth() const { return m_onSynth; }
     // How long until the exchange could send without waiting.
     std::chrono::milliseconds UntilCableFree() const { return m_exchange.UntilCableFree(); }
     // A sound made elsewhere (a morph, an Evolve candidate no library keeps
@@ -152,15 +185,17 @@ public:
     void SetLocks(const nl3::Locks& locks);
     void ToggleLock(int row);
 
+    // The morph switches as the main window shows them: what Evolve breeds
+    // with.
+    const MorphSwitches& Morph() const { return m_morph; }
+    void SetMorph(const MorphSwitches& morph) { m_morph = morph; }
+
     const TestNote& Note() const { return m_note; }
     void SetNote(const TestNote& note);
 
-    // The library every shown or sent sound is kept in; null, with the
-    // reason, when none could be opened: the session works without one.
-    void SetLibrary(std::unique_ptr<SoundLibrary> library, const std::string& problem = {});
-    SoundLibrary* Library() const { return m_library.get(); }
-    // Why there is no library, or why it is read-only; empty when neither.
-    const std::string& LibraryProblem() const { return m_libraryProblem; }
+    // The library every shown or sent sound is kept in; the session works
+    // without one too.
+    LibraryService& Library() const { return m_library; }
     // Writes the shown sound as a .syx file, replacing one that is there
     // (the window's dialog has asked), never the library's own files.
     WriteResult SaveShown(const std::string& path) const;
@@ -183,9 +218,8 @@ signals:
     // The reference changed, or what the synth holds of the two.
     void referenceChanged();
     void keepFailed(const QString& reason);
-    // Before the library goes (views that borrow it let go), and after.
-    void libraryClosing();
-    void libraryChanged();
+    // What the synth holds changed, or is no longer known.
+    void synthChanged();
 
 private:
     void SetShown(const Sound& sound);
@@ -193,7 +227,13 @@ private:
     void Record(const Sound& before, const QString& text, int mergeId = -1);
     void Draw(int percent, const MorphSwitches& morph);
     Origin RandomOrigin(const MorphSwitches& morph);
-    SendReport SendOut(const Sound& out);
+    // The one way out: names `sound` as Send does, sends it (checked, or
+    // followed by the note, as `way` and the settings say) and records what
+    // the synth holds. The shown sound and the library are not touched.
+    enum class Way { Send, Audition, Preview };
+    SendReport Transmit(const Sound& sound, Way way, SynthRole role, int detail = 0);
+    void SetOnSynth(SynthSound onSynth);
+    void LibraryReplaced();
     Sound Outgoing(const Sound& sound) const;
     SendReport DrawAndSend(int percent, const MorphSwitches& morph, const QString& text);
     void Remember();
@@ -219,8 +259,10 @@ private:
     std::size_t m_historyPos = 0;
     nl3::Locks m_locks;
     Sound m_reference;
+    Origin m_referenceOrigin = Origin::Edited();
     Held m_held = Held::Neither;
     TestNote m_note;
-    std::unique_ptr<SoundLibrary> m_library;
-    std::string m_libraryProblem;
+    MorphSwitches m_morph;
+    LibraryService& m_library;
+    SynthSound m_onSynth;
 };

@@ -58,6 +58,8 @@
 #include "MidiTools.h"
 #include "Morph.h"
 #include "MorphWindow.h"
+#include "LibraryService.h"
+#include "PelorinCore.h"
 #include "PelorinDlg.h"
 #include "SessionSettings.h"
 #include "SoundSession.h"
@@ -218,8 +220,9 @@ int SynthFigures(const QString& vsynth, int runs) {
         return 1;
     }
     SessionSettings settings;
-    SoundSession session(static_cast<std::uint32_t>(std::time(nullptr)), *midi, settings);
-    PelorinDlg dlg(&session);
+    PelorinCore core(static_cast<std::uint32_t>(std::time(nullptr)), *midi, settings, 1700000000u);
+    SoundSession& session = core.Session();
+    PelorinDlg dlg(core);
     dlg.show();
     QApplication::processEvents();
     auto* randomizeSend = qobject_cast<QPushButton*>(dlg.GetDlgItem(PelorinDlg::IDC_RANDOMIZE_SEND));
@@ -296,14 +299,14 @@ StartFigures StartWith(const std::string& libraryPath) {
     MidiTools midi;
     const auto start = Clock::now();
     SessionSettings settings;
-    SoundSession session(static_cast<std::uint32_t>(std::time(nullptr)), midi, settings);
-    PelorinDlg dlg(&session);
+    PelorinCore core(static_cast<std::uint32_t>(std::time(nullptr)), midi, settings, 1700000000u);
+    PelorinDlg dlg(core);
     LibraryResult<std::unique_ptr<SoundLibrary>> library = SoundLibrary::Open(libraryPath);
     if (!library) {
         std::fprintf(stderr, "pelorin-figures: %s\n", library.error().message.c_str());
         std::exit(1);
     }
-    session.SetLibrary(std::move(*library));
+    core.Library().Use(std::move(*library));
     PaintWatch watch;
     dlg.GetDlgItem(PelorinDlg::IDC_PANE)->installEventFilter(&watch);
     dlg.show();
@@ -346,14 +349,14 @@ int MapFigures(std::string path) {
     }
     MidiTools midi;
     SessionSettings settings;
-    SoundSession session(static_cast<std::uint32_t>(std::time(nullptr)), midi, settings);
-    PelorinDlg dlg(&session);
+    PelorinCore core(static_cast<std::uint32_t>(std::time(nullptr)), midi, settings, 1700000000u);
+    PelorinDlg dlg(core);
     LibraryResult<std::unique_ptr<SoundLibrary>> library = SoundLibrary::Open(path);
     if (!library) {
         std::fprintf(stderr, "pelorin-figures: %s\n", library.error().message.c_str());
         return 1;
     }
-    session.SetLibrary(std::move(*library));
+    core.Library().Use(std::move(*library));
     dlg.show();
     QApplication::processEvents();
 
@@ -443,8 +446,8 @@ int main(int argc, char** argv) {
     const auto devicesChosen = Clock::now();
     MidiTools midi;
     SessionSettings settings;
-    SoundSession session(static_cast<std::uint32_t>(std::time(nullptr)), midi, settings);
-    PelorinDlg dlg(&session);
+    PelorinCore core(static_cast<std::uint32_t>(std::time(nullptr)), midi, settings, 1700000000u);
+    PelorinDlg dlg(core);
     PaintWatch watch;
     dlg.GetDlgItem(PelorinDlg::IDC_PANE)->installEventFilter(&watch);
     dlg.show();

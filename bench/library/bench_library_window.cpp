@@ -9,22 +9,29 @@
 #include <QEvent>
 #include <QLineEdit>
 #include <QTableView>
+#include <QUndoStack>
 #include <array>
 #include <memory>
 
 #include "BigLibrary.h"
 #include "LibraryModel.h"
+#include "LibraryService.h"
 #include "LibraryWindow.h"
 
 namespace {
 
 std::unique_ptr<BigLibrary> g_big;
 
-std::unique_ptr<SoundLibrary> OpenBig() {
+// The big library as the windows get it: through the service.
+std::unique_ptr<LibraryService> OpenBig() {
     auto opened = SoundLibrary::Open(g_big->Path());
     if (!opened) std::abort();
-    return std::move(*opened);
+    auto service = std::make_unique<LibraryService>();
+    service->Use(std::move(*opened));
+    return service;
 }
+
+QUndoStack g_steps;
 
 // Notes the first paint of the table's rows.
 class PaintWatch : public QObject {
@@ -41,7 +48,7 @@ protected:
 void OpenWindow(benchmark::State& state) {
     auto library = OpenBig();
     for (auto _ : state) {
-        LibraryWindow window(*library);
+        LibraryWindow window(*library, g_steps);
         PaintWatch watch;
         window.Table()->viewport()->installEventFilter(&watch);
         window.show();
@@ -53,7 +60,7 @@ void OpenWindow(benchmark::State& state) {
 // Typing "24/03/1" and deleting it again, one keystroke per iteration.
 void SearchStep(benchmark::State& state) {
     auto library = OpenBig();
-    LibraryWindow window(*library);
+    LibraryWindow window(*library, g_steps);
     window.show();
     QApplication::processEvents();
     const QString word = QStringLiteral("24/03/1");

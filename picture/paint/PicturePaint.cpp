@@ -70,6 +70,7 @@ QColor OriginColour(OriginKind origin) {
         case OriginKind::Edited: return QColor(0x8E, 0x44, 0xAD);
         case OriginKind::Imported: return QColor(0x11, 0x8A, 0x8A);
         case OriginKind::Evolved: return QColor(0xD8, 0x1B, 0x60);
+        case OriginKind::Morphed: return QColor(0xB7, 0x95, 0x0B);
         case OriginKind::Other: break;
     }
     return QColor(0x7F, 0x7F, 0x7F);

@@ -12,6 +12,7 @@
 
 #include <memory>
 
+#include "WindowRig.h"
 #include "DifferencesWindow.h"
 #include "FakeSynth.h"
 #include "Morph.h"
@@ -29,18 +30,16 @@ namespace {
 constexpr std::time_t kSomeTime = 1700000000;
 const MorphSwitches kAllMorphs{};
 
-class CompareTest : public ::testing::Test {
+class CompareTest : public WindowFixture {
 protected:
     void SetUp() override {
         QSettings().clear();
-        midi = synth.MakeTools();
-        session = std::make_unique<SoundSession>(static_cast<std::uint32_t>(kSomeTime), *midi, settings);
-        dlg = std::make_unique<PelorinDlg>(session.get());
-        dlg->show();
-        dlg->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.get()));
+        Start(std::nullopt);
     }
-    void TearDown() override { QSettings().clear(); }
+    void TearDown() override {
+        Stop();
+        QSettings().clear();
+    }
 
     // Moves a row's slider by one step, as the Up key does.
     void Nudge(int row) {
@@ -55,11 +54,6 @@ protected:
     }
     Bytes AsSent(const Sound& sound) const { return MessageBytes(SoundToSend(sound, NameOnSend::Rnd)); }
 
-    FakeSynth synth;
-    std::unique_ptr<MidiTools> midi;
-    SessionSettings settings;
-    std::unique_ptr<SoundSession> session;
-    std::unique_ptr<PelorinDlg> dlg;
 };
 
 TEST_F(CompareTest, MarksFollowEditsAndRevertRowUndoes) {

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "PelorinCore.h"
 #include "MidiDeviceDlg.h"
 #include "MidiTools.h"
 #include "Morph.h"
@@ -151,8 +152,9 @@ protected:
         ASSERT_FALSE(synth->Received().empty()) << "no connection to the synth";
         synth->Forget();
 
-        session = std::make_unique<SoundSession>(static_cast<std::uint32_t>(std::time(nullptr)), *midi, settings);
-        window = std::make_unique<PelorinDlg>(session.get());
+        core = std::make_unique<PelorinCore>(static_cast<std::uint32_t>(std::time(nullptr)), *midi, settings, 1700000000u);
+        session = &core->Session();
+        window = std::make_unique<PelorinDlg>(*core);
         window->show();
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
@@ -160,7 +162,8 @@ protected:
 
     void TearDown() override {
         window.reset();
-        session.reset();
+        session = nullptr;
+        core.reset();
         midi.reset();
         synth.reset();
         EXPECT_TRUE(warnings.empty()) << warnings.front();
@@ -170,7 +173,9 @@ protected:
     NameEdit* NameBox() { return qobject_cast<NameEdit*>(window->GetDlgItem(PelorinDlg::IDC_NAME)); }
     RowSlider* Slider(int row) { return window->Sliders()[static_cast<std::size_t>(row)]; }
 
-    // What the window shows, as the synth should have it.
+    // What the window shows, as the synth should have it. A value, not a
+    // patch: a new patch would reseed the generator, and the next draw would
+    // repeat the last.
     Bytes Shown() {
         Sound shown;
         for (int row = 0; row < kChecksumRow; ++row) shown.SetValue(row, Slider(row)->value());
@@ -188,7 +193,8 @@ protected:
     std::unique_ptr<VirtualSynth> synth;
     std::unique_ptr<MidiTools> midi;
     SessionSettings settings;
-    std::unique_ptr<SoundSession> session;
+    std::unique_ptr<PelorinCore> core;
+    SoundSession* session = nullptr;
     std::unique_ptr<PelorinDlg> window;
     std::vector<std::string> warnings;
 };

@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "WindowRig.h"
 #include "EvolveSession.h"
 #include "EvolveWindow.h"
 #include "FakeSynth.h"
@@ -27,20 +28,9 @@
 
 namespace {
 
-class EvolveWindowTest : public ::testing::Test {
+class EvolveWindowTest : public WindowFixture {
 protected:
-    void SetUp() override {
-        midi = synth.MakeTools();
-        session = std::make_unique<SoundSession>(1700000000u, *midi, settings);
-        dlg = std::make_unique<PelorinDlg>(session.get());
-        dlg->SetWarner([](const QString&) {});
-        LibraryResult<std::unique_ptr<SoundLibrary>> library = SoundLibrary::Open(folder / "library.sqlite");
-        ASSERT_TRUE(library) << library.error().message;
-        session->SetLibrary(std::move(*library));
-        dlg->show();
-        dlg->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.get()));
-    }
+    void SetUp() override { Start(folder / "library.sqlite"); }
 
     // Sound > Evolve, by its key.
     EvolveWindow* OpenEvolve() {
@@ -66,11 +56,6 @@ protected:
     }
 
     TempDir folder;
-    FakeSynth synth;
-    std::unique_ptr<MidiTools> midi;
-    SessionSettings settings;
-    std::unique_ptr<SoundSession> session;
-    std::unique_ptr<PelorinDlg> dlg;
 };
 
 // 1-9 and 0 play their tile, a click plays the tile clicked: the synth gets
@@ -147,7 +132,8 @@ TEST_F(EvolveWindowTest, BreedBackAndForwardByKey) {
 }
 
 // Enter shows the tile played last in the main window, as one step Undo
-// takes back; the library keeps it as evolved. Closed and opened again,
+// takes back: the sound the library kept when it went to the synth, named
+// as it went, and kept as evolved. Closed and opened again,
 // the window finds the run where it was.
 TEST_F(EvolveWindowTest, EnterUsesTheTileAndTheRunOutlivesTheWindow) {
     EvolveWindow* win = OpenEvolve();
@@ -158,11 +144,11 @@ TEST_F(EvolveWindowTest, EnterUsesTheTileAndTheRunOutlivesTheWindow) {
     Key(win, Qt::Key_4);
     const Sound candidate = TileOf(3).sound;
     Key(win, Qt::Key_Return);
-    EXPECT_EQ(dlg->CurrentSound(), candidate);
+    EXPECT_EQ(dlg->CurrentSound(), SoundToSend(candidate, NameOnSend::Rnd));
     EXPECT_EQ(session->UndoStack().undoText(), "Use Candidate");
-    const LibraryResult<LibrarySound> kept = session->Library()->Get(session->KeptId());
+    const LibraryResult<LibrarySound> kept = session->Library().Get(session->KeptId());
     ASSERT_TRUE(kept);
-    EXPECT_EQ(kept->message, MessageBytes(candidate));
+    EXPECT_EQ(kept->message, Expected(candidate));
     EXPECT_EQ(kept->row.origin.kind, OriginKind::Evolved);
     session->UndoStack().undo();
     EXPECT_EQ(dlg->CurrentSound(), before);

@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "WindowRig.h"
 #include "FakeSynth.h"
 #include "ModalDriver.h"
 #include "NL3Patch.h"
@@ -34,7 +35,7 @@ namespace {
 namespace fs = std::filesystem;
 
 
-class Keep : public ::testing::Test {
+class Keep : public WindowFixture {
 protected:
     void SetUp() override {
         char pattern[] = "/tmp/pelorin-keep-XXXXXX";
@@ -43,25 +44,14 @@ protected:
         Open();
     }
     void TearDown() override {
-        dlg.reset();
+        Stop();
         std::error_code ec;
         fs::remove_all(m_dir, ec);
     }
 
     // A window as a start of the program makes it, on the library file.
     void Open() {
-        dlg.reset();
-        session.reset();
-        midi = synth.MakeTools();
-        session = std::make_unique<SoundSession>(1700000000u, *midi, settings);
-        dlg = std::make_unique<PelorinDlg>(session.get());
-        dlg->SetWarner([this](const QString& text) { warnings.push_back(text); });
-        LibraryResult<std::unique_ptr<SoundLibrary>> library = SoundLibrary::Open(Path("library.sqlite"));
-        ASSERT_TRUE(library) << library.error().message;
-        session->SetLibrary(std::move(*library));
-        dlg->show();
-        dlg->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.get()));
+        Start(Path("library.sqlite"));
     }
 
     std::string Path(const std::string& name) const { return (m_dir / name).string(); }
@@ -70,18 +60,12 @@ protected:
     // What the library holds, newest first: each row's name and origin.
     std::vector<std::string> Kept() {
         std::vector<std::string> rows;
-        const LibraryResult<std::vector<SoundRow>> list = session->Library()->List({}, nullptr, 100);
+        const LibraryResult<std::vector<SoundRow>> list = session->Library().List({}, nullptr, 100);
         for (const SoundRow& row : list.value())
             rows.push_back(row.name + " / " + OriginKindName(row.origin.kind));
         return rows;
     }
 
-    FakeSynth synth;
-    std::unique_ptr<MidiTools> midi;
-    SessionSettings settings;
-    std::unique_ptr<SoundSession> session;
-    std::unique_ptr<PelorinDlg> dlg;
-    std::vector<QString> warnings;
     fs::path m_dir;
 };
 
@@ -106,14 +90,14 @@ TEST_F(Keep, EverySoundShownOrSentIsInTheLibrary) {
     EXPECT_EQ(kept[2], randomized.Name() + " / randomized");
 
     // The randomized one says how to make it again.
-    const SoundRow first = session->Library()->List({}, nullptr, 100).value()[2];
+    const SoundRow first = session->Library().List({}, nullptr, 100).value()[2];
     ASSERT_TRUE(first.origin.seed && first.origin.draw);
     EXPECT_EQ(*first.origin.draw, 1);
     EXPECT_EQ(first.origin.dateText, randomized.Name().substr(0, 8));
 
     // What went out is the same bytes as what was kept as edited.
-    const SoundRow edited = session->Library()->List({}, nullptr, 1).value()[0];
-    EXPECT_EQ(session->Library()->Get(edited.id)->message, synth.Sent()[1]);
+    const SoundRow edited = session->Library().List({}, nullptr, 1).value()[0];
+    EXPECT_EQ(session->Library().Get(edited.id)->message, synth.Sent()[1]);
     EXPECT_EQ(edited.timesSeen, 1);
 }
 

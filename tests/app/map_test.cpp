@@ -21,6 +21,7 @@
 #include <tuple>
 #include <vector>
 
+#include "WindowRig.h"
 #include "FakeSynth.h"
 #include "Features.h"
 #include "LibraryModel.h"
@@ -47,7 +48,7 @@ Bytes RandomMessage(std::time_t seed, const std::string& name) {
     return Build(sound);
 }
 
-class MapTest : public ::testing::Test {
+class MapTest : public WindowFixture {
 protected:
     // Random sounds, and two groups that differ only by their names.
     static constexpr int kRandom = 60;
@@ -56,8 +57,9 @@ protected:
         LibraryResult<std::unique_ptr<SoundLibrary>> library = SoundLibrary::Open(m_dir / "library.sqlite");
         ASSERT_TRUE(library) << library.error().message;
         std::vector<NewSound> sounds;
+        // Seeds apart from the window's, whose draws would otherwise repeat one of them.
         for (int i = 0; i < kRandom; ++i)
-            sounds.push_back({RandomMessage(1700000000 + i * 7919, "Random " + std::to_string(i)),
+            sounds.push_back({RandomMessage(1600000000 + i * 7919, "Random " + std::to_string(i)),
                               Origin::Randomized(1, i, MorphSwitches{}, "24/05/17")});
         for (const char* name : {"Twin A", "Twin B", "Twin C"}) sounds.push_back({RandomMessage(42, name), Origin::Received()});
         for (const char* name : {"Pair A", "Pair B"}) sounds.push_back({RandomMessage(43, name), Origin::Received()});
@@ -65,17 +67,11 @@ protected:
         ASSERT_TRUE(stored) << stored.error().message;
         for (const Stored& s : *stored) ids.push_back(s.id);
 
-        midi = synth.MakeTools();
-        session = std::make_unique<SoundSession>(1700000000u, *midi, settings);
-        session->SetLibrary(std::move(*library));
-        dlg = std::make_unique<PelorinDlg>(session.get());
+        library->reset();
+        Start(m_dir / "library.sqlite", false);
         dlg->SetWarner([](const QString& text) { ADD_FAILURE() << text.toStdString(); });
         dlg->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
-    }
-    void TearDown() override {
-        dlg.reset();
-        session.reset();
     }
 
     MapWindow* OpenMap() {
@@ -88,7 +84,7 @@ protected:
     }
 
     nl3::Values ValuesOf(SoundId id) {
-        const LibraryResult<LibrarySound> got = session->Library()->Get(id);
+        const LibraryResult<LibrarySound> got = session->Library().Get(id);
         EXPECT_TRUE(got);
         return Sound::FromMessage(got->message.data(), got->message.size())->Values();
     }
@@ -109,11 +105,6 @@ protected:
         return ids.front();
     }
 
-    FakeSynth synth;
-    std::unique_ptr<MidiTools> midi;
-    SessionSettings settings;
-    std::unique_ptr<SoundSession> session;
-    std::unique_ptr<PelorinDlg> dlg;
     std::vector<SoundId> ids;
     TempDir m_dir;
 };
@@ -156,7 +147,7 @@ TEST_F(MapTest, HoveringAPointShowsItsNameAndCard) {
     const SoundId id = Isolated(canvas);
     Hover(&canvas, *canvas.PixelOf(id) + QPoint(1, 1));
     EXPECT_TRUE(QToolTip::isVisible());
-    EXPECT_TRUE(QToolTip::text().contains(QString::fromStdString(session->Library()->Get(id)->row.name)));
+    EXPECT_TRUE(QToolTip::text().contains(QString::fromStdString(session->Library().Get(id)->row.name)));
     EXPECT_TRUE(QToolTip::text().contains(QStringLiteral("data:image/png")));
     Hover(&canvas, QPoint(2, 2));
     EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 5000));
@@ -252,7 +243,7 @@ TEST_F(MapTest, ARubberBandSelectsAndTheSelectionIsStarredAndExported) {
     EXPECT_EQ(session->KeptId(), 0) << "a drag loads nothing";
 
     map->StarSelected(true);
-    LibraryResult<std::vector<SoundId>> starred = session->Library()->StarredIds();
+    LibraryResult<std::vector<SoundId>> starred = session->Library().StarredIds();
     ASSERT_TRUE(starred);
     std::sort(starred->begin(), starred->end());
     EXPECT_EQ(*starred, inside);

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "PelorinCore.h"
 #include "DeviceChoice.h"
 #include "JackServers.h"
 #include "MidiDeviceDlg.h"
@@ -105,8 +106,9 @@ TEST(JackRestart, TheWindowSaysTheServerIsGoneAndReconnects) {
             std::this_thread::sleep_for(duration);
         });
     SessionSettings settings;
-    SoundSession session(static_cast<std::uint32_t>(std::time(nullptr)), midi, settings);
-    PelorinDlg window(&session);
+    PelorinCore core(static_cast<std::uint32_t>(std::time(nullptr)), midi, settings, 1700000000u);
+    SoundSession& session = core.Session();
+    PelorinDlg window(core);
     window.SetWarner([&](const QString& text) { boxes.push_back(text.toStdString()); });
     window.SetDevices(&ports, chosen);
     shown = &window;

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "LibraryService.h"
 #include "CPelorinApp.h"
 #include "DeviceChoice.h"
 #include "MidiPorts.h"
@@ -258,7 +259,7 @@ TEST(StartUp, ALibraryFileThatIsNotOneIsLeftAloneAndTheWindowWorksWithout) {
                         [&](QWidget* modal) {
                             auto* window = qobject_cast<PelorinDlg*>(modal);
                             ASSERT_NE(window, nullptr);
-                            EXPECT_EQ(window->Session().Library(), nullptr);
+                            EXPECT_FALSE(window->Session().Library().IsOpen());
                             window->OnBnClickedRandomize();
                             randomized = window->CurrentSound().Name() != "Init Patch      ";
                             QTest::keyClick(window, Qt::Key_Escape);

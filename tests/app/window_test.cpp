@@ -22,6 +22,7 @@
 #include <memory>
 #include <string>
 
+#include "WindowRig.h"
 #include "EnvelopePanel.h"
 #include "FakeSynth.h"
 #include "MidiMonitorWindow.h"
@@ -63,7 +64,7 @@ int RowIndex(const char* name) {
 
 std::vector<std::int32_t> ValuesOf(NL3Patch& patch) {
     std::vector<std::int32_t> values;
-    for (int i = 0; i < nl3::kParamCount; ++i) values.push_back(*patch.GetParam(i)->value);
+    for (int i = 0; i < patch.GetParamCount(); ++i) values.push_back(*patch.GetParam(i)->value);
     return values;
 }
 
@@ -94,16 +95,9 @@ void Type(QWidget* target, const QString& text) {
     }
 }
 
-class WindowTest : public ::testing::Test {
+class WindowTest : public WindowFixture {
 protected:
-    void SetUp() override {
-        midi = synth.MakeTools();
-        session = std::make_unique<SoundSession>(static_cast<std::uint32_t>(kSomeTime), *midi, settings);
-        dlg = std::make_unique<PelorinDlg>(session.get());
-        dlg->show();
-        dlg->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.get()));
-    }
+    void SetUp() override { Start(std::nullopt); }
 
     template <class T>
     T* Item(int id) {
@@ -124,11 +118,6 @@ protected:
         return decoded;
     }
 
-    FakeSynth synth;
-    std::unique_ptr<MidiTools> midi;
-    SessionSettings settings;
-    std::unique_ptr<SoundSession> session;
-    std::unique_ptr<PelorinDlg> dlg;
 };
 
 TEST_F(WindowTest, StartsReadyForUse) {
@@ -920,7 +909,7 @@ TEST_F(WindowTest, EnvelopePanelWidensTheWindowMovesNoControlAndIsRemembered) {
 
     {
         // The next window starts with the panel as this one left it.
-        PelorinDlg next(session.get());
+        PelorinDlg next(*core);
         EXPECT_TRUE(next.EnvelopePanelAction()->isChecked());
         EXPECT_FALSE(next.EnvelopePanelWidget()->isHidden());
     }

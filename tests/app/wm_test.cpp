@@ -20,9 +20,9 @@
 #include <memory>
 #include <string>
 
+#include "PelorinCore.h"
 #include "FakeSynth.h"
 #include "MidiDeviceDlg.h"
-#include "NL3Patch.h"
 #include "PelorinDlg.h"
 #include "SessionSettings.h"
 #include "SoundSession.h"
@@ -116,8 +116,8 @@ TEST(UnderAWindowManager, MainWindowOuterSizeMinimumAndCentre) {
     FakeSynth synth;
     std::unique_ptr<MidiTools> midi = synth.MakeTools();
     SessionSettings settings;
-    SoundSession session(static_cast<std::uint32_t>(kSomeTime), *midi, settings);
-    PelorinDlg dlg(&session);
+    PelorinCore core(static_cast<std::uint32_t>(kSomeTime), *midi, settings, 1700000000u);
+    PelorinDlg dlg(core);
     dlg.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
     const int menu = dlg.MenuBar()->height();

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "LibraryModel.h"
+#include "LibraryService.h"
 #include "LibraryPath.h"
 #include "LibraryTestSupport.h"
 #include "LibraryWindow.h"
@@ -39,7 +40,13 @@ protected:
     void SetUp() override {
         auto opened = SoundLibrary::Open(m_folder / "library.sqlite");
         ASSERT_TRUE(opened) << opened.error().message;
-        m_library = std::move(*opened);
+        Use(std::move(*opened));
+    }
+    // The window reads through the service; the tests set the scene on the
+    // library itself, as another program would.
+    void Use(std::unique_ptr<SoundLibrary> library) {
+        m_library = library.get();
+        m_service.Use(std::move(library));
     }
 
     // Sounds "Sound 0" ... newest last; every third received, the rest randomized.
@@ -53,7 +60,7 @@ protected:
     }
 
     std::unique_ptr<LibraryWindow> Show() {
-        auto window = std::make_unique<LibraryWindow>(*m_library);
+        auto window = std::make_unique<LibraryWindow>(m_service, m_undo);
         window->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         return window;
@@ -72,7 +79,9 @@ protected:
     }
 
     TempDir m_folder;
-    std::unique_ptr<SoundLibrary> m_library;
+    LibraryService m_service;
+    SoundLibrary* m_library = nullptr;
+    QUndoStack m_undo;
 };
 
 // The window shows the newest sounds at once and reads the rest only as the
@@ -317,11 +326,11 @@ TEST_F(Window, ImportReportsSkipsAndExportWritesSyx) {
 TEST_F(Window, ReadOnlyLibraryIsShownNotChanged) {
     Fill(2);
     const std::string path = m_library->Path();
-    m_library.reset();
+    m_service.Use(nullptr);
     RawSql(path, "PRAGMA user_version = " + std::to_string(kLibraryVersion + 1));  // as a later Pelorin would
     auto opened = SoundLibrary::Open(path);
     ASSERT_TRUE(opened);
-    m_library = std::move(*opened);
+    Use(std::move(*opened));
     ASSERT_TRUE(m_library->IsReadOnly());
 
     auto window = Show();

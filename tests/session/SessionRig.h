@@ -12,6 +12,8 @@
 
 #include "FakeSynth.h"
 #include "LibraryTestSupport.h"
+#include "LibraryService.h"
+#include "SoundLibrary.h"
 #include "SessionSettings.h"
 #include "SoundSession.h"
 
@@ -21,7 +23,7 @@ struct SessionRig {
     explicit SessionRig(bool withLibrary = true) {
         QSettings().clear();
         midi = synth.MakeTools();
-        session = std::make_unique<SoundSession>(static_cast<std::uint32_t>(kSomeTime), *midi, settings);
+        session = std::make_unique<SoundSession>(static_cast<std::uint32_t>(kSomeTime), *midi, settings, library);
         if (withLibrary) OpenLibrary("library.sqlite");
     }
     ~SessionRig() { QSettings().clear(); }
@@ -31,12 +33,13 @@ struct SessionRig {
     void OpenLibrary(const std::string& name) {
         LibraryResult<std::unique_ptr<SoundLibrary>> opened = SoundLibrary::Open(folder / name);
         ASSERT_TRUE(opened) << opened.error().message;
-        session->SetLibrary(std::move(*opened));
+        library.Use(std::move(*opened));
     }
 
     TempDir folder;
     FakeSynth synth;
     std::unique_ptr<MidiTools> midi;
     SessionSettings settings;
+    LibraryService library;
     std::unique_ptr<SoundSession> session;
 };

@@ -22,7 +22,7 @@ struct EvolveRig : SessionRig {
         : SessionRig(withLibrary),
           evolve(std::make_unique<EvolveSession>(*session, [] { return MorphSwitches{}; }, kFirstSeed)) {}
 
-    SoundLibrary& Library() { return *session->Library(); }
+    LibraryService& Library() { return session->Library(); }
     std::size_t KeptCount() { return Library().List({}, nullptr, 100).value().size(); }
     const Candidate& TileOf(std::size_t tile) { return evolve->Run().Current().candidates.at(tile); }
     // The kept sound behind an id, as the library gives it.
@@ -212,8 +212,8 @@ TEST(EvolveSession, StartsFromTheShownSoundAndFromLibrarySounds) {
     ASSERT_TRUE(rig.evolve->Audition(4));
     EXPECT_EQ(rig.KeptCount(), 2u);  // the shown sound is not kept twice
 
-    const SoundId a = rig.Library().Store(SoundNamed("First", 1), Origin::Received()).value().id;
-    const SoundId b = rig.Library().Store(SoundNamed("Second", 2), Origin::Received()).value().id;
+    const SoundId a = rig.Library().Keep(SoundNamed("First", 1), Origin::Received(), false).value().id;
+    const SoundId b = rig.Library().Keep(SoundNamed("Second", 2), Origin::Received(), false).value().id;
     struct Bad {
         std::vector<SoundId> ids;
         LibraryFailure failure;

@@ -32,7 +32,7 @@ struct Rig : SessionRig {
     // The library's sounds, newest first, by name.
     std::vector<std::string> Kept() {
         std::vector<std::string> names;
-        const LibraryResult<std::vector<SoundRow>> rows = session->Library()->List({}, nullptr, 100);
+        const LibraryResult<std::vector<SoundRow>> rows = session->Library().List({}, nullptr, 100);
         for (const SoundRow& row : rows.value()) names.push_back(row.name);
         return names;
     }
@@ -182,13 +182,13 @@ TEST(SessionHistory, TheNextRunStepsBackThroughWhatTheWindowShowed) {
     rig.session->Randomize(kAllMorphs);
     const Bytes shown = MessageBytes(rig.session->Shown());
     rig.session->Randomize(kAllMorphs);
-    const std::string path = rig.session->Library()->Path();
+    const std::string path = rig.session->Library().Path();
     // The tool keeps a sound of its own.
-    ASSERT_TRUE(rig.session->Library()->Store(SoundNamed("From the tool"), Origin::Received()));
+    ASSERT_TRUE(rig.session->Library().Keep(SoundNamed("From the tool"), Origin::Received(), false));
 
     LibraryResult<std::unique_ptr<SoundLibrary>> again = SoundLibrary::Open(path);
     ASSERT_TRUE(again) << again.error().message;
-    rig.session->SetLibrary(std::move(*again));
+    rig.library.Use(std::move(*again));
     ASSERT_GE(rig.session->History().size(), 2u);
     EXPECT_EQ(rig.session->History()[1], shown);
     for (const Bytes& message : rig.session->History()) EXPECT_NE(NameOf(message), "From the tool   ");
@@ -200,7 +200,7 @@ TEST(SessionHistory, UndoKeepsAtMostTheSetNumberOfSteps) {
     Rig rig;
     // The rig clears the settings: set the limit again and make a session with it.
     QSettings().setValue(QStringLiteral("edit/undoLimit"), 5);
-    SoundSession s(static_cast<std::uint32_t>(kSomeTime), *rig.midi, rig.settings);
+    SoundSession s(static_cast<std::uint32_t>(kSomeTime), *rig.midi, rig.settings, rig.library);
     for (int i = 0; i < 12; ++i) s.Randomize(kAllMorphs);
     EXPECT_EQ(s.UndoStack().count(), 5);
 }

@@ -1,0 +1,200 @@
+#include "LibraryService.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "EvolveKeep.h"
+#include "LibraryPath.h"
+#include "SoundLibrary.h"
+
+LibraryService::LibraryService(QObject* parent) : QObject(parent) {
+    m_poll.setInterval(kPollMs);
+    connect(&m_poll, &QTimer::timeout, this, &LibraryService::Poll);
+}
+
+LibraryService::~LibraryService() = default;
+
+LibraryResult<void> LibraryService::OpenFile(const std::string& path) {
+    LibraryResult<std::unique_ptr<SoundLibrary>> opened = SoundLibrary::Open(path);
+    if (!opened) return opened.error();
+    Use(std::move(*opened));
+    return {};
+}
+
+void LibraryService::Use(std::unique_ptr<SoundLibrary> library, const std::string& problem) {
+    emit closing();
+    m_library = std::move(library);
+    m_problem = problem;
+    if (m_library && m_library->IsReadOnly()) m_problem = m_library->ReadOnlyReason();
+    m_version.reset();
+    RememberVersion();
+    if (m_library)
+        m_poll.start();
+    else
+        m_poll.stop();
+    emit replaced();
+}
+
+bool LibraryService::IsWritable() const { return m_library && !m_library->IsReadOnly(); }
+bool LibraryService::IsDamaged() const { return m_library && m_library->IsDamaged(); }
+std::string LibraryService::Path() const { return m_library ? m_library->Path() : std::string(); }
+
+std::vector<ProtectedFile> LibraryService::ProtectedFiles() const {
+    return m_library ? LibraryFiles(m_library->Path()) : std::vector<ProtectedFile>{};
+}
+
+LibraryError LibraryService::NoLibrary() const {
+    return LibraryError{LibraryFailure::CannotOpen,
+                        m_problem.empty() ? std::string("no sound library is open") : "no sound library is open: " + m_problem};
+}
+
+LibraryResult<LibrarySound> LibraryService::Get(SoundId id) const {
+    if (!m_library) return NoLibrary();
+    return m_library->Get(id);
+}
+
+LibraryResult<std::vector<Sighting>> LibraryService::Sightings(SoundId id) const {
+    if (!m_library) return NoLibrary();
+    return m_library->Sightings(id);
+}
+
+LibraryResult<std::vector<SoundRow>> LibraryService::List(const ListQuery& query, const SoundRow* after,
+                                                          std::size_t limit) const {
+    if (!m_library) return NoLibrary();
+    return m_library->List(query, after, limit);
+}
+
+LibraryResult<std::int64_t> LibraryService::Count(const ListQuery& query) const {
+    if (!m_library) return NoLibrary();
+    return m_library->Count(query);
+}
+
+LibraryResult<std::vector<SoundId>> LibraryService::StarredIds() const {
+    if (!m_library) return NoLibrary();
+    return m_library->StarredIds();
+}
+
+LibraryResult<std::vector<Bytes>> LibraryService::RecentlySeen(std::size_t limit) const {
+    if (!m_library) return NoLibrary();
+    return m_library->RecentlySeen(limit);
+}
+
+LibraryResult<std::size_t> LibraryService::ExportSyx(const std::vector<SoundId>& ids, const std::string& path) const {
+    if (!m_library) return NoLibrary();
+    return m_library->ExportSyx(ids, path);
+}
+
+LibraryResult<std::string> LibraryService::Backup() const {
+    if (!m_library) return NoLibrary();
+    return m_library->Backup();
+}
+
+LibraryResult<std::int64_t> LibraryService::SaveRepairedCopy(const std::string& target) const {
+    if (!m_library) return NoLibrary();
+    return m_library->SaveRepairedCopy(target);
+}
+
+std::string LibraryService::TakeBackupProblem() { return m_library ? m_library->TakeBackupProblem() : std::string(); }
+
+void LibraryService::Said(const LibraryResult<Stored>& stored) {
+    if (!stored) return;
+    if (stored->isNew)
+        emit soundsAdded({stored->id});
+    else
+        emit soundSeen(stored->id);
+}
+
+LibraryResult<Stored> LibraryService::Keep(const Bytes& message, const Origin& origin, bool shown) {
+    if (!m_library) return NoLibrary();
+    LibraryResult<Stored> stored =
+        shown ? m_library->StoreShown(message, origin) : m_library->Store(message, origin);
+    Said(stored);
+    return stored;
+}
+
+LibraryResult<SoundId> LibraryService::KeepCandidate(EvolveRun& run, CandidateRef ref, const Origin& startOrigin,
+                                                     const std::optional<Bytes>& asSent) {
+    if (!m_library) return NoLibrary();
+    // A candidate's parents go in before it: every id the run learns is a
+    // sound the views may not have yet.
+    std::vector<std::optional<std::int64_t>> before;
+    const std::vector<CandidateRef> steps = run.ToKeep(ref);
+    for (const CandidateRef& step : steps) before.push_back(run.LibraryId(step));
+    const LibraryResult<SoundId> kept = ::KeepCandidate(*m_library, run, ref, startOrigin, asSent);
+    std::vector<SoundId> added;
+    for (std::size_t i = 0; i < steps.size(); ++i)
+        if (!before[i])
+            if (const std::optional<std::int64_t> id = run.LibraryId(steps[i])) added.push_back(*id);
+    if (kept && std::find(added.begin(), added.end(), *kept) == added.end()) added.push_back(*kept);
+    // Seen again or new: a view that already lists a sound lists it once.
+    if (!added.empty()) emit soundsAdded(added);
+    return kept;
+}
+
+LibraryResult<void> LibraryService::SetStarred(const std::vector<SoundId>& ids, bool starred) {
+    if (!m_library) return NoLibrary();
+    std::vector<SoundId> done;
+    LibraryResult<void> result;
+    for (const SoundId id : ids) {
+        result = m_library->SetStarred(id, starred);
+        if (!result) break;
+        done.push_back(id);
+    }
+    if (!done.empty()) emit soundsChanged(done);
+    return result;
+}
+
+LibraryResult<void> LibraryService::SetNote(SoundId id, const std::string& note) {
+    if (!m_library) return NoLibrary();
+    LibraryResult<void> result = m_library->SetNote(id, note);
+    if (result) emit soundsChanged({id});
+    return result;
+}
+
+LibraryResult<std::vector<RemovedSound>> LibraryService::Remove(const std::vector<SoundId>& ids) {
+    if (!m_library) return NoLibrary();
+    LibraryResult<std::vector<RemovedSound>> removed = m_library->Remove(ids);
+    if (removed) {
+        std::vector<SoundId> gone;
+        for (const RemovedSound& r : *removed) gone.push_back(r.sound.row.id);
+        emit soundsRemoved(gone);
+    }
+    return removed;
+}
+
+LibraryResult<std::vector<SoundId>> LibraryService::Restore(const std::vector<RemovedSound>& removed) {
+    if (!m_library) return NoLibrary();
+    LibraryResult<std::vector<SoundId>> restored = m_library->Restore(removed);
+    if (restored) emit soundsAdded(*restored);
+    return restored;
+}
+
+LibraryResult<ImportReport> LibraryService::Import(const std::vector<std::string>& paths, const ScanControl& control) {
+    if (!m_library) return NoLibrary();
+    LibraryResult<ImportReport> report = m_library->Import(paths, LibraryNow(), control);
+    // An import commits in batches: even a failed one may have kept sounds,
+    // and which they are is not told: every view reads again.
+    emit changedElsewhere();
+    return report;
+}
+
+LibraryResult<MergeReport> LibraryService::Merge(const std::string& otherPath) {
+    if (!m_library) return NoLibrary();
+    LibraryResult<MergeReport> report = m_library->Merge(otherPath);
+    emit changedElsewhere();
+    return report;
+}
+
+void LibraryService::RememberVersion() {
+    if (!m_library) return;
+    if (const LibraryResult<std::int64_t> version = m_library->DataVersion()) m_version = *version;
+}
+
+void LibraryService::Poll() {
+    if (!m_library) return;
+    const LibraryResult<std::int64_t> version = m_library->DataVersion();
+    if (!version) return;
+    const bool changed = m_version && *m_version != *version;
+    m_version = *version;
+    if (changed) emit changedElsewhere();
+}
