@@ -12,7 +12,6 @@
 #include "LibraryPath.h"
 #include "MidiDeviceDlg.h"
 #include "MidiTools.h"
-#include "NL3Patch.h"
 #include "PelorinDlg.h"
 #include "SessionSettings.h"
 #include "PelorinCore.h"
@@ -27,10 +26,7 @@ void ShowWarning(const std::string& text) {
 
 CPelorinApp::CPelorinApp(MidiPortOpener& ports) : m_ports(ports) {}
 
-CPelorinApp::~CPelorinApp() {
-    m_pPatch.reset();
-    m_pMidiTools.reset();
-}
+CPelorinApp::~CPelorinApp() = default;
 
 bool CPelorinApp::InitInstance() {
     std::unique_ptr<MidiOutDevice> out;
@@ -56,11 +52,11 @@ bool CPelorinApp::InitInstance() {
     if (!m_pMidiTools->IsOpen()) return false;
     DeviceChoice::Save(chosen);
 
-    // Seeds the generator, so only once the devices are chosen.
-    m_pPatch = std::make_unique<NL3Patch>();
     SessionSettings settings;
-    // The sessions and the library, which the windows are views of.
-    PelorinCore core(*m_pPatch, *m_pMidiTools, settings, static_cast<std::uint32_t>(std::time(nullptr)));
+    // The sessions and the library, which the windows are views of; the
+    // random draws start from the calendar time once the devices are chosen.
+    const auto now = static_cast<std::uint32_t>(std::time(nullptr));
+    PelorinCore core(now, *m_pMidiTools, settings, now);
     core.OpenLibrary(DefaultLibraryPath());
     PelorinDlg window(core, nullptr);
     window.SetDevices(&m_ports, chosen);

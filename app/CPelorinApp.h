@@ -4,12 +4,11 @@
 
 class MidiPortOpener;
 class MidiTools;
-class NL3Patch;
 class PelorinDlg;
 
 // The program: the user picks the synth's MIDI ports first; only when both
-// are open are the patch and the main window made. At the end the patch goes
-// before the transport, which closes its output before its input.
+// are open are the session and the main window made. At the end the
+// transport closes its output before its input.
 class CPelorinApp {
 public:
     explicit CPelorinApp(MidiPortOpener& ports);
@@ -23,11 +22,11 @@ public:
     // left to run afterwards.
     bool InitInstance();
 
-    const NL3Patch* Patch() const { return m_pPatch.get(); }
     const MidiTools* Midi() const { return m_pMidiTools.get(); }
+    // The main window while it runs, else null.
+    const PelorinDlg* Window() const { return m_window; }
 
 private:
-    std::unique_ptr<NL3Patch> m_pPatch;
     std::unique_ptr<MidiTools> m_pMidiTools;
     PelorinDlg* m_window = nullptr;  // while it runs
     MidiPortOpener& m_ports;

@@ -14,69 +14,75 @@
 #include "Morph.h"
 #include "NL3Patch.h"
 #include "Random.h"
+#include "Randomize.h"
 #include "Sound.h"
 
 namespace {
 
 void Randomize(benchmark::State& state, WalkEngine engine, bool morph) {
-    SetWalkEngine(engine);
-    NL3Patch patch(1);
+    Generator generator = Generator::Started(1);
+    generator.walk = engine;
+    const DrawSettings settings{{morph, morph, morph, morph}, {}, "24/05/17"};
+    Sound sound;
     for (auto _ : state) {
-        patch.Randomize(morph, morph, morph, morph, "24/05/17");
-        benchmark::DoNotOptimize(patch.GetParam(104)->value);
+        sound = ::Randomize(sound, settings, generator);
+        benchmark::DoNotOptimize(sound.Value(104));
     }
-    SetWalkEngine(WalkEngine::Lanes);
 }
 
 void RandomizeLocked(benchmark::State& state) {
-    const nl3::LockList locks = nl3::ParseLockList("0-99");
-    NL3Patch patch(1);
+    Generator generator = Generator::Started(1);
+    const DrawSettings settings{{}, nl3::ParseLockList("0-99").locks, "24/05/17"};
+    Sound sound;
     for (auto _ : state) {
-        patch.Randomize(true, true, true, true, "24/05/17", locks.locks);
-        benchmark::DoNotOptimize(patch.GetParam(104)->value);
+        sound = ::Randomize(sound, settings, generator);
+        benchmark::DoNotOptimize(sound.Value(104));
     }
 }
 
 void Vary(benchmark::State& state) {
-    NL3Patch patch(1);
+    Generator generator = Generator::Started(1);
+    const DrawSettings settings{{}, {}, "24/05/17"};
+    Sound sound;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(patch.Vary(25, true, true, true, true, "24/05/17"));
-        benchmark::DoNotOptimize(patch.GetParam(104)->value);
+        sound = *::Vary(sound, 25, settings, generator);
+        benchmark::DoNotOptimize(sound.Value(104));
     }
 }
 
 void DrawSpread(benchmark::State& state, WalkEngine engine) {
-    SetWalkEngine(engine);
-    SeedRandom(1);
-    for (auto _ : state) benchmark::DoNotOptimize(::DrawSpread(256));
+    Generator generator = Generator::Seeded(1);
+    generator.walk = engine;
+    for (auto _ : state) benchmark::DoNotOptimize(::DrawSpread(generator, 256));
     state.SetItemsProcessed(state.iterations() * 25003);
-    SetWalkEngine(WalkEngine::Lanes);
+}
+
+// Random sounds far apart, as a musician picks them for parents.
+std::vector<Sound> RandomSounds(std::size_t count) {
+    Generator generator = Generator::Started(1);
+    std::vector<Sound> sounds;
+    Sound sound;
+    for (std::size_t i = 0; i < count; ++i) {
+        sound = ::Randomize(sound, {{}, {}, "24/05/17"}, generator);
+        sounds.push_back(sound.Settled());
+    }
+    return sounds;
 }
 
 void BuildMessage(benchmark::State& state) {
-    NL3Patch patch(1);
-    patch.Randomize(true, true, true, true, "24/05/17");
+    NL3Patch patch;
+    patch.LoadSound(RandomSounds(1).front());
     for (auto _ : state) benchmark::DoNotOptimize(patch.BuildMessage());
 }
 
 void Decode(benchmark::State& state) {
-    NL3Patch source(1);
-    source.Randomize(true, true, true, true, "24/05/17");
-    const unsigned char* message = source.BuildMessage();
-    NL3Patch patch(2);
-    for (auto _ : state) benchmark::DoNotOptimize(patch.Decode(message, source.GetMessageLength(), true));
+    const Sound::Message message = RandomSounds(1).front().ToMessage();
+    NL3Patch patch;
+    for (auto _ : state) benchmark::DoNotOptimize(patch.Decode(message.data(), message.size(), true));
 }
 
 // Three parents as a musician picks them: random sounds far apart.
-std::vector<Sound> ThreeParents() {
-    NL3Patch patch(1);
-    std::vector<Sound> parents;
-    for (int i = 0; i < 3; ++i) {
-        patch.Randomize(true, true, true, true, "24/05/17");
-        parents.push_back(patch.ToSound().Settled());
-    }
-    return parents;
-}
+std::vector<Sound> ThreeParents() { return RandomSounds(3); }
 
 void BreedGeneration(benchmark::State& state, bool morph) {
     const std::vector<Sound> parents = ThreeParents();

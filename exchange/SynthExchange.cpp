@@ -1,9 +1,7 @@
 #include "SynthExchange.h"
 
-#include <memory>
-
 #include "MidiTools.h"
-#include "NL3Patch.h"
+#include "Randomize.h"
 
 namespace {
 
@@ -150,21 +148,19 @@ ExchangeResult SynthExchange::Play(const TestNote& note) {
 
 PanicResult SynthExchange::Panic(const std::function<void(PanicStep)>& step) {
     PanicResult result;
-    const auto restore = std::make_unique<NL3Patch>();
-    const auto quiet = std::make_unique<NL3Patch>();
-    result.seed = quiet->Seed();
-
     if (step) step(PanicStep::Waiting);
     const ReceivedSound dump = RequestSound();
     if (step) step(PanicStep::Quieting);
     result.dump = dump.result;
-    if (result.dump.Ok() && !(restore->Decode(dump.message.data(), dump.message.size(), true) &&
-                              quiet->Decode(dump.message.data(), dump.message.size(), true)))
-        result.dump.outcome = Outcome::Damaged;
+    std::optional<Sound> restore;
+    if (result.dump.Ok()) {
+        restore = Sound::FromMessage(dump.message.data(), dump.message.size());
+        if (!restore) result.dump.outcome = Outcome::Damaged;
+    }
 
     if (result.dump.Ok()) {
-        quiet->ApplyPanic();
-        result.quiet = SendSound(std::span(quiet->BuildMessage(), quiet->GetMessageLength()));
+        const Sound::Message quiet = ApplyPanic(*restore).ToMessage();
+        result.quiet = SendSound(quiet);
     }
     if (!result.quiet || !result.quiet->Ok()) {
         NoteOffs(result);
@@ -179,6 +175,7 @@ PanicResult SynthExchange::Panic(const std::function<void(PanicStep)>& step) {
         m_midi.Sleep(kPanicNotePause);
     }
     NoteOffs(result);
-    result.restore = SendSound(std::span(restore->BuildMessage(), restore->GetMessageLength()));
+    const Sound::Message back = restore->ToMessage();
+    result.restore = SendSound(back);
     return result;
 }

@@ -62,7 +62,6 @@ struct PanicResult {
     ExchangeResult notes;                  // the first note that did not go out, else Done
     bool notesOn = false;                  // whether the Note Ons were played
     std::optional<ExchangeResult> restore; // the synth's own sound sent back
-    std::uint32_t seed = 0;                // Panic's patches reseeded the generator with this
 };
 
 // A sound sent, and what the synth said it holds afterwards.

@@ -30,8 +30,9 @@ bool SameSound(Sound a, const Sound& b) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    // Built once: building a patch reseeds the generator, which has no part here.
-    static NL3Patch patch(0);
+    // Built once and kept from input to input, so a refused dump is checked
+    // against whatever an earlier one left.
+    static NL3Patch patch;
 
     const PatchCheckResult check = CheckPatchMessage(data, size);
     const Sound before = patch.ToSound();
@@ -48,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::optional<Sound> back = Sound::FromMessage(message.data(), message.size());
         Require(back && SameSound(*back, *sound));
     }
-    // The data alone, as Panic hands it over.
+    // The data alone, without name and frame.
     patch.Decode(data, size, false);
     return 0;
 }

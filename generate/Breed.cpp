@@ -2,8 +2,7 @@
 
 #include <array>
 
-#include "NL3Patch.h"
-#include "Random.h"
+#include "Randomize.h"
 
 namespace {
 
@@ -29,61 +28,34 @@ std::size_t ChooseParent(std::size_t parentCount, int r) {
     return parentCount - 1;
 }
 
-namespace {
+std::optional<Sound> Breed(std::span<const Sound> parents, const BreedSettings& settings, Generator& generator) {
+    if (parents.empty() || parents.size() > kMaxParents || settings.amount < 0 || settings.amount > 100)
+        return std::nullopt;
 
-// A working patch for Vary. Building one seeds the generator, so the draws
-// go on where they were; a run builds one for all its children.
-class Workbench {
-public:
-    Workbench() : m_before(SaveRandom()), m_patch(0) { RestoreRandom(m_before); }
-
-    std::optional<Sound> Breed(std::span<const Sound> parents, const BreedSettings& settings) {
-        if (parents.empty() || parents.size() > kMaxParents || settings.amount < 0 || settings.amount > 100)
-            return std::nullopt;
-
-        Sound mix = parents.front();
-        for (int row = 0; row < nl3::kParamCount; ++row) {
-            const std::size_t pick = ChooseParent(parents.size(), NextRandom());
-            if (!settings.locks.test(static_cast<std::size_t>(row))) mix.SetValue(row, parents[pick].Value(row));
-        }
-
-        m_patch.LoadSound(mix);
-        const MorphSwitches& m = settings.morph;
-        // The amount was checked above, so Vary always draws.
-        (void)m_patch.Vary(settings.amount, m.wheel, m.aftertouch, m.velocity, m.keyboard, settings.dateText,
-                           settings.locks);
-
-        Sound child = m_patch.ToSound();
-        nl3::NameField name = child.NameField();
-        name[nl3::kNameLength - 3] = 'E';
-        name[nl3::kNameLength - 2] = 'V';
-        name[nl3::kNameLength - 1] = 'O';
-        child.SetNameField(name);
-        return child.Settled();
+    Sound mix = parents.front();
+    for (int row = 0; row < nl3::kParamCount; ++row) {
+        const std::size_t pick = ChooseParent(parents.size(), NextRandom(generator));
+        if (!settings.locks.test(static_cast<std::size_t>(row))) mix.SetValue(row, parents[pick].Value(row));
     }
 
-private:
-    RandomSnapshot m_before;  // the generator before m_patch was built
-    NL3Patch m_patch;
-};
-
-}  // namespace
-
-std::optional<Sound> Breed(std::span<const Sound> parents, const BreedSettings& settings) {
-    return Workbench().Breed(parents, settings);
+    // The amount was checked above, so Vary always draws.
+    Sound child = *Vary(mix, settings.amount, {settings.morph, settings.locks, settings.dateText}, generator);
+    nl3::NameField name = child.NameField();
+    name[nl3::kNameLength - 3] = 'E';
+    name[nl3::kNameLength - 2] = 'V';
+    name[nl3::kNameLength - 1] = 'O';
+    child.SetNameField(name);
+    return child.Settled();
 }
 
 std::vector<Sound> BreedRun(std::span<const Sound> parents, const BreedSettings& settings, std::uint32_t seed,
                             std::size_t count) {
     std::vector<Sound> children;
-    const RandomSnapshot before = SaveRandom();
-    SeedRandom(seed);
-    Workbench bench;
+    Generator generator = Generator::Seeded(seed);
     for (std::size_t k = 0; k < count; ++k) {
-        std::optional<Sound> child = bench.Breed(parents, settings);
+        std::optional<Sound> child = Breed(parents, settings, generator);
         if (!child) break;
         children.push_back(std::move(*child));
     }
-    RestoreRandom(before);
     return children;
 }

@@ -12,6 +12,7 @@
 
 #include "Locks.h"
 #include "MorphSwitches.h"
+#include "Random.h"
 #include "Sound.h"
 
 // Up to three picks of a generation; a Library selection may give four.
@@ -38,7 +39,7 @@ int ParentWeight(std::size_t parentCount, std::size_t rank);
 // split into runs of lengths proportional to the weights, first rank first.
 std::size_t ChooseParent(std::size_t parentCount, int r);
 
-// One child, drawn from the process-wide generator where it stands:
+// One child, drawn from `generator` where it stands:
 //  1. every row draws one number and takes its value from the parent that
 //     number chooses (ChooseParent), in row order;
 //  2. the mixed sound is varied by the Vary rule: each row moves `amount` %
@@ -51,13 +52,13 @@ std::size_t ChooseParent(std::size_t parentCount, int r);
 // "24/05/17-123 EVO". The child is given as its message reads back (the
 // checksum row holds the real sum). Nothing, with nothing drawn, when there
 // are no parents or more than four, or the amount is outside 0..100.
-std::optional<Sound> Breed(std::span<const Sound> parents, const BreedSettings& settings);
+std::optional<Sound> Breed(std::span<const Sound> parents, const BreedSettings& settings, Generator& generator);
 
-// Children 1..count of the run that `seed` starts: the generator seeded with
-// `seed`, then Breed `count` times. Child k depends only on the parents, the
-// settings, the seed and k, so (seed, k) makes it again, and asking for more
-// children gives the same first ones. The process-wide generator is put
-// back as it was. Empty when Breed would give nothing.
+// Children 1..count of the run that `seed` starts: a generator of its own
+// seeded with `seed` (Generator::Seeded), then Breed `count` times. Child k
+// depends only on the parents, the settings, the seed and k, so (seed, k)
+// makes it again, and asking for more children gives the same first ones.
+// Empty when Breed would give nothing.
 std::vector<Sound> BreedRun(std::span<const Sound> parents, const BreedSettings& settings, std::uint32_t seed,
                             std::size_t count);
 

@@ -1,11 +1,9 @@
 #include "EvolveRun.h"
 
 #include <algorithm>
-#include <ctime>
 
 #include "Morph.h"
-#include "NL3Patch.h"
-#include "Random.h"
+#include "Randomize.h"
 
 std::string Candidate::Name() const { return nl3::PrintableName(sound.NameField()); }
 
@@ -68,18 +66,17 @@ void EvolveRun::StartRandom(const BreedSettings& settings) {
     Generation start;
     start.settings = settings;
     start.seed = m_nextSeed++;
-    const RandomSnapshot before = SaveRandom();
-    NL3Patch patch(static_cast<std::time_t>(start.seed));
-    const MorphSwitches& m = settings.morph;
+    Generator generator = Generator::Started(start.seed);
+    const DrawSettings draw{settings.morph, {}, settings.dateText};
+    Sound sound;
     for (std::size_t k = 0; k < kTiles; ++k) {
-        patch.Randomize(m.wheel, m.aftertouch, m.velocity, m.keyboard, settings.dateText);
+        sound = Randomize(sound, draw, generator);
         Candidate c;
-        c.sound = patch.ToSound().Settled();
+        c.sound = sound.Settled();
         c.kind = CandidateKind::Random;
         c.draw = static_cast<std::int64_t>(k) + 1;
         start.candidates.push_back(std::move(c));
     }
-    RestoreRandom(before);
     Append(std::move(start));
 }
 

@@ -33,8 +33,8 @@ enum class CandidateKind {
 struct Candidate {
     Sound sound;
     CandidateKind kind = CandidateKind::Start;
-    // Random: the draw since a patch was built with the generation's seed,
-    // as `pelorin-cli randomize --seed SEED --count DRAW` counts it. Child:
+    // Random: the draw since a generator started from the generation's seed
+    // (Generator::Started), as `pelorin-cli randomize --seed SEED --count DRAW` counts it. Child:
     // which child of the generation's BreedRun. 1 for the first; 0 otherwise.
     std::int64_t draw = 0;
     // Parent: the candidate it repeats.
@@ -58,7 +58,7 @@ struct Generation {
     // How the children were bred (or, for random sounds, the morph switches
     // and the date of their names).
     BreedSettings settings;
-    // The seed of the children's BreedRun, or of the random sounds' patch.
+    // The seed of the children's BreedRun, or of the random sounds' generator.
     std::uint32_t seed = 0;
     std::vector<Candidate> candidates;
     // Picked tiles, in the order of picking: the first is rank 1.
@@ -85,7 +85,7 @@ public:
     bool StartFrom(const std::vector<Sound>& sounds, const std::vector<std::optional<std::int64_t>>& ids,
                    const BreedSettings& settings);
     // Starts from kTiles random sounds: tile k (from 0) is the (k + 1)th
-    // Randomize after a patch built with the generation's seed (with the
+    // Randomize from a generator started from the generation's seed (with the
     // settings' morph switches and date), as `pelorin-cli randomize --seed
     // SEED --count K` makes them. It becomes the current generation.
     void StartRandom(const BreedSettings& settings);

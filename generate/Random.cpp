@@ -5,10 +5,6 @@
 
 namespace {
 
-std::uint32_t g_state = 1;
-std::uint32_t g_seed = 1;
-WalkEngine g_walkEngine = WalkEngine::Lanes;
-
 constexpr std::uint32_t kMul = 214013u;
 constexpr std::uint32_t kAdd = 2531011u;
 constexpr int kWalkSteps = 25000;
@@ -74,33 +70,29 @@ int CountLanes(std::uint32_t start, int rounds, int rest) {
     return static_cast<int>(total);
 }
 
-int CountHighDraws(std::uint32_t& state, int count) {
-    return g_walkEngine == WalkEngine::Lanes ? CountHighDrawsLanes(state, count)
-                                             : CountHighDrawsStepwise(state, count);
+int CountHighDraws(Generator& generator, int count) {
+    return generator.walk == WalkEngine::Lanes ? CountHighDrawsLanes(generator.state, count)
+                                               : CountHighDrawsStepwise(generator.state, count);
 }
 
 }  // namespace
 
-void SeedRandom(std::uint32_t seed) { g_state = g_seed = seed; }
-
-std::uint32_t LastSeed() { return g_seed; }
-
-RandomSnapshot SaveRandom() { return {g_state, g_seed}; }
-
-void RestoreRandom(RandomSnapshot snapshot) {
-    g_state = snapshot.state;
-    g_seed = snapshot.seed;
+Generator Generator::Seeded(std::uint32_t seed) {
+    Generator generator;
+    generator.state = generator.seed = seed;
+    return generator;
 }
 
-int NextRandom() {
-    g_state = kStep(g_state);
-    return static_cast<int>((g_state >> 16) & 0x7FFFu);
+Generator Generator::Started(std::uint32_t seed) {
+    Generator generator = Seeded(seed);
+    NextRandom(generator);
+    return generator;
 }
 
-std::uint32_t RandomState() { return g_state; }
-
-void SetWalkEngine(WalkEngine engine) { g_walkEngine = engine; }
-WalkEngine GetWalkEngine() { return g_walkEngine; }
+int NextRandom(Generator& generator) {
+    generator.state = kStep(generator.state);
+    return static_cast<int>((generator.state >> 16) & 0x7FFFu);
+}
 
 int CountHighDrawsStepwise(std::uint32_t& state, int count) {
     int high = 0;
@@ -118,21 +110,21 @@ int CountHighDrawsLanes(std::uint32_t& state, int count) {
     return high;
 }
 
-int DrawUniform(int min, int max, int centre) {
+int DrawUniform(Generator& generator, int min, int max, int centre) {
     const int span = max - min;
     if (span <= 0) return centre;
     if (span == 1) {
-        const int r = NextRandom() % 4;
+        const int r = NextRandom(generator) % 4;
         if (r == 0 && centre == max) return min;
         if (r == 0 && centre == min) return max;
         return centre;
     }
-    return min + NextRandom() % (span + 1);
+    return min + NextRandom(generator) % (span + 1);
 }
 
-int DrawCentred(int min, int max, int centre) {
+int DrawCentred(Generator& generator, int min, int max, int centre) {
     if (max - min == 0 || max - min == 1) {
-        const int r = NextRandom() % 10;
+        const int r = NextRandom(generator) % 10;
         if (r == 0 && centre == max) return min;
         if (r == 0 && centre == min) return max;
         return centre;
@@ -140,32 +132,32 @@ int DrawCentred(int min, int max, int centre) {
     const int below = centre - min;
     const int above = max - centre;
     const int threshold = static_cast<int>((static_cast<long long>(below) * 32767) / (below + above));
-    if (NextRandom() < threshold) {
-        int e = DrawSpread(2 * below);
+    if (NextRandom(generator) < threshold) {
+        int e = DrawSpread(generator, 2 * below);
         if (e > below) e = 2 * below - e;
         return min + e;
     }
-    int e = DrawSpread(2 * above);
+    int e = DrawSpread(generator, 2 * above);
     if (e < above) e = 2 * above - e;
     return centre + (e - above);
 }
 
-int DrawSpread(int n) {
+int DrawSpread(Generator& generator, int n) {
     int w = -1;
     while (w < 0 || w > kWalkLimit) {
         w = kWalkStart;
         for (int i = 0; i < 2; ++i) {
-            const int r = NextRandom();
+            const int r = NextRandom(generator);
             if (r > 24575)
                 --w;
             else if (r < 8191)
                 ++w;
         }
         // Each step is +1 above 16383 and -1 otherwise.
-        const int high = CountHighDraws(g_state, kWalkSteps);
+        const int high = CountHighDraws(generator, kWalkSteps);
         w += 2 * high - kWalkSteps;
     }
-    const int r = NextRandom();
+    const int r = NextRandom(generator);
     const float x = static_cast<float>(static_cast<long long>(w) * n) / 1000.0f;
     return static_cast<int>(r > kHalf ? std::ceil(x) : std::floor(x));
 }

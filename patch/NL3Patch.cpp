@@ -3,21 +3,12 @@
 #include <cstring>
 
 #include "InitialPatch.h"
-#include "Random.h"
 #include "Sound.h"
 
 static_assert(nl3::kInitialPacked.size() == NL3Patch::kPackedLength);
 static_assert(sizeof(nl3::NameField) == NL3Patch::kNameLength);
 
-NL3Patch::NL3Patch() : NL3Patch(std::time(nullptr)) {}
-
-NL3Patch::NL3Patch(std::time_t now) : m_seed(static_cast<std::uint32_t>(now)) {
-    // Every new patch seeds the generator from the calendar time and throws
-    // its first number away; the program builds one at start-up and two for
-    // each Panic, and whoever builds one takes its seed from Seed().
-    SeedRandom(m_seed);
-    NextRandom();
-
+NL3Patch::NL3Patch() {
     // Header, "Init Patch" and the end byte: the fixed frame of every message.
     const Sound::Message frame = Sound().ToMessage();
     std::memcpy(m_message, frame.data(), kDataOffset);

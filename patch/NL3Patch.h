@@ -3,11 +3,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <ctime>
 #include <string>
 #include <string_view>
 
-#include "Locks.h"
 #include "ParamTable.h"
 #include "PatchCodec.h"
 #include "PatchParam.h"
@@ -18,11 +16,8 @@ class Sound;
 // table that describes them, and the 261-byte SysEx message that carries them
 // to and from the synth. Everything lives inside the object (no heap); rows
 // point at their own value slots, so a patch is never copied or moved.
-//
-// Building one reseeds the process-wide random generator from the calendar
-// time, so the program builds them only where that is meant: the window's
-// patch at start-up and Panic's two copies. Everywhere else a sound is a
-// Sound value.
+// Everywhere else a sound is a Sound value, and the random draws are
+// functions of one (generate/).
 class NL3Patch {
 public:
     static constexpr int kParamCount = nl3::kParamCount;
@@ -34,23 +29,14 @@ public:
     static constexpr std::size_t kTypedNameLength = nl3::kTypedNameLength;
     static constexpr std::size_t kDataOffset = nl3::kDataOffset;
 
-    // Builds "Init Patch" and seeds the process-wide generator with the
-    // current calendar time.
+    // Builds "Init Patch".
     NL3Patch();
-    // The same, with the calendar time given: the seed a patch built at that
-    // second would use.
-    explicit NL3Patch(std::time_t now);
     virtual ~NL3Patch();
 
     NL3Patch(const NL3Patch&) = delete;
     NL3Patch& operator=(const NL3Patch&) = delete;
     NL3Patch(NL3Patch&&) = delete;
     NL3Patch& operator=(NL3Patch&&) = delete;
-
-    // The seed this patch's construction gave the process-wide generator
-    // (the calendar time in seconds): with the number of sounds drawn since,
-    // it names a random sound.
-    std::uint32_t Seed() const { return m_seed; }
 
     int GetParamCount() const { return kParamCount; }
     // Any index outside 0..233 gives row 0.
@@ -75,33 +61,7 @@ public:
     Sound ToSound() const;
     void LoadSound(const Sound& sound);
 
-    // Draws every value anew and names the patch "YY/MM/DD-n" from the local
-    // date. A morph group whose switch is off is held at its centre (0). A
-    // locked row keeps its value, but its draws are still made, so every
-    // other row gets what it would get without locks.
-    void Randomize(bool wheelMorph, bool aftertouchMorph, bool velocityMorph, bool keyboardMorph,
-                   const nl3::Locks& locks = {});
-    // The same with the date text given ("24/05/17").
-    void Randomize(bool wheelMorph, bool aftertouchMorph, bool velocityMorph, bool keyboardMorph,
-                   std::string_view dateText, const nl3::Locks& locks = {});
-
-    // A sound `percent` (0..100) of the way from the current one, c, towards
-    // the one r that Randomize would draw from the same generator state,
-    // switches and locks: each row becomes c + (r - c) * percent / 100 with
-    // the fraction cut off towards c, so locked rows keep c, 0 % keeps every
-    // value and 100 % is Randomize. Named as Randomize names, with "VAR" for
-    // "RND" below 100 %. Returns false, drawing and changing nothing, when
-    // percent is outside 0..100.
-    [[nodiscard]] bool Vary(int percent, bool wheelMorph, bool aftertouchMorph, bool velocityMorph, bool keyboardMorph,
-                            const nl3::Locks& locks = {});
-    // The same with the date text given ("24/05/17").
-    [[nodiscard]] bool Vary(int percent, bool wheelMorph, bool aftertouchMorph, bool velocityMorph, bool keyboardMorph,
-                            std::string_view dateText, const nl3::Locks& locks = {});
-
-    // Turns the sound into its quiet "!Panic!" version.
-    void ApplyPanic();
-
-    // Row markers: the rows the randomizer and the panic patch find by role.
+    // Row markers: the rows the randomizer and the panic copy find by role.
     const int m_wheelMorphFirst = nl3::MarkerRow(nl3::Marker::WheelMorphFirst);
     const int m_wheelMorphLast = nl3::MarkerRow(nl3::Marker::WheelMorphLast);
     const int m_atMorphFirst = nl3::MarkerRow(nl3::Marker::AtMorphFirst);
@@ -120,7 +80,6 @@ private:
     nl3::NameField NameField() const;
     void PutNameField(const nl3::NameField& field);
 
-    std::uint32_t m_seed = 0;
     unsigned char m_message[kMessageLength]{};
     nl3::Body m_body{};
     nl3::Packed m_packed{};

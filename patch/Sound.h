@@ -12,9 +12,9 @@
 
 // One Nord Lead 3 sound as a plain value: its 16-character name field and
 // its 234 parameter values. It converts to and from the 261-byte message and
-// never touches the random generator, so it can be copied, compared, kept in
-// a history and restored freely. (NL3Patch is the working object that the
-// generator and the window's commands act on.)
+// can be copied, compared, kept in a history and restored freely; the
+// random draws (generate/) are functions of it. (NL3Patch is the message
+// buffer with its rows described, for code that works on the bytes.)
 class Sound {
 public:
     using Message = std::array<unsigned char, nl3::kMessageLength>;

@@ -8,10 +8,10 @@
 #include "SoundLibrary.h"
 #include "SoundSession.h"
 
-PelorinCore::PelorinCore(NL3Patch& patch, MidiTools& midi, SessionSettings& settings, std::uint32_t evolveSeed,
+PelorinCore::PelorinCore(std::uint32_t seed, MidiTools& midi, SessionSettings& settings, std::uint32_t evolveSeed,
                          QObject* parent)
     : QObject(parent), m_settings(settings), m_library(std::make_unique<LibraryService>()),
-      m_session(std::make_unique<SoundSession>(patch, midi, settings, *m_library)),
+      m_session(std::make_unique<SoundSession>(seed, midi, settings, *m_library)),
       m_sounds(std::make_unique<LibrarySounds>(*m_session)),
       m_evolve(std::make_unique<EvolveSession>(*m_session, [this] { return m_session->Morph(); }, evolveSeed)),
       m_morph(std::make_unique<MorphSession>(*m_session)) {}

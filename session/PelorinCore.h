@@ -11,7 +11,6 @@ class LibraryService;
 class LibrarySounds;
 class MidiTools;
 class MorphSession;
-class NL3Patch;
 class SessionSettings;
 class SoundSession;
 
@@ -23,10 +22,11 @@ class SoundSession;
 class PelorinCore : public QObject {
     Q_OBJECT
 public:
-    // Borrows the patch, the transport and the settings, which must outlive
-    // it; `evolveSeed` seeds the Evolve run's first generation (the program
-    // passes the calendar time).
-    PelorinCore(NL3Patch& patch, MidiTools& midi, SessionSettings& settings, std::uint32_t evolveSeed,
+    // Borrows the transport and the settings, which must outlive it; the
+    // session's random draws start from `seed` and `evolveSeed` seeds the
+    // Evolve run's first generation (the program passes the calendar time
+    // for both).
+    PelorinCore(std::uint32_t seed, MidiTools& midi, SessionSettings& settings, std::uint32_t evolveSeed,
                 QObject* parent = nullptr);
     ~PelorinCore() override;
 

@@ -1,20 +1,22 @@
 #include "SoundSession.h"
 
 #include <algorithm>
+#include <ctime>
 #include <utility>
 
 #include "LibraryService.h"
+#include "LocalDate.h"
 #include "MidiTools.h"
-#include "NL3Patch.h"
 #include "ParamTable.h"
+#include "Randomize.h"
 #include "SessionSettings.h"
 #include "SoundCommand.h"
 #include "SoundFile.h"
 
-SoundSession::SoundSession(NL3Patch& patch, MidiTools& midi, SessionSettings& settings, LibraryService& library,
+SoundSession::SoundSession(std::uint32_t seed, MidiTools& midi, SessionSettings& settings, LibraryService& library,
                            QObject* parent)
-    : QObject(parent), m_patch(patch), m_midi(midi), m_settings(settings), m_exchange(midi), m_shown(patch.ToSound()),
-      m_base(m_shown), m_seed(patch.Seed()), m_locks(settings.Locks()), m_reference(m_shown),
+    : QObject(parent), m_midi(midi), m_settings(settings), m_exchange(midi), m_base(m_shown),
+      m_generator(Generator::Started(seed)), m_locks(settings.Locks()), m_reference(m_shown),
       m_note(settings.Note()), m_library(library) {
     m_undo.setUndoLimit(settings.UndoLimit());
     // What the user made by hand is kept in the library it was made with.
@@ -27,7 +29,6 @@ SoundSession::~SoundSession() = default;
 
 void SoundSession::SetShown(const Sound& sound) {
     m_shown = sound;
-    m_patch.LoadSound(sound);
     emit shownChanged();
 }
 
@@ -106,30 +107,28 @@ void SoundSession::Leave() { KeepEdited(); }
 void SoundSession::SetStartName(const std::string& text) {
     const bool headIsShown = !m_history.empty() && m_historyPos == 0 && m_history.front() == MessageBytes(m_shown);
     m_shown.SetName(text);
-    m_patch.LoadSound(m_shown);
     m_base = m_shown;
     if (headIsShown) m_history.front() = MessageBytes(m_shown);
 }
 
-// Randomize (percent below 0) or Vary into the patch from the shown sound, so
-// that locked rows keep what the user sees. Nothing is recorded or kept.
+// Randomize (percent below 0) or Vary from the shown sound, so that locked
+// rows keep what the user sees. Nothing is recorded or kept.
 void SoundSession::Draw(int percent, const MorphSwitches& morph) {
     KeepEdited();
-    m_patch.LoadSound(m_shown);
+    const DrawSettings settings{morph, m_locks, LocalDateText(std::time(nullptr))};
     if (percent < 0) {
-        m_patch.Randomize(morph.wheel, morph.aftertouch, morph.velocity, morph.keyboard, m_locks);
+        SetShown(::Randomize(m_shown, settings, m_generator));
     } else {
-        const bool varied =
-            m_patch.Vary(std::clamp(percent, 1, 100), morph.wheel, morph.aftertouch, morph.velocity, morph.keyboard, m_locks);
+        const std::optional<Sound> varied = ::Vary(m_shown, std::clamp(percent, 1, 100), settings, m_generator);
         Q_ASSERT(varied);
+        SetShown(*varied);
     }
-    SetShown(m_patch.ToSound());
 }
 
 Origin SoundSession::RandomOrigin(const MorphSwitches& morph) {
     ++m_draws;
     // The date as the name carries it ("24/05/17-123 RND").
-    return Origin::Randomized(m_seed, m_draws, morph, m_shown.Name().substr(0, 8));
+    return Origin::Randomized(m_generator.seed, m_draws, morph, m_shown.Name().substr(0, 8));
 }
 
 void SoundSession::Randomize(const MorphSwitches& morph) {
@@ -228,8 +227,9 @@ PanicResult SoundSession::Panic(const std::function<void(SynthExchange::PanicSte
     // The synth's own sound went back when the restore went; else it holds
     // the quiet copy, or whatever the failed sends left.
     if (result.quiet && !(result.restore && result.restore->Ok())) SetOnSynth(SynthSound{});
-    // Panic's patches seeded the generator anew: draws count from there.
-    m_seed = result.seed;
+    // Panic starts the draws anew from the calendar time, as the program's
+    // start does: draws count from there.
+    m_generator = Generator::Started(static_cast<std::uint32_t>(std::time(nullptr)));
     m_draws = 0;
     return result;
 }

@@ -16,6 +16,7 @@
 #include "FileIo.h"
 #include "Locks.h"
 #include "Morph.h"
+#include "Random.h"
 #include "Sound.h"
 #include "LibraryTypes.h"
 #include "SynthExchange.h"
@@ -25,7 +26,6 @@ class MidiMonitor;
 class MidiOutDevice;
 class LibraryService;
 class MidiTools;
-class NL3Patch;
 class SessionSettings;
 
 // A send, with what followed it when the settings ask for that.
@@ -75,10 +75,10 @@ public:
     // How far back the history reaches into earlier runs.
     static constexpr std::size_t kHistoryLength = 1000;
 
-    // Borrows the patch, the transport, the settings and the library, which
-    // must outlive the session. The patch is the generator's working object; it always
-    // holds the shown sound.
-    SoundSession(NL3Patch& patch, MidiTools& midi, SessionSettings& settings, LibraryService& library,
+    // Borrows the transport, the settings and the library, which must
+    // outlive the session. Shows "Init Patch"; the random draws start from
+    // `seed` (the program passes the calendar time in seconds).
+    SoundSession(std::uint32_t seed, MidiTools& midi, SessionSettings& settings, LibraryService& library,
                  QObject* parent = nullptr);
     ~SoundSession() override;
 
@@ -92,7 +92,7 @@ public:
     bool ShownIsEdited() const { return m_shown != m_base; }
     // The library's id of what was kept last (0: nothing yet).
     SoundId KeptId() const { return m_keptId; }
-    std::uint32_t Seed() const { return m_seed; }
+    std::uint32_t Seed() const { return m_generator.seed; }
     std::int64_t Draws() const { return m_draws; }
     QUndoStack& UndoStack() { return m_undo; }
     SessionSettings& Settings() { return m_settings; }
@@ -245,7 +245,6 @@ private:
     void NewReference();
     void SetHeld(Held held);
 
-    NL3Patch& m_patch;
     MidiTools& m_midi;
     SessionSettings& m_settings;
     SynthExchange m_exchange;
@@ -253,7 +252,7 @@ private:
     Sound m_base;  // the shown sound as a command showed it, before edits
     Origin m_origin = Origin::Edited();
     SoundId m_keptId = 0;
-    std::uint32_t m_seed = 0;
+    Generator m_generator;
     std::int64_t m_draws = 0;
     QUndoStack m_undo;
     std::vector<Bytes> m_history;

@@ -44,6 +44,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -57,7 +58,6 @@
 #include "MidiTools.h"
 #include "Morph.h"
 #include "MorphWindow.h"
-#include "NL3Patch.h"
 #include "LibraryService.h"
 #include "PelorinCore.h"
 #include "PelorinDlg.h"
@@ -219,9 +219,8 @@ int SynthFigures(const QString& vsynth, int runs) {
         std::fprintf(stderr, "pelorin-figures: cannot open the synth's ports %s\n", error.c_str());
         return 1;
     }
-    NL3Patch patch;
     SessionSettings settings;
-    PelorinCore core(patch, *midi, settings, 1700000000u);
+    PelorinCore core(static_cast<std::uint32_t>(std::time(nullptr)), *midi, settings, 1700000000u);
     SoundSession& session = core.Session();
     PelorinDlg dlg(core);
     dlg.show();
@@ -298,10 +297,9 @@ struct StartFigures {
 
 StartFigures StartWith(const std::string& libraryPath) {
     MidiTools midi;
-    auto patch = std::make_unique<NL3Patch>();
     const auto start = Clock::now();
     SessionSettings settings;
-    PelorinCore core(*patch, midi, settings, 1700000000u);
+    PelorinCore core(static_cast<std::uint32_t>(std::time(nullptr)), midi, settings, 1700000000u);
     PelorinDlg dlg(core);
     LibraryResult<std::unique_ptr<SoundLibrary>> library = SoundLibrary::Open(libraryPath);
     if (!library) {
@@ -350,9 +348,8 @@ int MapFigures(std::string path) {
         path = big->Path();
     }
     MidiTools midi;
-    auto patch = std::make_unique<NL3Patch>();
     SessionSettings settings;
-    PelorinCore core(*patch, midi, settings, 1700000000u);
+    PelorinCore core(static_cast<std::uint32_t>(std::time(nullptr)), midi, settings, 1700000000u);
     PelorinDlg dlg(core);
     LibraryResult<std::unique_ptr<SoundLibrary>> library = SoundLibrary::Open(path);
     if (!library) {
@@ -448,9 +445,8 @@ int main(int argc, char** argv) {
 
     const auto devicesChosen = Clock::now();
     MidiTools midi;
-    auto patch = std::make_unique<NL3Patch>();
     SessionSettings settings;
-    PelorinCore core(*patch, midi, settings, 1700000000u);
+    PelorinCore core(static_cast<std::uint32_t>(std::time(nullptr)), midi, settings, 1700000000u);
     PelorinDlg dlg(core);
     PaintWatch watch;
     dlg.GetDlgItem(PelorinDlg::IDC_PANE)->installEventFilter(&watch);

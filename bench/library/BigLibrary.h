@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "NL3Patch.h"
+#include "Randomize.h"
 #include "SoundLibrary.h"
 
 inline constexpr std::size_t kBigLibrarySounds = 100000;
@@ -32,11 +33,11 @@ inline Bytes NamedSound(const Bytes& base, int day, int number) {
 
 inline std::vector<Bytes> BaseSounds() {
     std::vector<Bytes> bases;
-    NL3Patch patch(1700000000);
+    Generator generator = Generator::Started(1700000000);
+    Sound sound;
     for (int i = 0; i < 64; ++i) {
-        patch.Randomize(true, true, true, true, "24/05/17");
-        const unsigned char* m = patch.BuildMessage();
-        bases.emplace_back(m, m + patch.GetMessageLength());
+        sound = Randomize(sound, {{}, {}, "24/05/17"}, generator);
+        bases.push_back(MessageBytes(sound));
     }
     return bases;
 }

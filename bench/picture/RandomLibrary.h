@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "NL3Patch.h"
+#include "Randomize.h"
 #include "SoundLibrary.h"
 
 inline std::string RandomLibrary(std::size_t count) {
@@ -36,20 +36,20 @@ inline std::string RandomLibrary(std::size_t count) {
         if (!opened) die(opened.error().message);
         SoundLibrary& library = **opened;
         const LibraryTime start = LibraryTime(std::chrono::milliseconds(1704067200000));  // 2024-01-01
-        NL3Patch patch(1700000000);
+        Generator generator = Generator::Started(1700000000);
+        Sound sound;
         std::vector<NewSound> batch;
         for (std::size_t i = 0; i < count; ++i) {
             const int day = static_cast<int>(i * 336 / count);
             char date[16];
             std::snprintf(date, sizeof date, "24/%02d/%02d", 1 + day / 28 % 12, 1 + day % 28);
-            patch.Randomize(true, true, true, true, date);
-            const unsigned char* m = patch.BuildMessage();
+            sound = Randomize(sound, {{}, {}, date}, generator);
             const Origin origin = i % 7 == 0    ? Origin::Received()
                                   : i % 11 == 0 ? Origin::ImportedFrom("/home/me/banks/bank.syx")
                                                 : Origin::Randomized(1700000000 + day * 86400,
                                                                      static_cast<std::int64_t>(i % 300), MorphSwitches{},
                                                                      date);
-            batch.push_back({Bytes(m, m + patch.GetMessageLength()), origin,
+            batch.push_back({MessageBytes(sound), origin,
                              start + std::chrono::milliseconds(31536000000LL * static_cast<std::int64_t>(i) /
                                                                static_cast<std::int64_t>(count))});
             if (batch.size() == 20000 || i + 1 == count) {

@@ -16,7 +16,6 @@
 
 #include "FakeSynth.h"
 #include "LibraryService.h"
-#include "NL3Patch.h"
 #include "PelorinCore.h"
 #include "PelorinDlg.h"
 #include "SessionSettings.h"
@@ -33,7 +32,8 @@ protected:
     void Start(const std::optional<std::filesystem::path>& library, bool active = true) {
         Stop();
         midi = synth.MakeTools();
-        core = std::make_unique<PelorinCore>(patch, *midi, settings, static_cast<std::uint32_t>(kRigTime));
+        const auto seed = static_cast<std::uint32_t>(kRigTime);
+        core = std::make_unique<PelorinCore>(seed, *midi, settings, seed);
         session = &core->Session();
         if (library) {
             LibraryResult<std::unique_ptr<SoundLibrary>> opened = SoundLibrary::Open(library->string());
@@ -59,7 +59,6 @@ protected:
 
     FakeSynth synth;
     std::unique_ptr<MidiTools> midi;
-    NL3Patch patch{kRigTime};
     SessionSettings settings;
     std::unique_ptr<PelorinCore> core;
     SoundSession* session = nullptr;

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -157,8 +158,7 @@ protected:
         ASSERT_FALSE(synth->Received().empty()) << "no connection to the synth";
         synth->Forget();
 
-        patch = std::make_unique<NL3Patch>();
-        core = std::make_unique<PelorinCore>(*patch, *midi, settings, 1700000000u);
+        core = std::make_unique<PelorinCore>(static_cast<std::uint32_t>(std::time(nullptr)), *midi, settings, 1700000000u);
         session = &core->Session();
         if (!library.empty()) core->OpenLibrary(library);
         window = std::make_unique<PelorinDlg>(*core);
@@ -171,7 +171,6 @@ protected:
         window.reset();
         session = nullptr;
         core.reset();
-        patch.reset();
         midi.reset();
         synth.reset();
         EXPECT_TRUE(warnings.empty()) << warnings.front();
@@ -200,7 +199,6 @@ protected:
     RtMidiPorts ports{"Pelorin Test"};
     std::unique_ptr<VirtualSynth> synth;
     std::unique_ptr<MidiTools> midi;
-    std::unique_ptr<NL3Patch> patch;
     SessionSettings settings;
     std::unique_ptr<PelorinCore> core;
     SoundSession* session = nullptr;

@@ -28,6 +28,7 @@
 #include "RowSlider.h"
 #include "SoundFile.h"
 #include "SoundLibrary.h"
+#include "RandomSounds.h"
 
 namespace {
 
@@ -71,8 +72,7 @@ protected:
 TEST_F(Keep, EverySoundShownOrSentIsInTheLibrary) {
     Click(PelorinDlg::IDC_RANDOMIZE);
     const Sound randomized = dlg->CurrentSound();
-    NL3Patch other(1);
-    other.Randomize(true, true, true, true, "24/05/17");
+    Sound other = RandomSound(1, "24/05/17");
     other.SetName("From The Synth");  // twelve characters and " RND" on the wire
     synth.Answer(Build(other));
     Click(PelorinDlg::IDC_RECEIVE);
@@ -118,7 +118,7 @@ TEST_F(Keep, BackAndForwardStepThroughWhatWasShownAcrossRuns) {
     synth.Forget();
     Click(PelorinDlg::IDC_SEND);
     ASSERT_EQ(synth.Sent().size(), 1u);
-    NL3Patch sent(0);
+    NL3Patch sent;
     ASSERT_TRUE(sent.Decode(synth.Sent()[0].data(), synth.Sent()[0].size(), true));
     EXPECT_EQ(sent.ToSound().Values(), Sound::FromMessage(MessageBytes(shown[1]).data(), 261)->Values());
     // Back is a change of the shown sound like any other: undo takes it back.
@@ -135,23 +135,22 @@ TEST_F(Keep, BackAndForwardStepThroughWhatWasShownAcrossRuns) {
 }
 
 TEST_F(Keep, FilesOpenSaveAndExport) {
-    NL3Patch a(5), b(6);
-    a.Randomize(true, true, true, true, "24/05/17");
-    b.Randomize(true, true, true, true, "24/05/18");
+    const Sound a = RandomSound(5, "24/05/17");
+    const Sound b = RandomSound(6, "24/05/18");
     std::string error;
     ASSERT_TRUE(WriteSyxFile(Path("one.syx"), {Build(a)}, error)) << error;
     ASSERT_TRUE(WriteSyxFile(Path("two.syx"), {Build(a), Build(b)}, error)) << error;
 
     EXPECT_TRUE(dlg->OpenSoundFile(QString::fromStdString(Path("one.syx"))));
     EXPECT_EQ(MessageBytes(dlg->CurrentSound()), Build(a));
-    EXPECT_EQ(Kept().front(), a.GetName() + " / file");
+    EXPECT_EQ(Kept().front(), a.Name() + " / file");
 
     // Several sounds: the user picks one of them by name.
     ModalDriver pick({[&](QWidget* modal) {
         auto* chooser = qobject_cast<QInputDialog*>(modal);
         ASSERT_NE(chooser, nullptr);
         EXPECT_EQ(chooser->comboBoxItems(),
-                  (QStringList{"1: " + QString::fromStdString(a.GetName()), "2: " + QString::fromStdString(b.GetName())}));
+                  (QStringList{"1: " + QString::fromStdString(a.Name()), "2: " + QString::fromStdString(b.Name())}));
         chooser->setTextValue(chooser->comboBoxItems().at(1));
         chooser->accept();
     }});
@@ -195,8 +194,7 @@ TEST_F(Keep, AFileThatIsNotSoundsChangesNothingAndSaysWhy) {
 // Stray bytes cost no sound: the sounds around them open, the skipped parts
 // are named by their offsets.
 TEST_F(Keep, OpenTakesTheSoundsAroundStrayBytesAndSaysWhere) {
-    NL3Patch a(11);
-    a.Randomize(true, true, true, true, "24/05/17");
+    Sound a = RandomSound(11, "24/05/17");
     Bytes bytes = FromHex("01 02 03");
     const Bytes sound = Build(a);
     bytes.insert(bytes.end(), sound.begin(), sound.end());
@@ -211,8 +209,7 @@ TEST_F(Keep, OpenTakesTheSoundsAroundStrayBytesAndSaysWhere) {
 // Reading runs off the window's thread: the event loop keeps running through a
 // big file, and a FIFO nobody writes into ends the Open with a message.
 TEST_F(Keep, OpenReadsWhileTheWindowKeepsRunning) {
-    NL3Patch a(12);
-    a.Randomize(true, true, true, true, "24/05/17");
+    Sound a = RandomSound(12, "24/05/17");
     Bytes bytes = Build(a);
     bytes.resize(bytes.size() + (32u << 20), 0x00);  // one long run of stray bytes after the sound
     std::ofstream(Path("big.syx"), std::ios::binary)
@@ -246,8 +243,7 @@ TEST_F(Keep, SavingOverTheLibraryFileIsRefused) {
 // Library > Merge Library takes in another library's sounds and says how many;
 // Back Up Now says where the backup went.
 TEST_F(Keep, MergeAndBackUpThroughTheWindow) {
-    NL3Patch a(13);
-    a.Randomize(true, true, true, true, "24/05/17");
+    Sound a = RandomSound(13, "24/05/17");
     {
         LibraryResult<std::unique_ptr<SoundLibrary>> other = SoundLibrary::Open(Path("other.sqlite"));
         ASSERT_TRUE(other) << other.error().message;
@@ -255,7 +251,7 @@ TEST_F(Keep, MergeAndBackUpThroughTheWindow) {
     }
     EXPECT_TRUE(dlg->MergeLibrary(QString::fromStdString(Path("other.sqlite"))));
     EXPECT_EQ(dlg->StatusText().toStdString(), "Merged 1 sounds: 1 new, 1 sightings added; 0 skipped");
-    EXPECT_EQ(Kept(), std::vector<std::string>{a.GetName() + " / received"});
+    EXPECT_EQ(Kept(), std::vector<std::string>{a.Name() + " / received"});
 
     EXPECT_FALSE(dlg->MergeLibrary(QString::fromStdString(Path("missing.sqlite"))));
     EXPECT_EQ(warnings.size(), 1u);
@@ -267,8 +263,7 @@ TEST_F(Keep, MergeAndBackUpThroughTheWindow) {
 }
 
 TEST_F(Keep, ASoundFileDroppedOnTheWindowOpens) {
-    NL3Patch a(9);
-    a.Randomize(true, true, true, true, "24/05/17");
+    Sound a = RandomSound(9, "24/05/17");
     std::string error;
     ASSERT_TRUE(WriteSyxFile(Path("dropped.syx"), {Build(a)}, error));
     QMimeData data;

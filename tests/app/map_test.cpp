@@ -36,16 +36,16 @@
 #include "Sound.h"
 #include "SoundLibrary.h"
 #include "SoundSession.h"
+#include "RandomSounds.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-Bytes RandomSound(std::time_t seed, const std::string& name) {
-    NL3Patch patch(seed);
-    patch.Randomize(true, true, true, true, "24/05/17");
-    patch.SetName(name);
-    return Build(patch);
+Bytes RandomMessage(std::time_t seed, const std::string& name) {
+    Sound sound = RandomSound(seed, "24/05/17");
+    sound.SetName(name);
+    return Build(sound);
 }
 
 class MapTest : public WindowFixture {
@@ -57,11 +57,12 @@ protected:
         LibraryResult<std::unique_ptr<SoundLibrary>> library = SoundLibrary::Open(m_dir / "library.sqlite");
         ASSERT_TRUE(library) << library.error().message;
         std::vector<NewSound> sounds;
+        // Seeds apart from the window's, whose draws would otherwise repeat one of them.
         for (int i = 0; i < kRandom; ++i)
-            sounds.push_back({RandomSound(1700000000 + i * 7919, "Random " + std::to_string(i)),
+            sounds.push_back({RandomMessage(1600000000 + i * 7919, "Random " + std::to_string(i)),
                               Origin::Randomized(1, i, MorphSwitches{}, "24/05/17")});
-        for (const char* name : {"Twin A", "Twin B", "Twin C"}) sounds.push_back({RandomSound(42, name), Origin::Received()});
-        for (const char* name : {"Pair A", "Pair B"}) sounds.push_back({RandomSound(43, name), Origin::Received()});
+        for (const char* name : {"Twin A", "Twin B", "Twin C"}) sounds.push_back({RandomMessage(42, name), Origin::Received()});
+        for (const char* name : {"Pair A", "Pair B"}) sounds.push_back({RandomMessage(43, name), Origin::Received()});
         const LibraryResult<std::vector<Stored>> stored = (*library)->StoreAll(sounds);
         ASSERT_TRUE(stored) << stored.error().message;
         for (const Stored& s : *stored) ids.push_back(s.id);

@@ -14,6 +14,7 @@
 #include <QTest>
 
 #include <chrono>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <thread>
@@ -25,7 +26,6 @@
 #include "MidiDeviceDlg.h"
 #include "MidiTools.h"
 #include "ModalDriver.h"
-#include "NL3Patch.h"
 #include "PelorinDlg.h"
 #include "RtMidiPorts.h"
 #include "SessionSettings.h"
@@ -105,9 +105,8 @@ TEST(JackRestart, TheWindowSaysTheServerIsGoneAndReconnects) {
             paused += duration;
             std::this_thread::sleep_for(duration);
         });
-    NL3Patch patch;
     SessionSettings settings;
-    PelorinCore core(patch, midi, settings, 1700000000u);
+    PelorinCore core(static_cast<std::uint32_t>(std::time(nullptr)), midi, settings, 1700000000u);
     SoundSession& session = core.Session();
     PelorinDlg window(core);
     window.SetWarner([&](const QString& text) { boxes.push_back(text.toStdString()); });

@@ -22,7 +22,6 @@
 #include "MidiPorts.h"
 #include "MidiTools.h"
 #include "ModalDriver.h"
-#include "NL3Patch.h"
 #include "PelorinDlg.h"
 #include "SessionSettings.h"
 #include "SoundSession.h"
@@ -55,7 +54,7 @@ public:
 
 private:
     void Closed(const char* which) {
-        events.push_back(std::string("close ") + which + (app != nullptr && app->Patch() != nullptr ? " (patch alive)" : ""));
+        events.push_back(std::string("close ") + which + (app != nullptr && app->Window() != nullptr ? " (window open)" : ""));
     }
 
     class Out : public MidiOutDevice {
@@ -97,7 +96,6 @@ TEST(StartUp, LeavingTheDeviceChoiceEndsWithNothingMade) {
         ModalDriver driver({leave});
         EXPECT_FALSE(app->InitInstance()) << way;
         EXPECT_EQ(driver.Pending(), 0u) << way;
-        EXPECT_EQ(app->Patch(), nullptr) << way;
         ASSERT_NE(app->Midi(), nullptr) << way;
         EXPECT_FALSE(app->Midi()->IsOpen()) << way;
         app.reset();
@@ -119,7 +117,6 @@ TEST(StartUp, AFailedOutputEndsTheProgramWithTheInputClosed) {
                         }});
     EXPECT_FALSE(app->InitInstance());
     EXPECT_EQ(shown, "Pelorin: Problem opening MIDI Out device.");
-    EXPECT_EQ(app->Patch(), nullptr);
     app.reset();
     EXPECT_EQ(ports.events, (std::vector<std::string>{"open in", "close in"}));
 }
@@ -139,7 +136,6 @@ TEST(StartUp, BothDevicesOpenRunTheWindowThenCloseOutputBeforeInput) {
                         }});
     EXPECT_FALSE(app->InitInstance());
     EXPECT_TRUE(sawWindow);
-    EXPECT_NE(app->Patch(), nullptr);
     EXPECT_TRUE(app->Midi()->IsOpen());
     app.reset();
     EXPECT_EQ(ports.events, (std::vector<std::string>{"open out", "open in", "close out", "close in"}));
@@ -227,7 +223,7 @@ TEST(StartUp, RemembersTheDevicesAndLetsThemChange) {
     // The new ports opened before the old ones closed, while the window ran.
     EXPECT_EQ(ports.events,
               (std::vector<std::string>{"open out", "open in", "dialog again", "open out", "open in",
-                                        "close out (patch alive)", "close in (patch alive)", "close out", "close in"}));
+                                        "close out (window open)", "close in (window open)", "close out", "close in"}));
 }
 
 // Something that is not a library at the library's path: the program starts

@@ -36,6 +36,7 @@
 #include "SessionSettings.h"
 #include "SoundSession.h"
 #include "RowSlider.h"
+#include "RandomSounds.h"
 
 using namespace std::chrono_literals;
 
@@ -48,16 +49,15 @@ constexpr int kChecksumRow = NL3Patch::kParamCount - 1;
 // The sound the fake synth holds: random values under a 16-character name set
 // on the synth itself (the name is outside the checksum).
 Bytes SynthSound() {
-    NL3Patch sound(kSomeTime);
-    sound.Randomize(true, true, true, true, "24/05/17");
+    Sound sound = RandomSound(kSomeTime, "24/05/17");
     Bytes message = Build(sound);
     std::memcpy(message.data() + NL3Patch::kNameOffset, "Synth Lead Sound", NL3Patch::kNameLength);
     return message;
 }
 
-int RowIndex(NL3Patch& patch, const char* name) {
-    for (int i = 0; i < patch.GetParamCount(); ++i)
-        if (std::strcmp(patch.GetParam(i)->name, name) == 0) return i;
+int RowIndex(const char* name) {
+    for (int i = 0; i < nl3::kParamCount; ++i)
+        if (std::strcmp(nl3::kRows[static_cast<std::size_t>(i)].name, name) == 0) return i;
     ADD_FAILURE() << "no row " << name;
     return 0;
 }
@@ -67,6 +67,8 @@ std::vector<std::int32_t> ValuesOf(NL3Patch& patch) {
     for (int i = 0; i < patch.GetParamCount(); ++i) values.push_back(*patch.GetParam(i)->value);
     return values;
 }
+
+std::vector<std::int32_t> ValuesOf(const Sound& sound) { return {sound.Values().begin(), sound.Values().end()}; }
 
 // A wheel turn as the window system delivers it: to the widget under the
 // mouse, then up through its parents until one takes it. (QApplication does
@@ -103,6 +105,7 @@ protected:
         EXPECT_NE(item, nullptr) << "control " << id;
         return item;
     }
+    const Sound& Shown() const { return session->Shown(); }
     void Click(int id) { QTest::mouseClick(Item<QAbstractButton>(id), Qt::LeftButton); }
     NameEdit* NameBox() { return Item<NameEdit>(PelorinDlg::IDC_NAME); }
     QString ValueText(int row) { return dlg->ValueLabel(dlg->Sliders()[static_cast<std::size_t>(row)])->text(); }
@@ -110,7 +113,7 @@ protected:
 
     // The patch that a sent message carries.
     std::unique_ptr<NL3Patch> Decoded(const Bytes& message) {
-        auto decoded = std::make_unique<NL3Patch>(kSomeTime);
+        auto decoded = std::make_unique<NL3Patch>();
         EXPECT_TRUE(decoded->Decode(message.data(), message.size(), true));
         return decoded;
     }
@@ -185,12 +188,12 @@ TEST_F(WindowTest, TabFollowsTheTemplateOrderThenTheList) {
 
 TEST_F(WindowTest, RowsShowThePatch) {
     for (const int row : {0, 100, 233}) {
-        const PatchParam* p = patch.GetParam(row);
-        EXPECT_EQ(Slider(row)->minimum(), p->minValue);
-        EXPECT_EQ(Slider(row)->maximum(), p->maxValue);
-        EXPECT_EQ(Slider(row)->Centre(), p->centre);
-        EXPECT_EQ(Slider(row)->value(), *p->value);
-        EXPECT_EQ(ValueText(row), QString::number(*p->value));
+        const nl3::RowDef& p = nl3::kRows[static_cast<std::size_t>(row)];
+        EXPECT_EQ(Slider(row)->minimum(), p.minValue);
+        EXPECT_EQ(Slider(row)->maximum(), p.maxValue);
+        EXPECT_EQ(Slider(row)->Centre(), p.centre);
+        EXPECT_EQ(Slider(row)->value(), Shown().Value(row));
+        EXPECT_EQ(ValueText(row), QString::number(Shown().Value(row)));
     }
 }
 
@@ -269,15 +272,17 @@ TEST_F(WindowTest, NameBoxTakesTwelveTypedPrintableCharacters) {
 
 TEST_F(WindowTest, MovingASliderChangesOnlyItsLabel) {
     const int row = 10;
-    const std::int32_t before = *patch.GetParam(row)->value;
+    std::vector<std::int32_t> expected = ValuesOf(Shown());
     RowSlider* slider = Slider(row);
     QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(2, 2));
     slider->setValue(slider->minimum());
     QTest::keyClick(slider, Qt::Key_Right);
     EXPECT_EQ(slider->value(), slider->minimum() + 1);
     EXPECT_EQ(ValueText(row), QString::number(slider->minimum() + 1));
-    EXPECT_EQ(*patch.GetParam(row)->value, before);
-    EXPECT_EQ(ValueText(row + 1), QString::number(*patch.GetParam(row + 1)->value));
+    // The shown sound, held once by the session, has the new value and no other change.
+    expected[static_cast<std::size_t>(row)] = slider->minimum() + 1;
+    EXPECT_EQ(ValuesOf(Shown()), expected);
+    EXPECT_EQ(ValueText(row + 1), QString::number(Shown().Value(row + 1)));
     EXPECT_TRUE(synth.Sent().empty());
 }
 
@@ -293,7 +298,7 @@ TEST_F(WindowTest, SendCarriesTheSlidersAndTheNameBox) {
     for (int row = 0; row < kChecksumRow; ++row)
         ASSERT_EQ(*sent->GetParam(row)->value, Slider(row)->value()) << "row " << row;
     EXPECT_EQ(sent->GetName(), "Bells        RND");
-    EXPECT_EQ(patch.GetName(), "Bells        RND");
+    EXPECT_EQ(Shown().Name(), "Bells        RND");
     EXPECT_EQ(dlg->StatusText(), "Sent");
     EXPECT_TRUE(dlg->StatusTimer().isActive());
 }
@@ -311,10 +316,12 @@ TEST_F(WindowTest, RandomizeWithTheMorphBoxesOffZeroesEveryMorphRow) {
     Click(PelorinDlg::IDC_RANDOMIZE);
 
     int morphRows = 0;
-    for (const auto& [first, last] : {std::pair{patch.m_wheelMorphFirst, patch.m_wheelMorphLast},
-                                      {patch.m_atMorphFirst, patch.m_atMorphLast},
-                                      {patch.m_velMorphFirst, patch.m_velMorphLast},
-                                      {patch.m_kbdMorphFirst, patch.m_kbdMorphLast}}) {
+    using nl3::Marker;
+    using nl3::MarkerRow;
+    for (const auto& [first, last] : {std::pair{MarkerRow(Marker::WheelMorphFirst), MarkerRow(Marker::WheelMorphLast)},
+                                      {MarkerRow(Marker::AtMorphFirst), MarkerRow(Marker::AtMorphLast)},
+                                      {MarkerRow(Marker::VelMorphFirst), MarkerRow(Marker::VelMorphLast)},
+                                      {MarkerRow(Marker::KbdMorphFirst), MarkerRow(Marker::KbdMorphLast)}}) {
         for (int row = first; row <= last; ++row, ++morphRows) {
             EXPECT_EQ(Slider(row)->value(), 0) << row;
             EXPECT_EQ(ValueText(row), "0") << row;
@@ -328,9 +335,9 @@ TEST_F(WindowTest, RandomizeWithTheMorphBoxesOffZeroesEveryMorphRow) {
 }
 
 TEST_F(WindowTest, RandomizeAndSendSendsWhatTheWindowShows) {
-    const auto before = ValuesOf(patch);
+    const auto before = ValuesOf(Shown());
     Click(PelorinDlg::IDC_RANDOMIZE_SEND);
-    EXPECT_NE(ValuesOf(patch), before);
+    EXPECT_NE(ValuesOf(Shown()), before);
 
     ASSERT_EQ(synth.Sent().size(), 1u);
     const auto sent = Decoded(synth.Sent()[0]);
@@ -373,8 +380,8 @@ TEST_F(WindowTest, ReceiveShowsTheSynthSound) {
     ASSERT_EQ(synth.Sent().size(), 1u);
     EXPECT_EQ(synth.Sent()[0], Bytes(kDumpRequest.begin(), kDumpRequest.end()));
     const auto expected = Decoded(sound);
-    EXPECT_EQ(ValuesOf(patch), ValuesOf(*expected));
-    for (int row = 0; row < patch.GetParamCount(); ++row) {
+    EXPECT_EQ(ValuesOf(Shown()), ValuesOf(*expected));
+    for (int row = 0; row < nl3::kParamCount; ++row) {
         ASSERT_EQ(Slider(row)->value(), *expected->GetParam(row)->value) << row;
         ASSERT_EQ(ValueText(row), QString::number(*expected->GetParam(row)->value)) << row;
     }
@@ -387,8 +394,8 @@ TEST_F(WindowTest, ReceiveShowsTheSynthSound) {
 }
 
 TEST_F(WindowTest, AValueOutsideItsRangeShowsItselfAndGoesOutAtTheEnd) {
-    NL3Patch sound(kSomeTime);
-    const int row = RowIndex(sound, "Vibrato Amount");
+    NL3Patch sound;
+    const int row = RowIndex("Vibrato Amount");
     ASSERT_LT(sound.GetParam(row)->maxValue, 127);
     *sound.GetParam(row)->value = 127;
     synth.Answer(Build(sound));
@@ -451,12 +458,12 @@ TEST_P(BadDumpTest, ReceiveChangesNothingAndSaysWhy) {
     Slider(7)->setValue(Slider(7)->minimum());
     NameBox()->setFocus();
     QTest::keyClicks(NameBox(), "Mine");
-    const auto before = ValuesOf(patch);
-    const std::string nameBefore = patch.GetName();
+    const auto before = ValuesOf(Shown());
+    const std::string nameBefore = Shown().Name();
 
     Click(PelorinDlg::IDC_RECEIVE);
-    EXPECT_EQ(ValuesOf(patch), before);
-    EXPECT_EQ(patch.GetName(), nameBefore);
+    EXPECT_EQ(ValuesOf(Shown()), before);
+    EXPECT_EQ(Shown().Name(), nameBefore);
     EXPECT_EQ(Slider(7)->value(), Slider(7)->minimum());
     EXPECT_EQ(NameBox()->text(), "Mine");
     EXPECT_EQ(dlg->StatusText().toStdString(), GetParam().receiveStatus);
@@ -487,7 +494,7 @@ TEST_F(WindowTest, PanicPlaysThroughAQuietCopyAndRestoresTheSound) {
     const Bytes sound = SynthSound();
     synth.Answer(sound);
     QTest::keyClicks(NameBox(), "Mine");
-    const auto before = ValuesOf(patch);
+    const auto before = ValuesOf(Shown());
     Click(PelorinDlg::IDC_PANIC);
 
     EXPECT_EQ(synth.Sent(), PanicSequence(sound));
@@ -498,7 +505,7 @@ TEST_F(WindowTest, PanicPlaysThroughAQuietCopyAndRestoresTheSound) {
     EXPECT_EQ(std::vector(pauses.end() - 101, pauses.end() - 100), std::vector{500ms});
     EXPECT_EQ(std::vector(pauses.end() - 100, pauses.end()), std::vector(100, 10ms));
 
-    EXPECT_EQ(ValuesOf(patch), before);
+    EXPECT_EQ(ValuesOf(Shown()), before);
     EXPECT_EQ(NameBox()->text(), "Mine");
     EXPECT_EQ(dlg->StatusText(), "Panic !");
 }
@@ -509,8 +516,8 @@ TEST_F(WindowTest, PanicPlaysThroughAQuietCopyAndRestoresTheSound) {
 TEST_F(WindowTest, UndoAndRedoStepThroughEveryChangeOfTheShownSound) {
     const auto shows = [&](const Sound& sound) {
         EXPECT_EQ(dlg->CurrentSound(), sound);
-        EXPECT_EQ(patch.ToSound().Values(), sound.Values());
-        for (int row = 0; row < patch.GetParamCount(); ++row)
+        EXPECT_EQ(Shown().Values(), sound.Values());
+        for (int row = 0; row < nl3::kParamCount; ++row)
             if (ValueText(row) != QString::number(sound.Value(row))) return false;
         return NameBox()->text().toStdString() == sound.Name();
     };
@@ -592,7 +599,7 @@ TEST_F(WindowTest, AFailureStaysInTheStatusUntilTheNextCommand) {
 TEST_F(WindowTest, VerifyAfterSendSaysWhatTheSynthHolds) {
     dlg->VerifyAfterSend()->setChecked(true);
     Click(PelorinDlg::IDC_RANDOMIZE);
-    NL3Patch shown(kSomeTime);
+    NL3Patch shown;
     shown.LoadSound(dlg->CurrentSound());
     shown.SetName(NameBox()->text().toStdString());
     const Bytes sent = Build(shown);
@@ -602,7 +609,7 @@ TEST_F(WindowTest, VerifyAfterSendSaysWhatTheSynthHolds) {
     EXPECT_EQ(synth.Sent().back(), Bytes(kDumpRequest.begin(), kDumpRequest.end()));
     EXPECT_EQ(dlg->StatusText(), "Sent and verified");
 
-    NL3Patch held(kSomeTime);
+    NL3Patch held;
     held.LoadSound(dlg->CurrentSound());
     held.SetName(NameBox()->text().toStdString());
     *held.GetParam(5)->value = *shown.GetParam(5)->value == 1 ? 2 : 1;
@@ -623,7 +630,7 @@ TEST_F(WindowTest, VerifyAfterSendSaysWhatTheSynthHolds) {
 // A locked row keeps what the user set through Randomize & Send and Vary &
 // Send; the rest is drawn, and what goes out is what the window shows.
 TEST_F(WindowTest, LockedRowsSurviveRandomizeAndVary) {
-    const int row = RowIndex(patch, "Amp Attack");
+    const int row = RowIndex("Amp Attack");
     RowSlider* slider = Slider(row);
     slider->setValue(7);
     // A click on the row's name locks it.
@@ -632,8 +639,7 @@ TEST_F(WindowTest, LockedRowsSurviveRandomizeAndVary) {
     ASSERT_TRUE(session->Locks().test(static_cast<std::size_t>(row)));
     EXPECT_EQ(dlg->StatusBar()->findChildren<QLabel*>().back()->text(), "1 locked");
 
-    // Sent sounds are read as values (a scratch patch would reseed the
-    // generator and make the next draw repeat this one).
+    // Sent sounds, read as values.
     const auto sent = [&] { return *Sound::FromMessage(synth.Sent().back().data(), synth.Sent().back().size()); };
     const Sound start = dlg->CurrentSound();
     Click(PelorinDlg::IDC_RANDOMIZE_SEND);
@@ -648,7 +654,7 @@ TEST_F(WindowTest, LockedRowsSurviveRandomizeAndVary) {
     EXPECT_EQ(varied.Value(row), 7);
     // What went out is what is shown: drawn as "VAR", sent (and shown) as "RND".
     EXPECT_EQ(varied.Name().substr(13), "RND");
-    EXPECT_EQ(synth.Sent().back(), Build(patch));
+    EXPECT_EQ(synth.Sent().back(), Build(Shown()));
     EXPECT_EQ(sent().ToMessage(), varied.ToMessage());
     // Half way: every unlocked row lies between where it was and the drawn one.
     int moved = 0;
@@ -926,7 +932,7 @@ TEST_F(WindowTest, EnvelopePanelFollowsTheSlidersRandomizeAndUndo) {
     const auto first = panel.Picture().amp.points;
     const QImage firstImage = panel.grab().toImage();
 
-    RowSlider* attack = Slider(RowIndex(patch, "Amp Attack"));
+    RowSlider* attack = Slider(RowIndex("Amp Attack"));
     attack->setValue(attack->value() < 64 ? 127 : 0);
     EXPECT_NE(panel.Picture().amp.points, first);
     EXPECT_NE(panel.grab().toImage(), firstImage);

@@ -23,7 +23,6 @@
 #include "PelorinCore.h"
 #include "FakeSynth.h"
 #include "MidiDeviceDlg.h"
-#include "NL3Patch.h"
 #include "PelorinDlg.h"
 #include "SessionSettings.h"
 #include "SoundSession.h"
@@ -116,9 +115,8 @@ TEST(UnderAWindowManager, WindowFrameFitsTheSizesOnceTheFrameIsThere) {
 TEST(UnderAWindowManager, MainWindowOuterSizeMinimumAndCentre) {
     FakeSynth synth;
     std::unique_ptr<MidiTools> midi = synth.MakeTools();
-    NL3Patch patch(kSomeTime);
     SessionSettings settings;
-    PelorinCore core(patch, *midi, settings, 1700000000u);
+    PelorinCore core(static_cast<std::uint32_t>(kSomeTime), *midi, settings, 1700000000u);
     PelorinDlg dlg(core);
     dlg.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));

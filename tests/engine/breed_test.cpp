@@ -106,8 +106,8 @@ TEST(Breed, RulesOnATableOfCases) {
         settings.locks = LocksOf(c.locks);
         settings.dateText = "24/05/17";
         const std::vector<Sound> parents(marked.begin(), marked.begin() + static_cast<std::ptrdiff_t>(c.parents));
-        SeedRandom(42);
-        const std::optional<Sound> child = Breed(parents, settings);
+        Generator generator = Generator::Seeded(42);
+        const std::optional<Sound> child = Breed(parents, settings, generator);
         ASSERT_TRUE(child) << where;
         const std::string name = child->Name();
         ASSERT_EQ(name.size(), 16u) << where;
@@ -131,14 +131,14 @@ TEST(Breed, RulesOnATableOfCases) {
     const std::vector<Sound> one = MarkedParents(1);
     const std::vector<Sound> five = MarkedParents(5);
     BreedSettings bad;
-    const std::uint32_t state = (SeedRandom(9), RandomState());
-    EXPECT_FALSE(Breed({}, bad));
-    EXPECT_FALSE(Breed(five, bad));
+    Generator generator = Generator::Seeded(9);
+    EXPECT_FALSE(Breed({}, bad, generator));
+    EXPECT_FALSE(Breed(five, bad, generator));
     for (const int amount : {-1, 101}) {
         bad.amount = amount;
-        EXPECT_FALSE(Breed(one, bad)) << amount;
+        EXPECT_FALSE(Breed(one, bad, generator)) << amount;
     }
-    EXPECT_EQ(RandomState(), state) << "nothing drawn for a child not made";
+    EXPECT_EQ(generator, Generator::Seeded(9)) << "nothing drawn for a child not made";
 }
 
 // A lock changes its own row and nothing else: the draws are the same, so
@@ -166,8 +166,8 @@ TEST(Breed, LocksNeverMoveAnotherRow) {
 }
 
 // The same seed, parents and settings give the same children byte for byte;
-// a longer run starts with the same children; the window's generator is left
-// where it was; another seed gives other children.
+// a longer run starts with the same children; another seed gives other
+// children.
 TEST(Breed, TheSameSeedGivesTheSameChildren) {
     const std::vector<Sound> parents = RandomParents(2, 11);
     BreedSettings settings;
@@ -176,12 +176,7 @@ TEST(Breed, TheSameSeedGivesTheSameChildren) {
     settings.morph = MorphSwitches{true, false, true, false};
     settings.dateText = "26/12/15";
 
-    SeedRandom(1234);
-    NextRandom();
-    const std::uint32_t state = RandomState();
     const std::vector<Sound> first = BreedRun(parents, settings, 99, 5);
-    EXPECT_EQ(RandomState(), state);
-    EXPECT_EQ(LastSeed(), 1234u);
     const std::vector<Sound> again = BreedRun(parents, settings, 99, 5);
     const std::vector<Sound> longer = BreedRun(parents, settings, 99, 8);
     const std::vector<Sound> other = BreedRun(parents, settings, 100, 5);

@@ -89,7 +89,7 @@ void PutName(Bytes& message, std::string_view name16) {
 }  // namespace
 
 TEST(ParamTable, RowsMarkersAndLookups) {
-    NL3Patch patch(0);
+    NL3Patch patch;
     ASSERT_EQ(patch.GetParamCount(), 234);
     EXPECT_STREQ(patch.GetParam(233)->name, "CheckSum...");
     EXPECT_EQ(patch.GetParam(234), patch.GetParam(0));
@@ -131,7 +131,7 @@ TEST(ParamTable, RowsMarkersAndLookups) {
         }
     }
     // Two separate patches own separate value slots.
-    NL3Patch other(0);
+    NL3Patch other;
     EXPECT_NE(other.GetParam(5)->value, patch.GetParam(5)->value);
 }
 
@@ -139,12 +139,12 @@ TEST(Codec, InitialMessageBothWays) {
     const Bytes golden = FromHex(kInitMessageHex);
     ASSERT_EQ(golden.size(), 261u);
 
-    NL3Patch patch(0);
+    NL3Patch patch;
     EXPECT_EQ(Values(patch), kInitialValues);
     EXPECT_EQ(patch.GetName(), "Init Patch      ");
     EXPECT_EQ(Build(patch), golden);
 
-    NL3Patch received(0);
+    NL3Patch received;
     received.SetName("something");
     for (int i = 0; i < received.GetParamCount(); ++i) *received.GetParam(i)->value = 0;
     ASSERT_TRUE(received.Decode(golden.data(), golden.size(), true));
@@ -164,12 +164,12 @@ class FieldEncoding : public ::testing::TestWithParam<FieldCase> {};
 
 TEST_P(FieldEncoding, WritesBitsAndReadsValueBack) {
     const FieldCase c = GetParam();
-    NL3Patch patch(0);
+    NL3Patch patch;
     *patch.GetParam(c.row)->value = c.value;
     const Bytes message = Build(patch);
     EXPECT_EQ(FieldBits(message, FieldStart(patch, c.row), patch.GetParam(c.row)->bitWidth), c.bits);
 
-    NL3Patch back(0);
+    NL3Patch back;
     ASSERT_TRUE(back.Decode(message.data(), message.size(), true));
     EXPECT_EQ(*back.GetParam(c.row)->value, c.value);
 }
@@ -199,7 +199,7 @@ class FieldDecoding : public ::testing::TestWithParam<ReadCase> {};
 // Bits a synth may send that the window would never write.
 TEST_P(FieldDecoding, ReadsReceivedBits) {
     const ReadCase c = GetParam();
-    NL3Patch patch(0);
+    NL3Patch patch;
     Bytes message = Build(patch);
     const int start = FieldStart(patch, c.row);
     for (int i = 0; c.bits[i] != '\0'; ++i) SetMessageBodyBit(message, start + i, c.bits[i] - '0');
@@ -215,7 +215,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, FieldDecoding,
                                            ReadCase{51, "111", 7}, ReadCase{0, "0000000001111001", 121}));
 
 TEST(Codec, IgnoresBitsThatCarryNothing) {
-    NL3Patch source(0);
+    NL3Patch source;
     for (int i = 0; i < source.GetParamCount(); ++i) {
         PatchParam* p = source.GetParam(i);
         *p->value = p->minValue + (i * 37) % (p->maxValue - p->minValue + 1);
@@ -224,7 +224,7 @@ TEST(Codec, IgnoresBitsThatCarryNothing) {
     // The low five bits of the last data byte lie past the body.
     message[259] |= 0x1F;
 
-    NL3Patch received(0);
+    NL3Patch received;
     ASSERT_TRUE(received.Decode(message.data(), message.size(), true));
     for (int i = 0; i < 233; ++i) EXPECT_EQ(*received.GetParam(i)->value, *source.GetParam(i)->value) << "row " << i;
 }
@@ -238,7 +238,7 @@ TEST(Codec, RefusesEightBitBytesBetweenStartAndEnd) {
         SCOPED_TRACE(at);
         Bytes message = golden;
         message[at] |= 0x80;
-        NL3Patch patch(0);
+        NL3Patch patch;
         patch.SetName("Keep Me");
         *patch.GetParam(2)->value = 5;
         EXPECT_FALSE(patch.Decode(message.data(), message.size(), true));
@@ -252,7 +252,7 @@ TEST(Codec, RefusesEightBitBytesBetweenStartAndEnd) {
 }
 
 TEST(Codec, RoundTripKeepsEveryValueInRange) {
-    NL3Patch source(0);
+    NL3Patch source;
     source.SetName("Round Trip");
     for (int seed = 0; seed < 50; ++seed) {
         for (int i = 0; i < source.GetParamCount(); ++i) {
@@ -263,7 +263,7 @@ TEST(Codec, RoundTripKeepsEveryValueInRange) {
         const Bytes message = Build(source);
         for (std::size_t i = 41; i < 260; ++i) ASSERT_LT(message[i], 0x80) << "byte " << i;
 
-        NL3Patch back(0);
+        NL3Patch back;
         ASSERT_TRUE(back.Decode(message.data(), message.size(), true));
         EXPECT_EQ(back.GetName(), "Round Trip   RND");
         for (int i = 0; i < 233; ++i) ASSERT_EQ(*back.GetParam(i)->value, *source.GetParam(i)->value) << "row " << i;
@@ -281,7 +281,7 @@ TEST(Codec, RoundTripKeepsEveryValueInRange) {
 
 TEST(Codec, DataOnlyDecodeKeepsTheName) {
     const Bytes golden = FromHex(kInitMessageHex);
-    NL3Patch patch(0);
+    NL3Patch patch;
     patch.SetName("Mine");
     *patch.GetParam(2)->value = 5;
     ASSERT_TRUE(patch.Decode(golden.data() + 41, 219, false));
@@ -309,7 +309,7 @@ TEST(Codec, RejectedDumpChangesNothing) {
         {"empty", golden, 0, true},
     };
     for (const Case& c : cases) {
-        NL3Patch patch(0);
+        NL3Patch patch;
         patch.SetName("Keep Me");
         *patch.GetParam(104)->value = 55;
         const std::vector<int> before = Values(patch);
@@ -318,14 +318,14 @@ TEST(Codec, RejectedDumpChangesNothing) {
         EXPECT_EQ(patch.GetName(), "Keep Me      RND") << c.what;
         EXPECT_EQ(Values(patch), before) << c.what;
     }
-    NL3Patch patch(0);
+    NL3Patch patch;
     EXPECT_FALSE(patch.Decode(nullptr, 261, true));
 }
 
 TEST(Codec, ReceivedNameStopsAtZeroByte) {
     Bytes message = FromHex(kInitMessageHex);
     PutName(message, std::string_view("Bass\0Lead Pad 1 ", 16));
-    NL3Patch patch(0);
+    NL3Patch patch;
     ASSERT_TRUE(patch.Decode(message.data(), message.size(), true));
     EXPECT_EQ(patch.GetName(), "Bass");
     // What follows the cut is gone from the message too.
@@ -343,7 +343,7 @@ void PrintTo(const NameCase& c, std::ostream* os) { *os << "name field " << c.fi
 class SetNameCases : public ::testing::TestWithParam<NameCase> {};
 
 TEST_P(SetNameCases, FillsTheNameField) {
-    NL3Patch patch(0);
+    NL3Patch patch;
     patch.SetName(GetParam().typed);
     EXPECT_EQ(patch.GetName(), GetParam().field);
     const Bytes message = Build(patch);

@@ -9,8 +9,7 @@
 
 #include "EvolveRun.h"
 #include "Morph.h"
-#include "NL3Patch.h"
-#include "Random.h"
+#include "Randomize.h"
 
 namespace {
 
@@ -37,22 +36,20 @@ EvolveRun PickedRun() {
 
 TEST(Evolve, RandomStartIsWhatRandomizeDrawsFromTheSeed) {
     EvolveRun run(1700000000);
-    SeedRandom(7);
-    const std::uint32_t state = RandomState();
     run.StartRandom(Settings());
-    EXPECT_EQ(RandomState(), state) << "the window's generator is left as it was";
     ASSERT_EQ(run.Generations().size(), 1u);
     const Generation& g = run.Current();
     EXPECT_EQ(g.seed, 1700000000u);
     ASSERT_EQ(g.candidates.size(), EvolveRun::kTiles);
     // pelorin-cli randomize --seed 1700000000 --count K --date 26/12/15: the Kth sound.
-    NL3Patch patch(static_cast<std::time_t>(1700000000));
+    Generator generator = Generator::Started(1700000000);
+    Sound sound;
     for (std::size_t k = 0; k < g.candidates.size(); ++k) {
-        patch.Randomize(true, true, true, true, "26/12/15");
+        sound = Randomize(sound, {{}, {}, "26/12/15"}, generator);
         const Candidate& c = g.candidates[k];
         EXPECT_EQ(c.kind, CandidateKind::Random);
         EXPECT_EQ(c.draw, static_cast<std::int64_t>(k) + 1);
-        EXPECT_EQ(Bytes(c.sound), patch.ToSound().ToMessage()) << "tile " << k;
+        EXPECT_EQ(Bytes(c.sound), sound.ToMessage()) << "tile " << k;
         EXPECT_FALSE(c.differences);
     }
 }

@@ -22,9 +22,9 @@ std::uint32_t Unstep(std::uint32_t s) {
     return (s - kAdd) * inverse;
 }
 
-// Seeds the generator so that the next draw is `draw`.
-void SeedForNextDraw(int draw, std::uint32_t lowBits = 0x1234) {
-    SeedRandom(Unstep((static_cast<std::uint32_t>(draw) << 16) | lowBits));
+// A generator whose next draw is `draw`.
+Generator ForNextDraw(int draw, std::uint32_t lowBits = 0x1234) {
+    return Generator::Seeded(Unstep((static_cast<std::uint32_t>(draw) << 16) | lowBits));
 }
 
 // The walk exactly as a musician's ear depends on it: one generator step at a
@@ -65,22 +65,26 @@ int DrawsConsumed(std::uint32_t before, std::uint32_t after) {
 
 class WalkEngines : public ::testing::TestWithParam<WalkEngine> {
 protected:
-    void SetUp() override { SetWalkEngine(GetParam()); }
-    void TearDown() override { SetWalkEngine(WalkEngine::Lanes); }
+    Generator Seeded(std::uint32_t seed) const {
+        Generator generator = Generator::Seeded(seed);
+        generator.walk = GetParam();
+        return generator;
+    }
 };
 
 }  // namespace
 
 TEST(Generator, KnownSequenceAfterSeedOne) {
-    SeedRandom(1);
+    Generator g = Generator::Seeded(1);
     std::vector<int> draws;
-    for (int i = 0; i < 5; ++i) draws.push_back(NextRandom());
+    for (int i = 0; i < 5; ++i) draws.push_back(NextRandom(g));
     EXPECT_EQ(draws, (std::vector<int>{41, 18467, 6334, 26500, 19169}));
+    EXPECT_EQ(g.seed, 1u);
 }
 
 struct DrawCase {
     const char* what;
-    std::function<int()> call;
+    std::function<int(Generator&)> call;
     int nextDraw;  // the draw the generator will hand out first
     int expected;
     int consumed;
@@ -88,29 +92,32 @@ struct DrawCase {
 
 TEST(Draws, EdgeCasesPinExactBehaviour) {
     const std::vector<DrawCase> cases = {
-        {"one-value uniform range takes no draw", [] { return DrawUniform(48, 48, 48); }, 100, 48, 0},
-        {"empty uniform range returns the centre", [] { return DrawUniform(5, 3, 9); }, 100, 9, 0},
-        {"switch at 0 flips on a multiple of 4", [] { return DrawUniform(0, 1, 0); }, 32764, 1, 1},
-        {"switch at 0 stays otherwise", [] { return DrawUniform(0, 1, 0); }, 32765, 0, 1},
-        {"switch at 1 flips to 0", [] { return DrawUniform(0, 1, 1); }, 8, 0, 1},
-        {"switch at 1 stays", [] { return DrawUniform(0, 1, 1); }, 9, 1, 1},
-        {"two-value range with centre outside keeps it", [] { return DrawUniform(2, 3, 7); }, 0, 7, 1},
-        {"wide uniform is min + draw mod span+1", [] { return DrawUniform(1, 999, 0); }, 32767, 1 + 32767 % 999, 1},
-        {"wide uniform lowest", [] { return DrawUniform(1, 999, 0); }, 999, 1, 1},
-        {"one-value centred range still takes a draw", [] { return DrawCentred(120, 120, 120); }, 0, 120, 1},
-        {"centred switch flips on a multiple of 10", [] { return DrawCentred(0, 1, 0); }, 32760, 1, 1},
-        {"centred switch stays otherwise", [] { return DrawCentred(0, 1, 0); }, 32761, 0, 1},
-        {"centred switch at 1 flips to 0", [] { return DrawCentred(0, 1, 1); }, 0, 0, 1},
+        {"one-value uniform range takes no draw", [](Generator& g) { return DrawUniform(g, 48, 48, 48); }, 100, 48, 0},
+        {"empty uniform range returns the centre", [](Generator& g) { return DrawUniform(g, 5, 3, 9); }, 100, 9, 0},
+        {"switch at 0 flips on a multiple of 4", [](Generator& g) { return DrawUniform(g, 0, 1, 0); }, 32764, 1, 1},
+        {"switch at 0 stays otherwise", [](Generator& g) { return DrawUniform(g, 0, 1, 0); }, 32765, 0, 1},
+        {"switch at 1 flips to 0", [](Generator& g) { return DrawUniform(g, 0, 1, 1); }, 8, 0, 1},
+        {"switch at 1 stays", [](Generator& g) { return DrawUniform(g, 0, 1, 1); }, 9, 1, 1},
+        {"two-value range with centre outside keeps it", [](Generator& g) { return DrawUniform(g, 2, 3, 7); }, 0, 7, 1},
+        {"wide uniform is min + draw mod span+1", [](Generator& g) { return DrawUniform(g, 1, 999, 0); }, 32767,
+         1 + 32767 % 999, 1},
+        {"wide uniform lowest", [](Generator& g) { return DrawUniform(g, 1, 999, 0); }, 999, 1, 1},
+        {"one-value centred range still takes a draw", [](Generator& g) { return DrawCentred(g, 120, 120, 120); }, 0,
+         120, 1},
+        {"centred switch flips on a multiple of 10", [](Generator& g) { return DrawCentred(g, 0, 1, 0); }, 32760, 1, 1},
+        {"centred switch stays otherwise", [](Generator& g) { return DrawCentred(g, 0, 1, 0); }, 32761, 0, 1},
+        {"centred switch at 1 flips to 0", [](Generator& g) { return DrawCentred(g, 0, 1, 1); }, 0, 0, 1},
         // Centre at the top: threshold 32767, only the very top draw goes up,
         // where a walk over 0 gives 0 and the result is the maximum.
-        {"centre at the top, top draw", [] { return DrawCentred(0, 127, 127); }, 32767, 127, 1 + 25003},
-        {"spread of 0 walks and returns 0", [] { return DrawSpread(0); }, 16000, 0, 25003},
+        {"centre at the top, top draw", [](Generator& g) { return DrawCentred(g, 0, 127, 127); }, 32767, 127,
+         1 + 25003},
+        {"spread of 0 walks and returns 0", [](Generator& g) { return DrawSpread(g, 0); }, 16000, 0, 25003},
     };
     for (const DrawCase& c : cases) {
-        SeedForNextDraw(c.nextDraw);
-        const std::uint32_t before = RandomState();
-        EXPECT_EQ(c.call(), c.expected) << c.what;
-        EXPECT_EQ(DrawsConsumed(before, RandomState()), c.consumed) << c.what;
+        Generator g = ForNextDraw(c.nextDraw);
+        const std::uint32_t before = g.state;
+        EXPECT_EQ(c.call(g), c.expected) << c.what;
+        EXPECT_EQ(DrawsConsumed(before, g.state), c.consumed) << c.what;
     }
 }
 
@@ -124,8 +131,8 @@ TEST(Draws, CentredSideFollowsThreshold) {
         for (const int draw : {s.threshold - 1, s.threshold}) {
             if (draw < 0) continue;
             for (std::uint32_t low : {0u, 0x5555u, 0xFFFFu}) {
-                SeedForNextDraw(draw, low);
-                const int result = DrawCentred(s.min, s.max, s.centre);
+                Generator g = ForNextDraw(draw, low);
+                const int result = DrawCentred(g, s.min, s.max, s.centre);
                 if (draw < s.threshold)
                     EXPECT_TRUE(result >= s.min && result <= s.centre) << s.centre << " draw " << draw;
                 else
@@ -136,11 +143,11 @@ TEST(Draws, CentredSideFollowsThreshold) {
 }
 
 TEST(Draws, CentredStaysInRangeAndClustersAtCentre) {
-    SeedRandom(99);
+    Generator g = Generator::Seeded(99);
     int nearCentre = 0;
     const int n = 400;
     for (int i = 0; i < n; ++i) {
-        const int v = DrawCentred(0, 127, 64);
+        const int v = DrawCentred(g, 0, 127, 64);
         ASSERT_TRUE(v >= 0 && v <= 127) << v;
         nearCentre += std::abs(v - 64) <= 32 ? 1 : 0;
     }
@@ -163,10 +170,10 @@ TEST(Walk, LaneCountMatchesStepByStep) {
 TEST_P(WalkEngines, SpreadMatchesThePlainWalk) {
     for (std::uint32_t seed = 0; seed < 200; ++seed) {
         const int n = static_cast<int>(seed % 7) * 43;  // 0 .. 258, the widths a patch asks for
-        SeedRandom(seed);
+        Generator g = Seeded(seed);
         ReferenceGenerator ref{seed};
-        ASSERT_EQ(DrawSpread(n), ref.Spread(n)) << "seed " << seed << " n " << n;
-        ASSERT_EQ(RandomState(), ref.state) << "seed " << seed;
+        ASSERT_EQ(DrawSpread(g, n), ref.Spread(n)) << "seed " << seed << " n " << n;
+        ASSERT_EQ(g.state, ref.state) << "seed " << seed;
     }
 }
 
@@ -179,11 +186,11 @@ TEST_P(WalkEngines, RejectedWalkIsWalkedAgain) {
         probe.Spread(1000);
         if (DrawsConsumed(start, probe.state) == 25003) continue;
         ++rejected;
-        SeedRandom(start);
+        Generator g = Seeded(start);
         ReferenceGenerator ref{start};
-        EXPECT_EQ(DrawSpread(256), ref.Spread(256));
-        EXPECT_EQ(RandomState(), ref.state);
-        EXPECT_EQ(DrawsConsumed(start, RandomState()) % 25002, 1);
+        EXPECT_EQ(DrawSpread(g, 256), ref.Spread(256));
+        EXPECT_EQ(g.state, ref.state);
+        EXPECT_EQ(DrawsConsumed(start, g.state) % 25002, 1);
     }
     EXPECT_EQ(rejected, 2) << "no rejected walk found";
 }

@@ -8,22 +8,23 @@
 #include "GoldenRandomize.h"
 #include "LocalDate.h"
 #include "PatchBytes.h"
-#include "NL3Patch.h"
 #include "Random.h"
+#include "ParamTable.h"
+#include "Randomize.h"
 
 namespace {
 
 bool IsMorphRow(int i) { return i >= 103 && i <= 206; }
 
-struct Switches {
-    bool wheel, aftertouch, velocity, keyboard;
-};
-
 // Which rows each switch holds at 0 when it is off.
-bool HeldBy(int row, Switches s) {
+bool HeldBy(int row, MorphSwitches s) {
     return (row >= 103 && row <= 128 && !s.wheel) || (row >= 129 && row <= 154 && !s.aftertouch) ||
            (row >= 155 && row <= 180 && !s.velocity) || (row >= 181 && row <= 206 && !s.keyboard);
 }
+
+DrawSettings Dated(MorphSwitches morph, const char* date = "24/05/17") { return {morph, {}, date}; }
+
+const MorphSwitches kAll{};
 
 }  // namespace
 
@@ -32,52 +33,66 @@ bool HeldBy(int row, Switches s) {
 // of draws consumed.
 TEST(Randomize, GoldenSounds) {
     for (const WalkEngine engine : {WalkEngine::Lanes, WalkEngine::Stepwise}) {
-        SetWalkEngine(engine);
         for (const golden::RandomizeCase& c : golden::kRandomizeCases) {
-            NL3Patch patch(static_cast<std::time_t>(c.seedTime));
-            for (int i = 0; i < c.calls; ++i) patch.Randomize(c.wheel, c.aftertouch, c.velocity, c.keyboard, c.date);
-            EXPECT_EQ(Build(patch), FromHex(c.message)) << "seed " << c.seedTime << ", call " << c.calls;
-            EXPECT_EQ(RandomState(), c.stateAfter) << "seed " << c.seedTime << ", call " << c.calls;
+            Generator generator = Generator::Started(c.seedTime);
+            generator.walk = engine;
+            Sound sound;
+            for (int i = 0; i < c.calls; ++i)
+                sound = Randomize(sound, Dated({c.wheel, c.aftertouch, c.velocity, c.keyboard}, c.date), generator);
+            EXPECT_EQ(Build(sound), FromHex(c.message)) << "seed " << c.seedTime << ", call " << c.calls;
+            EXPECT_EQ(generator.state, c.stateAfter) << "seed " << c.seedTime << ", call " << c.calls;
+            EXPECT_EQ(generator.seed, c.seedTime);
         }
     }
-    SetWalkEngine(WalkEngine::Lanes);
 }
 
 TEST(Randomize, GoldenDrawSequence) {
-    SeedRandom(7);
+    Generator g = Generator::Seeded(7);
     std::vector<int> draws;
-    for (int i = 0; i < 5; ++i) draws.push_back(DrawCentred(-128, 127, 0));
-    for (int i = 0; i < 3; ++i) draws.push_back(DrawCentred(0, 127, 64));
-    for (int i = 0; i < 3; ++i) draws.push_back(DrawCentred(0, 127, 127));
-    for (int i = 0; i < 5; ++i) draws.push_back(DrawUniform(0, 1, 0));
-    for (int i = 0; i < 5; ++i) draws.push_back(DrawCentred(0, 1, 0));
-    draws.push_back(DrawSpread(0));
-    draws.push_back(DrawSpread(1000));
+    for (int i = 0; i < 5; ++i) draws.push_back(DrawCentred(g, -128, 127, 0));
+    for (int i = 0; i < 3; ++i) draws.push_back(DrawCentred(g, 0, 127, 64));
+    for (int i = 0; i < 3; ++i) draws.push_back(DrawCentred(g, 0, 127, 127));
+    for (int i = 0; i < 5; ++i) draws.push_back(DrawUniform(g, 0, 1, 0));
+    for (int i = 0; i < 5; ++i) draws.push_back(DrawCentred(g, 0, 1, 0));
+    draws.push_back(DrawSpread(g, 0));
+    draws.push_back(DrawSpread(g, 1000));
     EXPECT_EQ(draws, std::vector<int>(std::begin(golden::kSeed7Draws), std::end(golden::kSeed7Draws)));
-    EXPECT_EQ(RandomState(), golden::kSeed7StateAfter);
+    EXPECT_EQ(g.state, golden::kSeed7StateAfter);
+}
+
+// Each owner's generator is its own: a copy draws the same sound, and
+// drawing from one moves neither the other nor any later draw of it.
+TEST(Randomize, GeneratorsAreIndependentValues) {
+    Generator a = Generator::Started(golden::kRandomizeCases[0].seedTime);
+    Generator b = a;
+    const Sound first = Randomize(Sound(), Dated(kAll), a);
+    EXPECT_EQ(b, Generator::Started(golden::kRandomizeCases[0].seedTime)) << "the copy did not move";
+    Generator other = Generator::Started(99);
+    (void)Randomize(Sound(), Dated(kAll), other);
+    EXPECT_EQ(Randomize(Sound(), Dated(kAll), b), first);
+    EXPECT_EQ(a, b);
 }
 
 TEST(Panic, GoldenPanicOfARandomSound) {
     const Bytes random = FromHex(golden::kRandomizeCases[0].message);
-    NL3Patch patch(0);
-    ASSERT_TRUE(patch.Decode(random.data(), random.size(), true));
-    patch.ApplyPanic();
-    EXPECT_EQ(Build(patch), FromHex(golden::kPanicOfFirstCase));
+    const Sound sound = Sound::FromMessage(random.data(), random.size()).value();
+    EXPECT_EQ(Build(ApplyPanic(sound)), FromHex(golden::kPanicOfFirstCase));
 }
 
 TEST(Randomize, SwitchesHoldTheirMorphGroupsAtZero) {
-    const std::vector<Switches> cases = {
+    const std::vector<MorphSwitches> cases = {
         {false, false, false, false}, {true, true, true, true}, {true, false, false, false},
         {false, true, false, true},   {false, false, true, false},
     };
-    for (const Switches s : cases) {
-        NL3Patch patch(1000);
+    for (const MorphSwitches s : cases) {
+        Generator generator = Generator::Started(1000);
+        Sound from;
         // Morph amounts from a received sound must not survive a switch that is off.
-        for (int i = 103; i <= 206; ++i) *patch.GetParam(i)->value = -77;
-        patch.Randomize(s.wheel, s.aftertouch, s.velocity, s.keyboard, "24/05/17");
+        for (int i = 103; i <= 206; ++i) from.SetValue(i, -77);
+        const Sound sound = Randomize(from, Dated(s), generator);
         int drawnNonZero = 0;
         for (int i = 103; i <= 206; ++i) {
-            const int v = *patch.GetParam(i)->value;
+            const int v = sound.Value(i);
             if (HeldBy(i, s))
                 EXPECT_EQ(v, 0) << "row " << i;
             else
@@ -93,33 +108,26 @@ TEST(Randomize, SwitchesHoldTheirMorphGroupsAtZero) {
 }
 
 TEST(Randomize, EveryValueLiesInItsRange) {
-    NL3Patch patch(7);
+    Generator generator = Generator::Started(7);
+    Sound sound;
     for (int round = 0; round < 20; ++round) {
-        patch.Randomize(true, true, true, true, "24/05/17");
-        for (int i = 0; i < patch.GetParamCount(); ++i) {
-            const PatchParam* p = patch.GetParam(i);
-            EXPECT_TRUE(*p->value >= p->minValue && *p->value <= p->maxValue) << "row " << i << " " << *p->value;
+        sound = Randomize(sound, Dated(kAll), generator);
+        for (int i = 0; i < nl3::kParamCount; ++i) {
+            const nl3::RowDef& p = nl3::kRows[static_cast<std::size_t>(i)];
+            EXPECT_TRUE(sound.Value(i) >= p.minValue && sound.Value(i) <= p.maxValue)
+                << "row " << i << " " << sound.Value(i);
         }
-        EXPECT_EQ(*patch.GetParam(0)->value, 120);  // "OS Version number"
-        EXPECT_EQ(*patch.GetParam(48)->value, 48);  // "Transpose"
+        EXPECT_EQ(sound.Value(0), 120);  // "OS Version number"
+        EXPECT_EQ(sound.Value(48), 48);  // "Transpose"
     }
 }
 
-TEST(Randomize, SameStateSameSwitchesSameSound) {
-    NL3Patch a(1234567);
-    a.Randomize(true, false, true, false, "24/05/17");
-    NL3Patch b(1234567);
-    b.Randomize(true, false, true, false, "24/05/17");
-    EXPECT_EQ(Values(a), Values(b));
-    EXPECT_EQ(a.GetName(), b.GetName());
-    EXPECT_EQ(Build(a), Build(b));
-}
-
 TEST(Randomize, NameIsDateDashNumber) {
-    NL3Patch patch(31337);
+    Generator generator = Generator::Started(31337);
+    Sound sound;
     for (int round = 0; round < 200; ++round) {
-        patch.Randomize(false, false, false, false, "24/05/17");
-        const std::string name = patch.GetName();
+        sound = Randomize(sound, Dated({false, false, false, false}), generator);
+        const std::string name = sound.Name();
         ASSERT_EQ(name.size(), 16u);
         ASSERT_EQ(name.substr(0, 9), "24/05/17-");
         ASSERT_EQ(name.substr(12), " RND");
@@ -130,34 +138,32 @@ TEST(Randomize, NameIsDateDashNumber) {
     }
 }
 
-TEST(Randomize, WithoutDateUsesTheLocalDate) {
-    NL3Patch patch(5);
-    const std::time_t before = std::time(nullptr);
-    patch.Randomize(true, true, true, true);
-    const std::time_t after = std::time(nullptr);
-    const std::string date = patch.GetName().substr(0, 8);
-    EXPECT_TRUE(date == LocalDateText(before) || date == LocalDateText(after)) << patch.GetName();
+TEST(Randomize, LocalDateTextIsTwoDigitYearMonthDay) {
+    std::tm noon{};
+    noon.tm_year = 124;
+    noon.tm_mon = 4;
+    noon.tm_mday = 7;
+    noon.tm_hour = 12;
+    noon.tm_isdst = -1;
+    EXPECT_EQ(LocalDateText(std::mktime(&noon)), "24/05/07");
 }
 
 TEST(Randomize, FastAndPlainWalksGiveTheSameSounds) {
-    for (const std::time_t seed : {0, 1, 99, 1700000000}) {
-        SetWalkEngine(WalkEngine::Stepwise);
-        NL3Patch plain(seed);
-        plain.Randomize(true, true, true, true, "26/12/15");
-        const std::uint32_t plainState = RandomState();
-        SetWalkEngine(WalkEngine::Lanes);
-        NL3Patch fast(seed);
-        fast.Randomize(true, true, true, true, "26/12/15");
-        EXPECT_EQ(Build(plain), Build(fast)) << "seed " << seed;
-        EXPECT_EQ(plainState, RandomState()) << "seed " << seed;
+    for (const std::uint32_t seed : {0u, 1u, 99u, 1700000000u}) {
+        Generator plain = Generator::Started(seed);
+        plain.walk = WalkEngine::Stepwise;
+        Generator fast = Generator::Started(seed);
+        const Sound slow = Randomize(Sound(), Dated(kAll, "26/12/15"), plain);
+        EXPECT_EQ(Randomize(Sound(), Dated(kAll, "26/12/15"), fast), slow) << "seed " << seed;
+        EXPECT_EQ(plain.state, fast.state) << "seed " << seed;
     }
 }
 
 TEST(Panic, QuietensTheInitialSound) {
-    NL3Patch patch(0);
-    const std::vector<int> before = Values(patch);
-    patch.ApplyPanic();
-    EXPECT_EQ(patch.GetName(), "!Panic!      RND");
+    const Sound initial;
+    const std::vector<int> before = Values(initial);
+    const Sound quiet = ApplyPanic(initial);
+    EXPECT_EQ(quiet.Name(), "!Panic!      RND");
     const std::vector<std::pair<int, int>> changed = {
         {14, 0},   // "Amp Release" 100 -> 0
         {15, 10},  // "Output Level" 88 -> 10
@@ -169,26 +175,21 @@ TEST(Panic, QuietensTheInitialSound) {
     std::vector<int> expected = before;
     for (const auto& [row, value] : changed) expected[static_cast<std::size_t>(row)] = value;
     for (int i = 103; i <= 206; ++i) expected[static_cast<std::size_t>(i)] = 0;
-    EXPECT_EQ(Values(patch), expected);
+    EXPECT_EQ(Values(quiet), expected);
     EXPECT_EQ(before[104], -18);  // "Wheel Morph LFO1_Amount" was not 0 before
-    EXPECT_EQ(*patch.GetParam(13)->value, 127);  // "Amp Sustain" untouched
+    EXPECT_EQ(quiet.Value(13), 127);  // "Amp Sustain" untouched
 }
 
 TEST(Panic, AppliesToAnySoundAndTwiceIsOnce) {
-    NL3Patch patch(77);
-    patch.Randomize(true, true, true, true, "24/05/17");
-    const std::vector<int> random = Values(patch);
-    const std::uint32_t state = RandomState();
-    patch.ApplyPanic();
-    EXPECT_EQ(RandomState(), state) << "panic draws nothing";
-    const Bytes once = Build(patch);
-    patch.ApplyPanic();
-    EXPECT_EQ(Build(patch), once);
-    const std::vector<int> panicked = Values(patch);
-    for (int i = 0; i < patch.GetParamCount(); ++i) {
+    Generator generator = Generator::Started(77);
+    const Sound random = Randomize(Sound(), Dated(kAll), generator);
+    const Sound once = ApplyPanic(random);
+    EXPECT_EQ(ApplyPanic(once), once);
+    const std::vector<int> panicked = Values(once);
+    for (int i = 0; i < nl3::kParamCount; ++i) {
         const bool touched = i == 14 || i == 15 || i == 19 || i == 90 || i == 101 || i == 91 || IsMorphRow(i);
         if (!touched) {
-            EXPECT_EQ(panicked[static_cast<std::size_t>(i)], random[static_cast<std::size_t>(i)]) << "row " << i;
+            EXPECT_EQ(panicked[static_cast<std::size_t>(i)], random.Value(i)) << "row " << i;
         }
     }
 }

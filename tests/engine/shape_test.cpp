@@ -4,17 +4,16 @@
 
 #include <gtest/gtest.h>
 
-#include <ctime>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "GoldenRandomize.h"
 #include "GoldenShape.h"
-#include "LocalDate.h"
 #include "Locks.h"
-#include "NL3Patch.h"
 #include "PatchBytes.h"
 #include "Random.h"
+#include "Randomize.h"
 #include "Sound.h"
 
 namespace {
@@ -23,6 +22,10 @@ Sound SoundOf(const char* hex) {
     const Bytes message = FromHex(hex);
     return *Sound::FromMessage(message.data(), message.size());
 }
+
+DrawSettings Dated(MorphSwitches morph, const char* date, nl3::Locks locks = {}) { return {morph, locks, date}; }
+
+const MorphSwitches kAll{};
 
 
 nl3::Locks LocksOf(const std::string& list) {
@@ -64,10 +67,10 @@ TEST(Locks, RandomizeKeepsLockedRowsAndDrawsTheRestAsWithoutLocks) {
         const Sound drawn = SoundOf(c.message);
         for (const std::string& list : lockLists) {
             const nl3::Locks locks = LocksOf(list);
-            NL3Patch patch(static_cast<std::time_t>(c.seedTime));
-            patch.LoadSound(current);
-            for (int i = 0; i < c.calls; ++i)
-                patch.Randomize(c.wheel, c.aftertouch, c.velocity, c.keyboard, c.date, locks);
+            Generator generator = Generator::Started(c.seedTime);
+            Sound sound = current;
+            const DrawSettings settings = Dated({c.wheel, c.aftertouch, c.velocity, c.keyboard}, c.date, locks);
+            for (int i = 0; i < c.calls; ++i) sound = Randomize(sound, settings, generator);
 
             Sound expected = drawn;
             for (int row = 0; row < nl3::kParamCount; ++row)
@@ -77,9 +80,9 @@ TEST(Locks, RandomizeKeepsLockedRowsAndDrawsTheRestAsWithoutLocks) {
             // Row by row first, for a readable failure; the checksum row's
             // value is never sent, so the message below judges it.
             for (int row = 0; row + 1 < nl3::kParamCount; ++row)
-                EXPECT_EQ(*patch.GetParam(row)->value, expected.Value(row)) << where << ", row " << row;
-            EXPECT_EQ(Build(patch), MessageBytes(expected)) << where;
-            EXPECT_EQ(RandomState(), c.stateAfter) << where;
+                EXPECT_EQ(sound.Value(row), expected.Value(row)) << where << ", row " << row;
+            EXPECT_EQ(Build(sound), MessageBytes(expected)) << where;
+            EXPECT_EQ(generator.state, c.stateAfter) << where;
         }
     }
 }
@@ -89,14 +92,15 @@ TEST(Vary, GoldenSounds) {
         const std::string where = "seed " + std::to_string(c.seedTime) + ", " + std::to_string(c.percent) + " %";
         const Sound current = SoundOf(c.from);
         const nl3::Locks locks = LocksOf(c.locks);
-        NL3Patch patch(static_cast<std::time_t>(c.seedTime));
-        patch.LoadSound(current);
-        ASSERT_TRUE(patch.Vary(c.percent, c.wheel, c.aftertouch, c.velocity, c.keyboard, c.date, locks)) << where;
-        EXPECT_EQ(Build(patch), FromHex(c.message)) << where;
-        EXPECT_EQ(RandomState(), c.stateAfter) << where;
+        Generator generator = Generator::Started(c.seedTime);
+        const std::optional<Sound> varied =
+            Vary(current, c.percent, Dated({c.wheel, c.aftertouch, c.velocity, c.keyboard}, c.date, locks), generator);
+        ASSERT_TRUE(varied) << where;
+        EXPECT_EQ(Build(*varied), FromHex(c.message)) << where;
+        EXPECT_EQ(generator.state, c.stateAfter) << where;
         for (int row = 0; row < nl3::kParamCount; ++row) {
             if (locks.test(static_cast<std::size_t>(row))) {
-                EXPECT_EQ(*patch.GetParam(row)->value, current.Value(row)) << where << ", locked row " << row;
+                EXPECT_EQ(varied->Value(row), current.Value(row)) << where << ", locked row " << row;
             }
         }
     }
@@ -109,23 +113,26 @@ TEST(Vary, CutsEachStepTowardTheCurrentValue) {
     const Sound current = SoundOf(c.from);
     const Sound drawn = SoundOf(golden::kRandomizeCases[0].message);
     ASSERT_EQ(c.seedTime, golden::kRandomizeCases[0].seedTime);
-    NL3Patch patch(static_cast<std::time_t>(c.seedTime));
-    patch.LoadSound(current);
-    ASSERT_TRUE(patch.Vary(c.percent, c.wheel, c.aftertouch, c.velocity, c.keyboard, c.date));
+    Generator generator = Generator::Started(c.seedTime);
+    const std::optional<Sound> varied =
+        Vary(current, c.percent, Dated({c.wheel, c.aftertouch, c.velocity, c.keyboard}, c.date), generator);
+    ASSERT_TRUE(varied);
     for (const golden::VaryStep& step : golden::kVarySteps) {
         ASSERT_EQ(current.Value(step.row), step.current) << "row " << step.row;
         ASSERT_EQ(drawn.Value(step.row), step.drawn) << "row " << step.row;
-        EXPECT_EQ(*patch.GetParam(step.row)->value, step.varied) << "row " << step.row;
+        EXPECT_EQ(varied->Value(step.row), step.varied) << "row " << step.row;
     }
 }
 
 // A value set from outside may lie anywhere in 32 bits; the step from it
 // must neither overflow nor leave the span between it and the drawn value.
 TEST(Vary, StepsFromAValueFarOutsideItsField) {
-    NL3Patch patch(1);
-    *patch.GetParam(1)->value = -2147483647 - 1;  // row 1 draws 62 from this seed
-    ASSERT_TRUE(patch.Vary(50, true, true, true, true, "24/05/17"));
-    EXPECT_EQ(*patch.GetParam(1)->value, -1073741793);  // -2^31 + (62 + 2^31) / 2, cut toward -2^31
+    Generator generator = Generator::Started(1);
+    Sound from;
+    from.SetValue(1, -2147483647 - 1);  // row 1 draws 62 from this seed
+    const std::optional<Sound> varied = Vary(from, 50, Dated(kAll, "24/05/17"), generator);
+    ASSERT_TRUE(varied);
+    EXPECT_EQ(varied->Value(1), -1073741793);  // -2^31 + (62 + 2^31) / 2, cut toward -2^31
 }
 
 // 100 % is Randomize, 0 % is the current sound; either way the generator
@@ -136,21 +143,23 @@ TEST(Vary, EndsAreRandomizeAndTheCurrentSound) {
             if (c.calls != 1) continue;
             const std::string where = "seed " + std::to_string(c.seedTime);
 
-            NL3Patch full(static_cast<std::time_t>(c.seedTime));
-            full.LoadSound(current);
-            ASSERT_TRUE(full.Vary(100, c.wheel, c.aftertouch, c.velocity, c.keyboard, c.date));
-            EXPECT_EQ(Build(full), FromHex(c.message)) << where;
-            EXPECT_EQ(RandomState(), c.stateAfter) << where;
-            NL3Patch randomized(static_cast<std::time_t>(c.seedTime));
-            randomized.Randomize(c.wheel, c.aftertouch, c.velocity, c.keyboard, c.date);
-            EXPECT_EQ(full.ToSound(), randomized.ToSound()) << where << ": every row, the checksum row too";
+            const DrawSettings settings = Dated({c.wheel, c.aftertouch, c.velocity, c.keyboard}, c.date);
 
-            NL3Patch none(static_cast<std::time_t>(c.seedTime));
-            none.LoadSound(current);
-            ASSERT_TRUE(none.Vary(0, c.wheel, c.aftertouch, c.velocity, c.keyboard, c.date));
-            EXPECT_EQ(none.ToSound().Values(), current.Values()) << where;
-            EXPECT_EQ(none.GetName(), randomized.GetName().substr(0, 13) + "VAR") << where;
-            EXPECT_EQ(RandomState(), c.stateAfter) << where;
+            Generator forFull = Generator::Started(c.seedTime);
+            const std::optional<Sound> full = Vary(current, 100, settings, forFull);
+            ASSERT_TRUE(full) << where;
+            EXPECT_EQ(Build(*full), FromHex(c.message)) << where;
+            EXPECT_EQ(forFull.state, c.stateAfter) << where;
+            Generator forRandom = Generator::Started(c.seedTime);
+            const Sound randomized = Randomize(Sound(), settings, forRandom);
+            EXPECT_EQ(*full, randomized) << where << ": every row, the checksum row too";
+
+            Generator forNone = Generator::Started(c.seedTime);
+            const std::optional<Sound> none = Vary(current, 0, settings, forNone);
+            ASSERT_TRUE(none) << where;
+            EXPECT_EQ(none->Values(), current.Values()) << where;
+            EXPECT_EQ(none->Name(), randomized.Name().substr(0, 13) + "VAR") << where;
+            EXPECT_EQ(forNone.state, c.stateAfter) << where;
         }
     }
 }
@@ -161,28 +170,17 @@ TEST(Vary, NameSaysVarBelowAHundredPercent) {
         const char* name;
     } cases[] = {{0, "24/05/17-556 VAR"}, {1, "24/05/17-556 VAR"}, {99, "24/05/17-556 VAR"}, {100, "24/05/17-556 RND"}};
     for (const auto& c : cases) {
-        NL3Patch patch(1);
-        ASSERT_TRUE(patch.Vary(c.percent, true, true, true, true, "24/05/17"));
-        EXPECT_EQ(patch.GetName(), c.name) << c.percent << " %";
+        Generator generator = Generator::Started(1);
+        const std::optional<Sound> varied = Vary(Sound(), c.percent, Dated(kAll, "24/05/17"), generator);
+        ASSERT_TRUE(varied);
+        EXPECT_EQ(varied->Name(), c.name) << c.percent << " %";
     }
-    // Without a date text the local date names it, as Randomize does.
-    NL3Patch patch(1);
-    const std::time_t before = std::time(nullptr);
-    ASSERT_TRUE(patch.Vary(40, true, true, true, true));
-    const std::time_t after = std::time(nullptr);
-    const std::string name = patch.GetName();
-    EXPECT_TRUE(name.starts_with(LocalDateText(before)) || name.starts_with(LocalDateText(after))) << name;
-    EXPECT_TRUE(name.ends_with(" VAR")) << name;
 }
 
 TEST(Vary, RefusesAnAmountOutsideZeroToAHundred) {
     for (const int percent : {-1, 101, -2147483647 - 1, 2147483647}) {
-        NL3Patch patch(1);
-        patch.SetName("Kept");
-        const Bytes before = Build(patch);
-        const std::uint32_t state = RandomState();
-        EXPECT_FALSE(patch.Vary(percent, true, true, true, true, "24/05/17")) << percent;
-        EXPECT_EQ(Build(patch), before) << percent;
-        EXPECT_EQ(RandomState(), state) << percent << ": nothing drawn";
+        Generator generator = Generator::Started(1);
+        EXPECT_FALSE(Vary(Sound(), percent, Dated(kAll, "24/05/17"), generator)) << percent;
+        EXPECT_EQ(generator, Generator::Started(1)) << percent << ": nothing drawn";
     }
 }

@@ -2,31 +2,24 @@
 
 #include "NL3Patch.h"
 #include "PatchBytes.h"
-#include "Random.h"
+#include "Randomize.h"
 #include "Sound.h"
 
 namespace {
 
-TEST(Sound, StartsAsInitPatchAndNeverTouchesTheGenerator) {
-    SeedRandom(12345);
+TEST(Sound, StartsAsInitPatch) {
     const Sound init;
-    NL3Patch patch(0);
-    SeedRandom(12345);
+    NL3Patch patch;
 
     EXPECT_EQ(init, patch.ToSound());
     EXPECT_EQ(init.Name(), "Init Patch      ");
     EXPECT_EQ(MessageBytes(init), Build(patch));
-
-    const Bytes message = MessageBytes(init);
-    Sound copy = *Sound::FromMessage(message.data(), message.size());
-    copy.SetName("Copy");
-    copy.SetValue(5, 100);
-    EXPECT_EQ(RandomState(), 12345u);
 }
 
 TEST(Sound, TravelsBetweenPatchAndMessageUnchanged) {
-    NL3Patch patch(7);
-    patch.Randomize(true, true, true, true, "24/05/17");
+    Generator generator = Generator::Started(7);
+    NL3Patch patch;
+    patch.LoadSound(Randomize(Sound(), {{}, {}, "24/05/17"}, generator));
     const Bytes message = Build(patch);
 
     const std::optional<Sound> received = Sound::FromMessage(message.data(), message.size());
@@ -35,7 +28,7 @@ TEST(Sound, TravelsBetweenPatchAndMessageUnchanged) {
     EXPECT_EQ(received->Name(), "24/05/17-" + patch.GetName().substr(9));
 
     // Into another patch and out again: the same message.
-    NL3Patch other(0);
+    NL3Patch other;
     other.LoadSound(*received);
     EXPECT_EQ(Build(other), message);
     EXPECT_EQ(other.GetName(), patch.GetName());

@@ -14,7 +14,7 @@
 namespace {
 
 Bytes InitMessage() {
-    NL3Patch patch(0);
+    NL3Patch patch;
     return Build(patch);
 }
 

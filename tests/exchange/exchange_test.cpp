@@ -12,6 +12,7 @@
 #include "PanicSequence.h"
 #include "PatchBytes.h"
 #include "SynthExchange.h"
+#include "RandomSounds.h"
 
 using namespace std::chrono_literals;
 
@@ -19,11 +20,7 @@ namespace {
 
 const Bytes kRequest(kDumpRequest.begin(), kDumpRequest.end());
 
-Bytes SomeSound(std::time_t seed = 3) {
-    NL3Patch patch(seed);
-    patch.Randomize(true, true, true, true, "24/05/17");
-    return Build(patch);
-}
+Bytes SomeSound(std::time_t seed = 3) { return Build(RandomSound(seed, "24/05/17")); }
 
 struct Rig {
     explicit Rig(std::chrono::milliseconds gap = SynthExchange::kDefaultGap)
@@ -157,7 +154,7 @@ TEST(SendVerified, ComparesWhatTheSynthHoldsValueByValue) {
     const Bytes sound = SomeSound(5);
     Bytes other = sound;
     {
-        NL3Patch patch(0);
+        NL3Patch patch;
         ASSERT_TRUE(patch.Decode(sound.data(), sound.size(), true));
         *patch.GetParam(5)->value = patch.GetParam(5)->value[0] == 64 ? 65 : 64;
         *patch.GetParam(11)->value = 3;

@@ -24,6 +24,7 @@
 #include "MidiTools.h"
 #include "NL3Patch.h"
 #include "Process.h"
+#include "RandomSounds.h"
 #include "RtMidiPorts.h"
 #include "SynthExchange.h"
 
@@ -316,9 +317,7 @@ TEST(Transport, SynthKeepsItsSoundWhenAPatchFailsItsChecksum) {
     Transport t(synth.Name());
     ASSERT_TRUE(t.Open()) << t.error;
 
-    NL3Patch patch;
-    patch.Randomize(true, true, true, true, "24/05/17");
-    Bytes damaged(patch.BuildMessage(), patch.BuildMessage() + patch.GetMessageLength());
+    Bytes damaged = MessageBytes(RandomSound(1));
     damaged[259] ^= 0x20;
     ASSERT_TRUE(t.midi->SendSysEx(damaged.data(), damaged.size()).Ok());
     ASSERT_TRUE(WaitUntil([&] { return synth.Proc().Err().find("ignored") != std::string::npos; }));
@@ -344,12 +343,11 @@ TEST(Transport, ManySoundsArriveWholeAndInOrder) {
     ASSERT_TRUE(t.Open()) << t.error;
 
     std::vector<std::string> expected;
-    NL3Patch patch(11);
-    for (int i = 0; i < 500; ++i) {
-        patch.Randomize(true, true, true, true, "24/05/17");
-        const unsigned char* m = patch.BuildMessage();
-        ASSERT_TRUE(t.midi->SendSysEx(m, patch.GetMessageLength()).Ok()) << i;
-        expected.push_back(HexLine(Bytes(m, m + patch.GetMessageLength())));
+    const std::vector<Sound> sounds = RandomSounds(11, 500);
+    for (std::size_t i = 0; i < sounds.size(); ++i) {
+        const Bytes m = MessageBytes(sounds[i]);
+        ASSERT_TRUE(t.midi->SendSysEx(m.data(), m.size()).Ok()) << i;
+        expected.push_back(HexLine(m));
     }
     t.midi.reset();
     ASSERT_TRUE(synth.WaitForMessages(expected.size()));
@@ -581,12 +579,12 @@ TEST(JackRestart, TheWindowsTransportReconnectsByName) {
     MidiTools midi(std::move(out), std::move(in), [&](const std::string& text) { reports.push_back(text); });
     SynthExchange exchange(midi);
 
-    NL3Patch patch(3);
+    Generator generator = Generator::Started(3);
+    Sound sound;
     // A new sound each time, so that what arrives shows which send it was.
     const auto sendOne = [&] {
-        patch.Randomize(true, true, true, true, "24/05/17");
-        const unsigned char* m = patch.BuildMessage();
-        const Bytes message(m, m + patch.GetMessageLength());
+        sound = Randomize(sound, {{}, {}, "24/05/17"}, generator);
+        const Bytes message = MessageBytes(sound);
         return std::make_pair(exchange.SendSound(message), HexLine(message));
     };
     {

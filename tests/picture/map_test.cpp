@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "MapView.h"
-#include "NL3Patch.h"
+#include "RandomSounds.h"
 #include "Sound.h"
 #include "SoundMap.h"
 
@@ -68,11 +68,7 @@ TEST(MapAxes, FewerThanTwoSoundsOrNoSpreadGiveTheFirstColumns) {
 
 std::vector<nl3::Values> RandomValues(std::size_t count, std::time_t seed) {
     std::vector<nl3::Values> values;
-    NL3Patch patch(seed);
-    for (std::size_t i = 0; i < count; ++i) {
-        patch.Randomize(true, true, true, true, "24/05/17");
-        values.push_back(Sound::FromMessage(patch.BuildMessage(), patch.GetMessageLength())->Values());
-    }
+    for (const Sound& sound : RandomSounds(seed, count)) values.push_back(sound.Settled().Values());
     return values;
 }
 

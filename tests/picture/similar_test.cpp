@@ -10,6 +10,7 @@
 
 #include "LibraryTestSupport.h"
 #include "NL3Patch.h"
+#include "Randomize.h"
 #include "Sound.h"
 #include "SoundLibrary.h"
 #include "SoundSet.h"
@@ -24,16 +25,19 @@ protected:
         m_library = std::move(*opened);
         // Random sounds, some of them again under other names, and some
         // varied only a little from one, so that there are near neighbours.
-        NL3Patch patch(1700000000);
+        Generator generator = Generator::Started(1700000000);
+        const DrawSettings settings{{}, {}, "24/05/17"};
+        Sound sound;
         std::vector<NewSound> sounds;
         for (int i = 0; i < 80; ++i) {
             if (i % 10 == 9) {
-                ASSERT_TRUE(patch.Vary(3, true, true, true, true, "24/05/17"));
+                const std::optional<Sound> varied = Vary(sound, 3, settings, generator);
+                ASSERT_TRUE(varied);
+                sound = *varied;
             } else {
-                patch.Randomize(true, true, true, true, "24/05/17");
+                sound = Randomize(sound, settings, generator);
             }
-            const unsigned char* m = patch.BuildMessage();
-            sounds.push_back({Bytes(m, m + patch.GetMessageLength()), Origin::Received()});
+            sounds.push_back({MessageBytes(sound), Origin::Received()});
         }
         for (const int again : {3, 3, 17, 42}) {
             Bytes renamed = sounds[static_cast<std::size_t>(again)].message;

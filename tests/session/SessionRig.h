@@ -6,6 +6,7 @@
 
 #include <QSettings>
 
+#include <ctime>
 #include <memory>
 #include <string>
 
@@ -13,7 +14,6 @@
 #include "LibraryTestSupport.h"
 #include "LibraryService.h"
 #include "SoundLibrary.h"
-#include "NL3Patch.h"
 #include "SessionSettings.h"
 #include "SoundSession.h"
 
@@ -23,7 +23,7 @@ struct SessionRig {
     explicit SessionRig(bool withLibrary = true) {
         QSettings().clear();
         midi = synth.MakeTools();
-        session = std::make_unique<SoundSession>(patch, *midi, settings, library);
+        session = std::make_unique<SoundSession>(static_cast<std::uint32_t>(kSomeTime), *midi, settings, library);
         if (withLibrary) OpenLibrary("library.sqlite");
     }
     ~SessionRig() { QSettings().clear(); }
@@ -39,7 +39,6 @@ struct SessionRig {
     TempDir folder;
     FakeSynth synth;
     std::unique_ptr<MidiTools> midi;
-    NL3Patch patch{kSomeTime};
     SessionSettings settings;
     LibraryService library;
     std::unique_ptr<SoundSession> session;

@@ -6,6 +6,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <string>
@@ -63,9 +64,6 @@ TEST_P(SessionRules, ShownSentAndKeptAgree) {
         ASSERT_FALSE(rig.synth.Sent().empty());
         EXPECT_EQ(rig.synth.Sent().back(), MessageBytes(shown)) << "sent " << NameOf(rig.synth.Sent().back());
     }
-    // The patch the generator works on holds the shown values (a typed name
-    // reaches it with the next command that uses it).
-    EXPECT_EQ(rig.patch.ToSound().Values(), shown.Values());
 }
 
 const Case kCases[] = {
@@ -202,12 +200,13 @@ TEST(SessionHistory, UndoKeepsAtMostTheSetNumberOfSteps) {
     Rig rig;
     // The rig clears the settings: set the limit again and make a session with it.
     QSettings().setValue(QStringLiteral("edit/undoLimit"), 5);
-    SoundSession s(rig.patch, *rig.midi, rig.settings, rig.library);
+    SoundSession s(static_cast<std::uint32_t>(kSomeTime), *rig.midi, rig.settings, rig.library);
     for (int i = 0; i < 12; ++i) s.Randomize(kAllMorphs);
     EXPECT_EQ(s.UndoStack().count(), 5);
 }
 
-// Panic's patches reseed the generator: the origins of later draws say so.
+// Panic starts the draws anew from the calendar time, as the program's start
+// does: the origins of later draws say so.
 TEST(SessionOrigins, PanicStartsTheDrawsAnew) {
     Rig rig;
     SoundSession& s = *rig.session;
@@ -216,7 +215,9 @@ TEST(SessionOrigins, PanicStartsTheDrawsAnew) {
     EXPECT_EQ(s.Seed(), static_cast<std::uint32_t>(kSomeTime));
     EXPECT_EQ(s.Draws(), 2);
     rig.synth.Ignore();
+    const auto before = static_cast<std::uint32_t>(std::time(nullptr));
     s.Panic();
+    EXPECT_GE(s.Seed(), before);
     EXPECT_EQ(s.Draws(), 0);
     s.Randomize(kAllMorphs);
     EXPECT_EQ(s.ShownOrigin().draw, 1);

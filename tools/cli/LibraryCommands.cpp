@@ -13,7 +13,7 @@
 #include "LibraryPath.h"
 #include "LikeModel.h"
 #include "Morph.h"
-#include "NL3Patch.h"
+#include "Randomize.h"
 #include "Sound.h"
 #include "PictureCommands.h"
 #include "ReadSounds.h"
@@ -328,11 +328,11 @@ Remade RemakeRandomized(const Origin& o) {
     if (!o.seed || !o.draw || !o.morph || o.dateText.empty() || *o.seed < 0 || *o.seed > UINT32_MAX || *o.draw < 1)
         return {std::nullopt, "its seed, draw, morph switches or date are not known"};
     if (*o.draw > kMaxRemakeDraw) return {std::nullopt, "its draw is past " + std::to_string(kMaxRemakeDraw)};
-    NL3Patch patch(static_cast<std::time_t>(*o.seed));
-    for (std::int64_t k = 0; k < *o.draw; ++k)
-        patch.Randomize(o.morph->wheel, o.morph->aftertouch, o.morph->velocity, o.morph->keyboard, o.dateText);
-    const unsigned char* m = patch.BuildMessage();
-    return {Bytes(m, m + patch.GetMessageLength()), ""};
+    Generator generator = Generator::Started(static_cast<std::uint32_t>(*o.seed));
+    const DrawSettings settings{*o.morph, {}, o.dateText};
+    Sound sound;
+    for (std::int64_t k = 0; k < *o.draw; ++k) sound = Randomize(sound, settings, generator);
+    return {MessageBytes(sound), ""};
 }
 
 Remade RemakeEvolved(SoundLibrary& lib, const Origin& o) {

@@ -20,7 +20,7 @@
 #include "Locks.h"
 #include "MidiCommands.h"
 #include "Morph.h"
-#include "NL3Patch.h"
+#include "Randomize.h"
 #include "PelorinVersion.h"
 #include "PictureCommands.h"
 #include "ParamTable.h"
@@ -282,11 +282,6 @@ bool IsCalendarDate(const std::string& text) {
     return date.ok();
 }
 
-Bytes MessageOf(NL3Patch& patch) {
-    const unsigned char* m = patch.BuildMessage();
-    return Bytes(m, m + patch.GetMessageLength());
-}
-
 int Output(const std::vector<Bytes>& messages, const OutputTarget& out) {
     std::string error;
     return WriteMessages(messages, out, error) ? 0 : Complain(error);
@@ -426,28 +421,26 @@ int RunRandomize(Args args) {
     if (date && !IsCalendarDate(*date)) Fail("--date takes a calendar date as YY/MM/DD, not '" + *date + "'");
     const std::uint64_t times = count ? ParseNumber<std::uint64_t>(*count, "--count", 1, 100000) : 1;
 
-    // The seed stands for the calendar time that building the patch sees.
+    // The seed stands for the calendar time the program starts its draws from.
     const std::time_t now = seed ? static_cast<std::time_t>(ParseNumber<std::uint64_t>(*seed, "--seed", 0, UINT32_MAX))
                                  : std::time(nullptr);
     std::optional<Sound> start;
     if (from) start = OneSound(*from, "--from");
-    NL3Patch patch(now);
+    Generator generator = Generator::Started(static_cast<std::uint32_t>(now));
+    Sound sound;
     std::vector<Bytes> messages;
     messages.reserve(times);
     for (std::uint64_t i = 0; i < times; ++i) {
-        if (start) patch.LoadSound(*start);
-        const std::string dateText = date ? *date : std::string();
+        if (start) sound = *start;
+        const DrawSettings settings{morph, locks, date ? *date : LocalDateText(std::time(nullptr))};
         if (amount >= 0) {
-            const bool varied =
-                date ? patch.Vary(amount, morph.wheel, morph.aftertouch, morph.velocity, morph.keyboard, dateText, locks)
-                     : patch.Vary(amount, morph.wheel, morph.aftertouch, morph.velocity, morph.keyboard, locks);
+            const std::optional<Sound> varied = Vary(sound, amount, settings, generator);
             if (!varied) Fail("--amount takes 0 to 100");
-        } else if (date) {
-            patch.Randomize(morph.wheel, morph.aftertouch, morph.velocity, morph.keyboard, dateText, locks);
+            sound = *varied;
         } else {
-            patch.Randomize(morph.wheel, morph.aftertouch, morph.velocity, morph.keyboard, locks);
+            sound = Randomize(sound, settings, generator);
         }
-        messages.push_back(MessageOf(patch));
+        messages.push_back(MessageBytes(sound));
     }
     if (keep) {
         // Each sound with what makes it again: the seed and its place in the run.
@@ -542,13 +535,8 @@ int RunPanic(Args args) {
     const OutputTarget out = TakeOutput(args);
     const std::string path = args.Operands(1)[0];
     std::vector<Bytes> result;
-    // One working patch for every sound: each decode replaces all of it.
-    NL3Patch patch;
-    for (const Bytes& message : ReadPatches(path)) {
-        patch.Decode(message.data(), message.size(), true);
-        patch.ApplyPanic();
-        result.push_back(MessageOf(patch));
-    }
+    for (const Bytes& message : ReadPatches(path))
+        result.push_back(MessageBytes(ApplyPanic(Sound::FromMessage(message.data(), message.size()).value())));
     return Output(result, out);
 }
 
