@@ -24,6 +24,7 @@
 
 #include "LibraryModel.h"
 #include "LibrarySounds.h"
+#include "ListCut.h"
 #include "OutcomeText.h"
 
 namespace {
@@ -377,17 +378,17 @@ void LibraryWindow::ImportFiles(const QStringList& paths) {
     }
     summary += QStringLiteral("; %1 skipped").arg(report->skipped.size());
     ShowMessage(summary);
-    QString details;
+    QStringList details;
     for (const ImportSkip& skip : report->skipped) {
-        details += QFileInfo(Text(skip.path)).fileName();
-        if (skip.offset) details += QStringLiteral(", byte %1").arg(*skip.offset);
-        details += QStringLiteral(": ") + Text(skip.reason) + QLatin1Char('\n');
+        QString line = QFileInfo(Text(skip.path)).fileName();
+        if (skip.offset) line += QStringLiteral(", byte %1").arg(*skip.offset);
+        details << line + QStringLiteral(": ") + Text(skip.reason);
     }
     if (m_report) m_report->close();
     m_report =
         new QMessageBox(QMessageBox::Warning, QStringLiteral("Import"),
                         summary + QStringLiteral(". Not everything in the files is a sound:"), QMessageBox::Ok, this);
-    m_report->setInformativeText(details.trimmed());
+    m_report->setInformativeText(CutList(details));
     m_report->setAttribute(Qt::WA_DeleteOnClose);
     m_report->open();
 }

@@ -19,6 +19,7 @@
 
 #include "CardTip.h"
 #include "LibrarySounds.h"
+#include "ListCut.h"
 #include "LibraryWindow.h"
 #include "MapWindow.h"
 #include "PelorinDlg.h"
@@ -124,8 +125,7 @@ static QString SkippedNote(const ScanReport& report) {
     QStringList lines;
     for (const ScanSkip& skip : report.skipped)
         lines << QStringLiteral("at byte %1: %2").arg(skip.offset).arg(QString::fromStdString(skip.reason));
-    if (report.moreSkipped > 0) lines << QStringLiteral("and %1 more").arg(report.moreSkipped);
-    return lines.join(QLatin1Char('\n'));
+    return CutList(lines, report.moreSkipped);
 }
 
 bool PelorinDlg::OpenSoundFile(const QString& path) {
@@ -317,7 +317,7 @@ bool PelorinDlg::MergeLibrary(const QString& path) {
     if (!merged->skipped.empty()) {
         QStringList why;
         for (const std::string& skip : merged->skipped) why << Text(skip);
-        m_warn(QStringLiteral("Some sounds were not merged:\n") + why.join(QLatin1Char('\n')));
+        m_warn(QStringLiteral("Some sounds were not merged:\n") + CutList(why));
     }
     if (const std::string problem = library->TakeBackupProblem(); !problem.empty()) m_status.AddFailure(Text(problem));
     RefreshLibraryWindow();

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "FakeSynth.h"
+#include "ListCut.h"
 #include "ModalDriver.h"
 #include "NL3Patch.h"
 #include "PatchBytes.h"
@@ -223,6 +224,24 @@ TEST_F(Keep, OpenTakesTheSoundsAroundStrayBytesAndSaysWhere) {
     EXPECT_EQ(MessageBytes(dlg->CurrentSound()), sound);
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_TRUE(warnings[0].contains("at byte 0")) << warnings[0].toStdString();
+}
+
+// A file of random bytes has thousands of faults: the box names the first
+// few and counts the rest, so that it fits the screen with its OK button.
+TEST_F(Keep, ManyFaultsAreCutToAListThatFitsTheScreen) {
+    NL3Patch a(13);
+    a.Randomize(true, true, true, true, "24/05/17");
+    Bytes bytes = Build(a);
+    // Each F0 starts a message that the next F0 breaks off: one fault each.
+    for (int i = 0; i < 3000; ++i) bytes.insert(bytes.end(), {0xF0, 0x01, 0x02});
+    std::ofstream(Path("noisy.syx"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    EXPECT_TRUE(dlg->OpenSoundFile(QString::fromStdString(Path("noisy.syx"))));
+    ASSERT_EQ(warnings.size(), 1u);
+    const QStringList lines = warnings[0].split(QLatin1Char('\n'));
+    EXPECT_LE(lines.size(), kListCutLines + 3) << warnings[0].toStdString();
+    EXPECT_TRUE(lines.back().startsWith(QStringLiteral("\u2026 and "))) << lines.back().toStdString();
+    EXPECT_TRUE(lines.back().endsWith(QStringLiteral(" more"))) << lines.back().toStdString();
 }
 
 // Reading runs off the window's thread: the event loop keeps running through a
