@@ -13,6 +13,7 @@
 
 #include "ParamTable.h"
 #include "SoundSession.h"
+#include "ToolWindow.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ DifferencesWindow::DifferencesWindow(SoundSession& session, QWidget* parent)
     buttons->addStretch(1);
     buttons->addWidget(close);
     layout->addLayout(buttons);
-    resize(420, 420);
+    ToolWindow::Install(this, QStringLiteral("differences"), {420, 420});
 
     connect(m_revert, &QPushButton::clicked, this, &DifferencesWindow::RevertSelected);
     connect(setReference, &QPushButton::clicked, this, [this] { m_session.SetReferenceToShown(); });

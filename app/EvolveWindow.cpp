@@ -2,13 +2,11 @@
 
 #include <QAction>
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -16,6 +14,7 @@
 
 #include "EvolveSession.h"
 #include "PicturePaint.h"
+#include "ToolWindow.h"
 
 namespace {
 
@@ -172,6 +171,7 @@ EvolveWindow::EvolveWindow(EvolveSession& evolve, LibrarySelection selection, QW
 
     connect(&m_evolve, &EvolveSession::changed, this, &EvolveWindow::Refresh);
     Refresh();
+    ToolWindow::Install(this, QStringLiteral("evolve"), sizeHint());
     m_status.Show(m_evolve.Run().Empty() ? QStringLiteral("Start from the shown sound, the Library selection or "
                                                           "random sounds")
                                          : QStringLiteral("Ready"));
@@ -189,27 +189,6 @@ QPushButton* EvolveWindow::AddButton(const QString& text, const QKeySequence& ke
         addAction(action);
     }
     return button;
-}
-
-void EvolveWindow::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    if (!m_placed) {
-        m_placed = true;
-        PlaceBesideParent();
-    }
-}
-
-// Right of the main window where the screen has room, else left of it.
-void EvolveWindow::PlaceBesideParent() {
-    const QWidget* main = parentWidget();
-    if (main == nullptr) return;
-    const QRect beside = main->frameGeometry();
-    const QScreen* screen = main->screen();
-    const QRect work = screen != nullptr ? screen->availableGeometry() : QRect(beside.topLeft(), QSize(10000, 10000));
-    const int width = frameGeometry().width();
-    int x = beside.right() + 1;
-    if (x + width > work.right() + 1) x = std::max(work.left(), beside.left() - width);
-    move(x, std::max(work.top(), beside.top()));
 }
 
 QString EvolveWindow::GenerationText() const {

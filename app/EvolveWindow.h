@@ -93,14 +93,10 @@ public:
     QPushButton* BreedButton() const { return m_breed; }
     QPushButton* UseButton() const { return m_use; }
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
     void Refresh();
     void Say(const QString& text);
     void TellNotKept(const CandidateOutcome& outcome);
-    void PlaceBesideParent();
     QPushButton* AddButton(const QString& text, const QKeySequence& key, void (EvolveWindow::*run)());
 
     EvolveSession& m_evolve;
@@ -118,5 +114,4 @@ private:
     QPushButton* m_back = nullptr;
     QPushButton* m_forward = nullptr;
     QPushButton* m_use = nullptr;
-    bool m_placed = false;
 };

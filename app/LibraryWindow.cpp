@@ -26,6 +26,7 @@
 #include "LibrarySounds.h"
 #include "ListCut.h"
 #include "OutcomeText.h"
+#include "ToolWindow.h"
 
 namespace {
 
@@ -99,7 +100,7 @@ LibraryResult<std::size_t> ExportBankTo(SoundLibrary& library, std::vector<Sound
 
 LibraryWindow::LibraryWindow(SoundLibrary& library, QWidget* parent) : QWidget(parent, Qt::Window), m_library(library) {
     setWindowTitle(QStringLiteral("Pelorin Library - ") + Text(library.Path()));
-    resize(800, 500);
+    ToolWindow::Install(this, QStringLiteral("library"), {800, 500});
 
     m_search = new QLineEdit(this);
     m_search->setPlaceholderText(QStringLiteral("Search name or note"));

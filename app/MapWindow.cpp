@@ -25,6 +25,7 @@
 #include "PicturePaint.h"
 #include "Sound.h"
 #include "SoundSession.h"
+#include "ToolWindow.h"
 
 namespace {
 
@@ -262,7 +263,6 @@ void MapCanvas::leaveEvent(QEvent*) {
 MapWindow::MapWindow(SoundSession& session, LibrarySounds& sounds, QWidget* parent)
     : QWidget(parent, Qt::Window), m_session(session), m_sounds(sounds) {
     setWindowTitle(QStringLiteral("Pelorin Map"));
-    resize(820, 640);
     m_canvas = new MapCanvas(sounds, this);
     m_canvas->setContextMenuPolicy(Qt::CustomContextMenu);
     m_count = new QLabel(this);
@@ -304,6 +304,7 @@ MapWindow::MapWindow(SoundSession& session, LibrarySounds& sounds, QWidget* pare
     });
     OnChanged();
     OnSelection();
+    ToolWindow::Install(this, QStringLiteral("map"), {820, 640});
 }
 
 QString MapWindow::MessageText() const {

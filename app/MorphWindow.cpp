@@ -15,6 +15,7 @@
 #include "MorphSession.h"
 #include "OutcomeText.h"
 #include "SoundSession.h"
+#include "ToolWindow.h"
 
 namespace {
 
@@ -101,6 +102,7 @@ MorphWindow::MorphWindow(SoundSession& session, MorphSession& morph, Selection s
     m_slider->setValue(m_morph.Position());
     ShowSounds();
     m_slider->setFocus();
+    ToolWindow::Install(this, QStringLiteral("morph"), sizeHint());
 }
 
 QString MorphWindow::StatusText() const { return m_status->text(); }
