@@ -6,7 +6,6 @@
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QInputDialog>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
@@ -24,6 +23,7 @@
 #include "MapWindow.h"
 #include "PelorinDlg.h"
 #include "SessionSettings.h"
+#include "SoundChooser.h"
 #include "SoundFile.h"
 #include "SoundScan.h"
 #include "SoundSession.h"
@@ -145,14 +145,11 @@ bool PelorinDlg::OpenSoundFile(const QString& path) {
         QStringList names;
         for (std::size_t i = 0; i < listing.entries.size(); ++i)
             names << QStringLiteral("%1: %2").arg(i + 1).arg(Text(listing.entries[i].name));
-        bool ok = false;
-        const QString pick = QInputDialog::getItem(this, QStringLiteral("Open"),
-                                                   QStringLiteral("%1 holds %2 sounds. Open which?")
-                                                       .arg(QFileInfo(path).fileName())
-                                                       .arg(listing.entries.size()),
-                                                   names, 0, false, &ok);
-        if (!ok) return false;
-        chosen = static_cast<std::size_t>(names.indexOf(pick));
+        const std::optional<std::size_t> pick = SoundChooser::Choose(
+            this, QStringLiteral("%1 holds %2 sounds. Open which?").arg(QFileInfo(path).fileName()).arg(listing.entries.size()),
+            names);
+        if (!pick) return false;
+        chosen = *pick;
     }
     ReadError error;
     const std::optional<Sound> sound = LoadListedSound(listing, chosen, error);

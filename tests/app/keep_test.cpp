@@ -4,7 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
-#include <QInputDialog>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMimeData>
 #include <QTest>
 #include <QTimer>
@@ -24,6 +25,7 @@
 #include "PatchBytes.h"
 #include "PelorinDlg.h"
 #include "SessionSettings.h"
+#include "SoundChooser.h"
 #include "SoundSession.h"
 #include "RowSlider.h"
 #include "SoundFile.h"
@@ -164,14 +166,15 @@ TEST_F(Keep, FilesOpenSaveAndExport) {
     EXPECT_EQ(MessageBytes(dlg->CurrentSound()), Build(a));
     EXPECT_EQ(Kept().front(), a.GetName() + " / file");
 
-    // Several sounds: the user picks one of them by name.
+    // Several sounds: the user finds one by its name and opens it.
     ModalDriver pick({[&](QWidget* modal) {
-        auto* chooser = qobject_cast<QInputDialog*>(modal);
+        auto* chooser = qobject_cast<SoundChooser*>(modal);
         ASSERT_NE(chooser, nullptr);
-        EXPECT_EQ(chooser->comboBoxItems(),
-                  (QStringList{"1: " + QString::fromStdString(a.GetName()), "2: " + QString::fromStdString(b.GetName())}));
-        chooser->setTextValue(chooser->comboBoxItems().at(1));
-        chooser->accept();
+        ASSERT_EQ(chooser->List()->count(), 2);
+        EXPECT_EQ(chooser->List()->item(1)->text(), "2: " + QString::fromStdString(b.GetName()));
+        QTest::keyClicks(chooser->Search(), QString::fromStdString(b.GetName()).trimmed());
+        EXPECT_EQ(chooser->Shown(), 1);
+        QTest::keyClick(chooser->Search(), Qt::Key_Return);
     }});
     EXPECT_TRUE(dlg->OpenSoundFile(QString::fromStdString(Path("two.syx"))));
     EXPECT_EQ(MessageBytes(dlg->CurrentSound()), Build(b));
