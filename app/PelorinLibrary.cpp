@@ -18,9 +18,10 @@
 
 #include "CardTip.h"
 #include "LibrarySounds.h"
-#include "ListCut.h"
 #include "LibraryWindow.h"
+#include "ListCut.h"
 #include "MapWindow.h"
+#include "OutcomeText.h"
 #include "PelorinDlg.h"
 #include "SessionSettings.h"
 #include "SoundChooser.h"
@@ -43,7 +44,7 @@ QString Text(const std::string& text) { return QString::fromStdString(text); }
 void PelorinDlg::TellLibraryProblem() {
     const QString problem = Text(m_session->LibraryProblem());
     const QString text = m_session->Library() != nullptr
-                             ? problem
+                             ? Text(outcome::Sentence(m_session->LibraryProblem()))
                              : QStringLiteral("The sound library could not be opened: ") + problem +
                                    QStringLiteral(". Pelorin works without it; Library > Open Library File picks "
                                                   "another.");
@@ -59,7 +60,7 @@ void PelorinDlg::Warn(const QString& text) {
     if (!sentence.isEmpty()) sentence[0] = sentence[0].toUpper();
     m_status.Fail(sentence);
     m_status.Paint();
-    m_warn(text);
+    m_warn(sentence);
 }
 
 void PelorinDlg::UpdateHistoryActions() {

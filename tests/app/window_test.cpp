@@ -618,6 +618,16 @@ TEST_F(WindowTest, MenuKeysWorkFromTheNameBox) {
     EXPECT_EQ(box->selectedText(), box->text());
 }
 
+// A fault that comes as a message box (the MIDI system's words, in lower
+// case) reads as a sentence there and in the status bar.
+TEST_F(WindowTest, AMessageBoxStartsWithACapital) {
+    QStringList boxes;
+    dlg->SetWarner([&](const QString& text) { boxes << text; });
+    dlg->Warn(QStringLiteral("the synth's MIDI port is gone"));
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("The synth's MIDI port is gone")});
+    EXPECT_EQ(dlg->StatusText(), QStringLiteral("The synth's MIDI port is gone"));
+}
+
 // A failed command must not look finished: its text stays past the timer
 // until the next command starts; a success still gives way to "Ready".
 TEST_F(WindowTest, AFailureStaysInTheStatusUntilTheNextCommand) {
