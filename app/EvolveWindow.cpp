@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "ElidedLabel.h"
 #include "EvolveSession.h"
 #include "PicturePaint.h"
 #include "ToolWindow.h"
@@ -158,8 +159,7 @@ EvolveWindow::EvolveWindow(EvolveSession& evolve, LibrarySelection selection, QW
     key({QKeySequence(Qt::Key_Space)}, [this] { TogglePick(); });
     key({QKeySequence(Qt::Key_Enter)}, [this] { Use(); });
 
-    m_statusPane = new QLabel(this);
-    m_statusPane->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_statusPane = new ElidedLabel(this);
     m_status.SetPane(m_statusPane);
 
     auto* layout = new QVBoxLayout(this);

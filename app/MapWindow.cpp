@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "CardTip.h"
+#include "ElidedLabel.h"
 #include "LibrarySounds.h"
 #include "LibraryWindow.h"
 #include "OutcomeText.h"
@@ -266,8 +267,7 @@ MapWindow::MapWindow(SoundSession& session, LibrarySounds& sounds, QWidget* pare
     m_canvas = new MapCanvas(sounds, this);
     m_canvas->setContextMenuPolicy(Qt::CustomContextMenu);
     m_count = new QLabel(this);
-    m_message = new QLabel(this);
-    m_message->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_message = new ElidedLabel(this);
     m_star = new QPushButton(QStringLiteral("&Star Selected"), this);
     m_export = new QPushButton(QStringLiteral("&Export Selected\u2026"), this);
 

@@ -22,6 +22,7 @@
 #include <memory>
 #include <string>
 
+#include "ElidedLabel.h"
 #include "EnvelopePanel.h"
 #include "EvolveWindow.h"
 #include "FakeSynth.h"
@@ -626,6 +627,26 @@ TEST_F(WindowTest, AMessageBoxStartsWithACapital) {
     dlg->Warn(QStringLiteral("the synth's MIDI port is gone"));
     EXPECT_EQ(boxes, QStringList{QStringLiteral("The synth's MIDI port is gone")});
     EXPECT_EQ(dlg->StatusText(), QStringLiteral("The synth's MIDI port is gone"));
+}
+
+// A status longer than the bar ends in "…" with the whole text in its
+// tooltip, and never widens the window.
+TEST_F(WindowTest, ALongStatusIsElidedNotCut) {
+    const QSize size = dlg->size();
+    dlg->SetWarner([](const QString&) {});
+    const QString whole = QStringLiteral("not kept in the library: ") + QString(40, QLatin1Char('x')) +
+                          QStringLiteral(" the end of a long reason that no status bar holds at this width");
+    dlg->Warn(whole);
+    auto* pane = dlg->StatusBar()->findChild<ElidedLabel*>();
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(dlg->StatusText(), QStringLiteral("N") + whole.mid(1)) << "the whole text, a sentence";
+    EXPECT_TRUE(pane->IsElided());
+    EXPECT_TRUE(pane->ShownText().endsWith(QStringLiteral("\u2026"))) << pane->ShownText().toStdString();
+    EXPECT_LE(pane->fontMetrics().horizontalAdvance(pane->ShownText()), pane->contentsRect().width());
+    EXPECT_EQ(dlg->size(), size);
+    dlg->SetReadyStatus();
+    dlg->Warn(QStringLiteral("short"));
+    EXPECT_FALSE(pane->IsElided());
 }
 
 // A failed command must not look finished: its text stays past the timer
