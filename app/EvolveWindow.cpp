@@ -21,6 +21,13 @@ namespace {
 
 constexpr int kColumns = 4;
 constexpr int kTextLine = 16;
+// Left of the text: the tile's frame and margin; right of it the same, and
+// on the name line the note that marks the tile the synth holds.
+constexpr int kTextInset = 6;
+const QString kHeldMark = QStringLiteral("\u266A");
+// A name as wide as names get (digits are the widest characters of most
+// fonts), for the tile's size.
+const QString kWidestName = QStringLiteral("10  00/00/00-000 RND");
 
 QString Text(const std::string& text) { return QString::fromStdString(text); }
 
@@ -32,6 +39,23 @@ QString DiffersText(const Candidate& candidate) {
 }
 
 }  // namespace
+
+QSize EvolveTile::sizeHint() const {
+    const QFontMetrics metrics = fontMetrics();
+    const int text = std::max({metrics.horizontalAdvance(kWidestName + QStringLiteral("  ") + kHeldMark),
+                               metrics.horizontalAdvance(QStringLiteral("first pick, unchanged")),
+                               metrics.horizontalAdvance(QStringLiteral("100 rows differ"))});
+    return {std::max(170, text + 2 * kTextInset + 4), 132};
+}
+
+QString EvolveTile::ShownNameLine() const {
+    const int room = width() - 2 * kTextInset - fontMetrics().horizontalAdvance(QStringLiteral("  ") + kHeldMark);
+    return fontMetrics().elidedText(QStringLiteral("%1  %2").arg(m_index + 1).arg(m_name), Qt::ElideRight, room);
+}
+
+QString EvolveTile::ShownDiffersLine() const {
+    return fontMetrics().elidedText(m_differs, Qt::ElideRight, width() - 2 * kTextInset);
+}
 
 EvolveTile::EvolveTile(std::size_t index, QWidget* parent) : QWidget(parent), m_index(index) {
     setFocusPolicy(Qt::StrongFocus);
@@ -60,8 +84,8 @@ void EvolveTile::paintEvent(QPaintEvent*) {
 
     painter.setPen(palette().text().color());
     const QRectF nameLine(whole.left() + 4, card.bottom() + 2, whole.width() - 8, kTextLine);
-    painter.drawText(nameLine, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("%1  %2").arg(m_index + 1).arg(m_name));
-    painter.drawText(nameLine.translated(0, kTextLine), Qt::AlignLeft | Qt::AlignVCenter, m_differs);
+    painter.drawText(nameLine, Qt::AlignLeft | Qt::AlignVCenter, ShownNameLine());
+    painter.drawText(nameLine.translated(0, kTextLine), Qt::AlignLeft | Qt::AlignVCenter, ShownDiffersLine());
 
     if (m_rank > 0) {
         painter.save();
@@ -82,7 +106,7 @@ void EvolveTile::paintEvent(QPaintEvent*) {
     if (m_held) {
         painter.setPen(QPen(palette().highlight().color(), 4));
         painter.drawRect(whole.adjusted(1, 1, -1, -1));
-        painter.drawText(nameLine, Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("\u266A"));
+        painter.drawText(nameLine, Qt::AlignRight | Qt::AlignVCenter, kHeldMark);
     } else {
         painter.setPen(QPen(palette().mid().color(), 1));
         painter.drawRect(whole);
@@ -218,11 +242,15 @@ void EvolveWindow::Refresh() {
         m_generationShown = generation;
         m_chosen = held;
     }
+    const bool grew = std::any_of(m_tiles.begin(), m_tiles.end(),
+                                  [count](const EvolveTile* tile) { return tile->Index() < count && tile->isHidden(); });
     for (EvolveTile* tile : m_tiles) {
         const std::size_t i = tile->Index();
         tile->setVisible(i < count);
         if (i < count) tile->Show(run.Current().candidates[i], run.RankOf(i), held == i);
     }
+    // Tiles that appear (the first generation, More) get their whole names.
+    if (grew) ToolWindow::GrowTo(this, sizeHint());
     m_generation->setText(GenerationText());
     const bool bred = count > 0 && !run.Current().parents.empty();
     m_breed->setEnabled(count > 0 && !run.Current().picks.empty());

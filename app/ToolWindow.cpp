@@ -66,6 +66,17 @@ ToolWindow::ToolWindow(QWidget* window, QString name, QSize wanted)
     m_window->installEventFilter(this);
 }
 
+void ToolWindow::GrowTo(QWidget* window, QSize size) {
+    const QScreen* screen = window->screen();
+    if (!window->isVisible() || screen == nullptr || window->size().expandedTo(size) == window->size()) return;
+    const QRect inner = window->geometry();
+    const QRect whole = window->frameGeometry();
+    const QMargins frame(inner.left() - whole.left(), inner.top() - whole.top(), whole.right() - inner.right(),
+                         whole.bottom() - inner.bottom());
+    const QRect outer(window->frameGeometry().topLeft(), window->size().expandedTo(size).grownBy(frame));
+    window->setGeometry(ClampedToWork(outer, screen->availableGeometry()) - frame);
+}
+
 QString ToolWindow::Key() const { return QStringLiteral("windows/") + m_name; }
 
 QRect ToolWindow::Place(const QMargins& frame) const {

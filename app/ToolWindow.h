@@ -45,6 +45,11 @@ class ToolWindow : public QObject {
 public:
     static ToolWindow* Install(QWidget* window, const QString& name, QSize wanted);
 
+    // Grows a shown window to at least `size` (its client size, as sizeHint
+    // gives it) where it is smaller, within the screen, moving it as little as
+    // keeps it wholly on the screen: for a window whose contents grew.
+    static void GrowTo(QWidget* window, QSize size);
+
     // The settings key of the window's geometry.
     QString Key() const;
 

@@ -202,6 +202,25 @@ TEST_F(EvolveWindowTest, StartsFromTheLibrarySelection) {
     EXPECT_EQ(dlg->Evolve().Run().LibraryId(bred.parents[1]), selected[1]);
 }
 
+// At first open every tile shows its number, its whole name and its second
+// line ("first pick, unchanged" is the longest) without cutting them.
+TEST_F(EvolveWindowTest, TileTextsFitAtFirstOpen) {
+    session->Randomize(MorphSwitches{});
+    EvolveWindow* win = OpenEvolve();
+    ASSERT_NE(win, nullptr);
+    win->StartFromShown();
+    win->More();
+    bool sawParent = false;
+    for (const EvolveTile* tile : win->Tiles()) {
+        if (!tile->isVisible()) continue;
+        const QString name = QStringLiteral("%1  %2").arg(tile->Index() + 1).arg(tile->Name());
+        EXPECT_EQ(tile->ShownNameLine().toStdString(), name.toStdString()) << tile->Index();
+        EXPECT_EQ(tile->ShownDiffersLine().toStdString(), tile->Differs().toStdString()) << tile->Index();
+        sawParent = sawParent || tile->Differs() == "first pick, unchanged";
+    }
+    EXPECT_TRUE(sawParent);
+}
+
 // Ctrl+E, like every key of the menus, runs one command only.
 TEST_F(EvolveWindowTest, NoMenuKeyIsTakenTwice) {
     std::map<QString, QString> seen;
