@@ -219,16 +219,16 @@ QString EvolveWindow::GenerationText() const {
     const EvolveRun& run = m_evolve.Run();
     if (run.Empty()) return QStringLiteral("No generation yet");
     const Generation& g = run.Current();
-    const QString kind = g.parents.empty()
-                             ? QStringLiteral("the sounds the run started from")
-                             : QStringLiteral("bred from %1 pick%2, generation depth %3")
+    // The generation is the one the library records for a kept child (1
+    // for children of the start); Retry makes another of the same number,
+    // so Back and Forward count steps of the run instead.
+    const QString what = g.parents.empty()
+                             ? QStringLiteral("The sounds the run started from")
+                             : QStringLiteral("Generation %1, bred from %2 pick%3")
+                                   .arg(g.depth)
                                    .arg(g.parents.size())
-                                   .arg(g.parents.size() == 1 ? QString() : QStringLiteral("s"))
-                                   .arg(g.depth);
-    return QStringLiteral("Generation %1 of %2: %3")
-        .arg(run.CurrentIndex() + 1)
-        .arg(run.Generations().size())
-        .arg(kind);
+                                   .arg(g.parents.size() == 1 ? QString() : QStringLiteral("s"));
+    return QStringLiteral("%1 (step %2 of %3)").arg(what).arg(run.CurrentIndex() + 1).arg(run.Generations().size());
 }
 
 void EvolveWindow::Refresh() {

@@ -221,6 +221,36 @@ TEST_F(EvolveWindowTest, TileTextsFitAtFirstOpen) {
     EXPECT_TRUE(sawParent);
 }
 
+// The window numbers a generation as the library records its kept children:
+// children of the start are generation 1, theirs 2; a Retry is another step
+// of the run but the same generation.
+TEST_F(EvolveWindowTest, GenerationsAreNumberedAsTheLibraryKeepsThem) {
+    EvolveWindow* win = OpenEvolve();
+    ASSERT_NE(win, nullptr);
+    win->StartRandom();
+    EXPECT_EQ(win->GenerationText(), "The sounds the run started from (step 1 of 1)");
+    const auto keptGeneration = [&](std::size_t tile) -> std::optional<std::int64_t> {
+        win->Audition(tile);
+        const CandidateRef ref{dlg->Evolve().Run().CurrentIndex(), tile};
+        const std::optional<std::int64_t> id = dlg->Evolve().Run().LibraryId(ref);
+        if (!id) return std::nullopt;
+        const LibraryResult<LibrarySound> got = session->Library()->Get(*id);
+        if (!got) return std::nullopt;
+        return got->row.origin.generation;
+    };
+    for (int depth = 1; depth <= 2; ++depth) {
+        win->Audition(1);
+        win->TogglePick();
+        win->Breed();
+        ASSERT_EQ(keptGeneration(3), depth);
+        EXPECT_TRUE(win->GenerationText().startsWith(QStringLiteral("Generation %1, bred from 1 pick").arg(depth)))
+            << win->GenerationText().toStdString();
+    }
+    win->Retry();
+    EXPECT_EQ(keptGeneration(4), 2);
+    EXPECT_EQ(win->GenerationText(), "Generation 2, bred from 1 pick (step 4 of 4)");
+}
+
 // Ctrl+E, like every key of the menus, runs one command only.
 TEST_F(EvolveWindowTest, NoMenuKeyIsTakenTwice) {
     std::map<QString, QString> seen;
