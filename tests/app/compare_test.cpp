@@ -124,6 +124,25 @@ TEST_F(CompareTest, CtrlTPutsTheReferenceThenTheSoundOnTheSynth) {
     EXPECT_TRUE(dlg->StatusShowsFailure());
 }
 
+// A is "the shown sound" only while the main window shows it; after that
+// the label says where it came from, and B from the history never claims a
+// place in it that later sounds have moved.
+TEST_F(CompareTest, MorphLabelsSayWhatTheSoundsAreNow) {
+    session->Randomize(kAllMorphs);
+    session->Randomize(kAllMorphs);
+    dlg->ShowMorph();
+    MorphWindow* window = dlg->MorphWin();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->AText().endsWith(QStringLiteral("\u2014 the shown sound"))) << window->AText().toStdString();
+    EXPECT_TRUE(window->BText().contains(QStringLiteral("\u2014 from the history at "))) << window->BText().toStdString();
+
+    session->Randomize(kAllMorphs);
+    EXPECT_TRUE(window->AText().contains(QStringLiteral("\u2014 shown in the main window at ")))
+        << window->AText().toStdString();
+    session->UndoStack().undo();
+    EXPECT_TRUE(window->AText().endsWith(QStringLiteral("\u2014 the shown sound"))) << "shown again";
+}
+
 // The Morph window: keys move the slider by 1 % and 10 %, the synth
 // follows at the cable's pace, and Use shows the morph in the main window.
 TEST_F(CompareTest, MorphWindowFollowsTheKeysAndUseShowsTheMorph) {
