@@ -102,6 +102,29 @@ TEST_F(CompareTest, MarksFollowEditsAndRevertRowUndoes) {
     EXPECT_EQ(list->topLevelItemCount(), 0);
 }
 
+// The keyboard in the list: with nothing selected, Down selects the first
+// row (not the second, past the row the list made current on its focus),
+// the next Down the one after it, and Delete reverts it.
+TEST_F(CompareTest, DownSelectsTheFirstDifferenceFirst) {
+    session->Randomize(kAllMorphs);
+    Nudge(12);
+    Nudge(40);
+    dlg->ShowDifferences();
+    DifferencesWindow* differences = dlg->DifferencesWin();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(differences));
+    QTreeWidget* list = differences->List();
+    list->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(list->selectedItems().isEmpty());
+    QTest::keyClick(list, Qt::Key_Down);
+    ASSERT_EQ(list->selectedItems().size(), 1);
+    EXPECT_EQ(list->selectedItems().front(), list->topLevelItem(0));
+    QTest::keyClick(list, Qt::Key_Down);
+    ASSERT_EQ(list->selectedItems().size(), 1);
+    EXPECT_EQ(list->selectedItems().front(), list->topLevelItem(1));
+    QTest::keyClick(list, Qt::Key_Delete);
+    EXPECT_EQ(MarkedRows(), (std::vector<int>{12}));
+}
+
 TEST_F(CompareTest, CtrlTPutsTheReferenceThenTheSoundOnTheSynth) {
     session->Randomize(kAllMorphs);
     Nudge(12);
