@@ -30,9 +30,11 @@
 #include "NL3Patch.h"
 #include "PatchBytes.h"
 #include "PelorinDlg.h"
+#include "PicturePaint.h"
 #include "Process.h"
 #include "SessionSettings.h"
 #include "Sound.h"
+#include "SoundSet.h"
 #include "SoundLibrary.h"
 #include "SoundSession.h"
 
@@ -150,6 +152,27 @@ TEST_F(MapTest, AClickLoadsTheSoundAsOneUndoStepAndTheMapMarksIt) {
 void Hover(QWidget* widget, QPoint at) {
     QMouseEvent event(QEvent::MouseMove, at, widget->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(widget, &event);
+}
+
+// Zoomed in, points fill the whole map: the legend is beside the map, never
+// over it, so the map's bottom left (where it used to be drawn) holds
+// nothing but the background and dots.
+TEST_F(MapTest, TheLegendNeverCoversThePoints) {
+    MapWindow* map = OpenMap();
+    ASSERT_NE(map, nullptr);
+    MapCanvas* canvas = map->Canvas();
+    canvas->setFocus();
+    for (int i = 0; i < 12; ++i) QTest::keyClick(canvas, Qt::Key_Plus);
+    const QImage painted = canvas->grab().toImage();
+    const QRgb background = picture::MapImage({}, picture::SoundSet(), QSize(4, 4)).pixel(1, 1);
+    std::vector<QRgb> allowed{background};
+    for (int k = 0; k < static_cast<int>(OriginKind::Other); ++k)
+        allowed.push_back(picture::OriginColour(static_cast<OriginKind>(k)).rgb());
+    int foreign = 0;
+    for (int y = painted.height() - 130; y < painted.height(); ++y)
+        for (int x = 0; x < std::min(160, painted.width()); ++x)
+            if (std::find(allowed.begin(), allowed.end(), painted.pixel(x, y)) == allowed.end()) ++foreign;
+    EXPECT_EQ(foreign, 0) << "pixels of something drawn over the map's corner";
 }
 
 TEST_F(MapTest, HoveringAPointShowsItsNameAndCard) {
