@@ -167,6 +167,9 @@ LibraryWindow::LibraryWindow(SoundLibrary& library, QWidget* parent) : QWidget(p
     m_count = new QLabel(this);
     m_message = new QLabel(this);
     m_message->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // On a line of its own, wrapped: beside the buttons a longer message
+    // ("More like this" with nothing to list) was cut off.
+    m_message->setWordWrap(true);
 
     auto* filters = new QHBoxLayout;
     filters->addWidget(m_search, 1);
@@ -175,7 +178,7 @@ LibraryWindow::LibraryWindow(SoundLibrary& library, QWidget* parent) : QWidget(p
     filters->addWidget(m_show);
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(m_count);
-    bottom->addWidget(m_message, 1);
+    bottom->addStretch(1);
     bottom->addWidget(m_load);
     bottom->addWidget(importButton);
     bottom->addWidget(m_export);
@@ -190,6 +193,7 @@ LibraryWindow::LibraryWindow(SoundLibrary& library, QWidget* parent) : QWidget(p
     }
     layout->addLayout(filters);
     layout->addWidget(m_table, 1);
+    layout->addWidget(m_message);
     layout->addLayout(bottom);
 
     // Actions of the table's context menu, with the window's shortcuts.

@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QTableView>
@@ -340,6 +341,29 @@ void ExpectListed(const LibraryWindow& window, const std::vector<SoundId>& expec
     if (!QTest::qWaitFor([&] { return Listed(window) == expected; }, 10000)) {
         EXPECT_EQ(Listed(window), expected);
     }
+}
+
+// With a shown sound the library does not hold, "More like this" says what
+// to do, wholly, at the window's first size.
+TEST_F(MapTest, MoreLikeThisWithNothingToListSaysSoWhole) {
+    dlg->ShowLibrary();
+    LibraryWindow* window = dlg->LibraryWin();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    window->ShowBox()->setCurrentIndex(window->ShowBox()->findText(QStringLiteral("More like this")));
+    // The library's sounds are read in the background first.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return window->MessageText().contains(QStringLiteral("not in the library")); }, 10000))
+        << window->MessageText().toStdString();
+    const QString message = window->MessageText();
+    QLabel* label = nullptr;
+    for (QLabel* l : window->findChildren<QLabel*>())
+        if (l->text() == message) label = l;
+    ASSERT_NE(label, nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(label->isVisible(), 2000);
+    const QRect needed = label->fontMetrics().boundingRect(QRect(0, 0, label->contentsRect().width(), 10000),
+                                                           Qt::TextWordWrap, message);
+    EXPECT_LE(needed.width(), label->contentsRect().width());
+    EXPECT_LE(needed.height(), label->contentsRect().height());
 }
 
 TEST_F(MapTest, MoreLikeThisListsTheNearestSoundsInOrderAndFollowsTheShownSound) {
