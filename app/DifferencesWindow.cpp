@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
@@ -13,6 +14,7 @@
 
 #include "ParamTable.h"
 #include "SoundSession.h"
+#include "ToolWindow.h"
 
 namespace {
 
@@ -47,7 +49,7 @@ DifferencesWindow::DifferencesWindow(SoundSession& session, QWidget* parent)
     buttons->addStretch(1);
     buttons->addWidget(close);
     layout->addLayout(buttons);
-    resize(420, 420);
+    ToolWindow::Install(this, QStringLiteral("differences"), {420, 420});
 
     connect(m_revert, &QPushButton::clicked, this, &DifferencesWindow::RevertSelected);
     connect(setReference, &QPushButton::clicked, this, [this] { m_session.SetReferenceToShown(); });
@@ -60,6 +62,7 @@ DifferencesWindow::DifferencesWindow(SoundSession& session, QWidget* parent)
         menu.addAction(QStringLiteral("Revert Row"), this, &DifferencesWindow::RevertSelected);
         menu.exec(m_list->viewport()->mapToGlobal(at));
     });
+    m_list->installEventFilter(this);
     connect(m_list, &QTreeWidget::itemSelectionChanged, this,
             [this] { m_revert->setEnabled(!m_list->selectedItems().isEmpty()); });
     for (auto signal : {&SoundSession::shownChanged, &SoundSession::nameChanged, &SoundSession::referenceChanged})
@@ -110,6 +113,20 @@ void DifferencesWindow::Fill() {
                                         .arg(count == 1 ? QStringLiteral("difference") : QStringLiteral("differences"))
                                         .arg(Text(reference.Name()).trimmed()));
     m_revert->setEnabled(!m_list->selectedItems().isEmpty());
+}
+
+// With nothing selected, Down selects the first row. (The list makes its
+// first row current, unselected, when it takes the focus, and Down would
+// then go on to the second.)
+bool DifferencesWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_list && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Down &&
+        static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier && m_list->selectedItems().isEmpty() &&
+        m_list->topLevelItemCount() > 0) {
+        m_list->setCurrentItem(m_list->topLevelItem(0), 0, QItemSelectionModel::ClearAndSelect);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void DifferencesWindow::RevertSelected() {

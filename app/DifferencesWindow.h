@@ -23,6 +23,9 @@ public:
     // reference, one undo step each.
     void RevertSelected();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void Fill();
 

@@ -2,25 +2,32 @@
 
 #include <QAction>
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <utility>
 
+#include "ElidedLabel.h"
 #include "EvolveSession.h"
 #include "PicturePaint.h"
+#include "ToolWindow.h"
 
 namespace {
 
 constexpr int kColumns = 4;
 constexpr int kTextLine = 16;
+// Left of the text: the tile's frame and margin; right of it the same, and
+// on the name line the note that marks the tile the synth holds.
+constexpr int kTextInset = 6;
+const QString kHeldMark = QStringLiteral("\u266A");
+// A name as wide as names get (digits are the widest characters of most
+// fonts), for the tile's size.
+const QString kWidestName = QStringLiteral("10  00/00/00-000 RND");
 
 QString Text(const std::string& text) { return QString::fromStdString(text); }
 
@@ -32,6 +39,23 @@ QString DiffersText(const Candidate& candidate) {
 }
 
 }  // namespace
+
+QSize EvolveTile::sizeHint() const {
+    const QFontMetrics metrics = fontMetrics();
+    const int text = std::max({metrics.horizontalAdvance(kWidestName + QStringLiteral("  ") + kHeldMark),
+                               metrics.horizontalAdvance(QStringLiteral("first pick, unchanged")),
+                               metrics.horizontalAdvance(QStringLiteral("100 rows differ"))});
+    return {std::max(170, text + 2 * kTextInset + 4), 132};
+}
+
+QString EvolveTile::ShownNameLine() const {
+    const int room = width() - 2 * kTextInset - fontMetrics().horizontalAdvance(QStringLiteral("  ") + kHeldMark);
+    return fontMetrics().elidedText(QStringLiteral("%1  %2").arg(m_index + 1).arg(m_name), Qt::ElideRight, room);
+}
+
+QString EvolveTile::ShownDiffersLine() const {
+    return fontMetrics().elidedText(m_differs, Qt::ElideRight, width() - 2 * kTextInset);
+}
 
 EvolveTile::EvolveTile(std::size_t index, QWidget* parent) : QWidget(parent), m_index(index) {
     setFocusPolicy(Qt::StrongFocus);
@@ -60,8 +84,8 @@ void EvolveTile::paintEvent(QPaintEvent*) {
 
     painter.setPen(palette().text().color());
     const QRectF nameLine(whole.left() + 4, card.bottom() + 2, whole.width() - 8, kTextLine);
-    painter.drawText(nameLine, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("%1  %2").arg(m_index + 1).arg(m_name));
-    painter.drawText(nameLine.translated(0, kTextLine), Qt::AlignLeft | Qt::AlignVCenter, m_differs);
+    painter.drawText(nameLine, Qt::AlignLeft | Qt::AlignVCenter, ShownNameLine());
+    painter.drawText(nameLine.translated(0, kTextLine), Qt::AlignLeft | Qt::AlignVCenter, ShownDiffersLine());
 
     if (m_rank > 0) {
         painter.save();
@@ -82,7 +106,7 @@ void EvolveTile::paintEvent(QPaintEvent*) {
     if (m_held) {
         painter.setPen(QPen(palette().highlight().color(), 4));
         painter.drawRect(whole.adjusted(1, 1, -1, -1));
-        painter.drawText(nameLine, Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("\u266A"));
+        painter.drawText(nameLine, Qt::AlignRight | Qt::AlignVCenter, kHeldMark);
     } else {
         painter.setPen(QPen(palette().mid().color(), 1));
         painter.drawRect(whole);
@@ -159,8 +183,7 @@ EvolveWindow::EvolveWindow(EvolveSession& evolve, LibrarySelection selection, QW
     key({QKeySequence(Qt::Key_Space)}, [this] { TogglePick(); });
     key({QKeySequence(Qt::Key_Enter)}, [this] { Use(); });
 
-    m_statusPane = new QLabel(this);
-    m_statusPane->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_statusPane = new ElidedLabel(this);
     m_status.SetPane(m_statusPane);
 
     auto* layout = new QVBoxLayout(this);
@@ -172,6 +195,7 @@ EvolveWindow::EvolveWindow(EvolveSession& evolve, LibrarySelection selection, QW
 
     connect(&m_evolve, &EvolveSession::changed, this, &EvolveWindow::Refresh);
     Refresh();
+    ToolWindow::Install(this, QStringLiteral("evolve"), sizeHint());
     m_status.Show(m_evolve.Run().Empty() ? QStringLiteral("Start from the shown sound, the Library selection or "
                                                           "random sounds")
                                          : QStringLiteral("Ready"));
@@ -191,41 +215,20 @@ QPushButton* EvolveWindow::AddButton(const QString& text, const QKeySequence& ke
     return button;
 }
 
-void EvolveWindow::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    if (!m_placed) {
-        m_placed = true;
-        PlaceBesideParent();
-    }
-}
-
-// Right of the main window where the screen has room, else left of it.
-void EvolveWindow::PlaceBesideParent() {
-    const QWidget* main = parentWidget();
-    if (main == nullptr) return;
-    const QRect beside = main->frameGeometry();
-    const QScreen* screen = main->screen();
-    const QRect work = screen != nullptr ? screen->availableGeometry() : QRect(beside.topLeft(), QSize(10000, 10000));
-    const int width = frameGeometry().width();
-    int x = beside.right() + 1;
-    if (x + width > work.right() + 1) x = std::max(work.left(), beside.left() - width);
-    move(x, std::max(work.top(), beside.top()));
-}
-
 QString EvolveWindow::GenerationText() const {
     const EvolveRun& run = m_evolve.Run();
     if (run.Empty()) return QStringLiteral("No generation yet");
     const Generation& g = run.Current();
-    const QString kind = g.parents.empty()
-                             ? QStringLiteral("the sounds the run started from")
-                             : QStringLiteral("bred from %1 pick%2, generation depth %3")
+    // The generation is the one the library records for a kept child (1
+    // for children of the start); Retry makes another of the same number,
+    // so Back and Forward count steps of the run instead.
+    const QString what = g.parents.empty()
+                             ? QStringLiteral("The sounds the run started from")
+                             : QStringLiteral("Generation %1, bred from %2 pick%3")
+                                   .arg(g.depth)
                                    .arg(g.parents.size())
-                                   .arg(g.parents.size() == 1 ? QString() : QStringLiteral("s"))
-                                   .arg(g.depth);
-    return QStringLiteral("Generation %1 of %2: %3")
-        .arg(run.CurrentIndex() + 1)
-        .arg(run.Generations().size())
-        .arg(kind);
+                                   .arg(g.parents.size() == 1 ? QString() : QStringLiteral("s"));
+    return QStringLiteral("%1 (step %2 of %3)").arg(what).arg(run.CurrentIndex() + 1).arg(run.Generations().size());
 }
 
 void EvolveWindow::Refresh() {
@@ -239,11 +242,15 @@ void EvolveWindow::Refresh() {
         m_generationShown = generation;
         m_chosen = held;
     }
+    const bool grew = std::any_of(m_tiles.begin(), m_tiles.end(),
+                                  [count](const EvolveTile* tile) { return tile->Index() < count && tile->isHidden(); });
     for (EvolveTile* tile : m_tiles) {
         const std::size_t i = tile->Index();
         tile->setVisible(i < count);
         if (i < count) tile->Show(run.Current().candidates[i], run.RankOf(i), held == i);
     }
+    // Tiles that appear (the first generation, More) get their whole names.
+    if (grew) ToolWindow::GrowTo(this, sizeHint());
     m_generation->setText(GenerationText());
     const bool bred = count > 0 && !run.Current().parents.empty();
     m_breed->setEnabled(count > 0 && !run.Current().picks.empty());

@@ -30,6 +30,9 @@ public:
     EvolveTile(std::size_t index, QWidget* parent);
 
     void Show(const Candidate& candidate, int rank, bool held);
+    // The two text lines as painted at the tile's width now.
+    QString ShownNameLine() const;
+    QString ShownDiffersLine() const;
     std::size_t Index() const { return m_index; }
     const QString& Name() const { return m_name; }
     // "5 rows differ"; "first pick, unchanged" for the parent again; empty
@@ -38,7 +41,9 @@ public:
     int Rank() const { return m_rank; }
     bool Held() const { return m_held; }
 
-    QSize sizeHint() const override { return {170, 132}; }
+    // Wide enough for the widest number, a 16-character name and the longest
+    // second line in the window's font; a narrower tile elides them.
+    QSize sizeHint() const override;
 
 signals:
     void clicked(std::size_t index);
@@ -93,14 +98,10 @@ public:
     QPushButton* BreedButton() const { return m_breed; }
     QPushButton* UseButton() const { return m_use; }
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
     void Refresh();
     void Say(const QString& text);
     void TellNotKept(const CandidateOutcome& outcome);
-    void PlaceBesideParent();
     QPushButton* AddButton(const QString& text, const QKeySequence& key, void (EvolveWindow::*run)());
 
     EvolveSession& m_evolve;
@@ -118,5 +119,4 @@ private:
     QPushButton* m_back = nullptr;
     QPushButton* m_forward = nullptr;
     QPushButton* m_use = nullptr;
-    bool m_placed = false;
 };

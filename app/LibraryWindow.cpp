@@ -25,8 +25,10 @@
 #include "LibraryModel.h"
 #include "LibraryService.h"
 #include "LibrarySounds.h"
+#include "ListCut.h"
 #include "OutcomeText.h"
 #include "RemoveSounds.h"
+#include "ToolWindow.h"
 
 namespace {
 
@@ -57,7 +59,7 @@ LibraryResult<std::size_t> ExportBankTo(const LibraryService& library, std::vect
 LibraryWindow::LibraryWindow(LibraryService& library, QUndoStack& steps, QWidget* parent)
     : QWidget(parent, Qt::Window), m_library(library), m_undo(steps) {
     setWindowTitle(QStringLiteral("Pelorin Library - ") + Text(library.Path()));
-    resize(800, 500);
+    ToolWindow::Install(this, QStringLiteral("library"), {800, 500});
 
     m_search = new QLineEdit(this);
     m_search->setPlaceholderText(QStringLiteral("Search name or note"));
@@ -125,6 +127,9 @@ LibraryWindow::LibraryWindow(LibraryService& library, QUndoStack& steps, QWidget
     m_count = new QLabel(this);
     m_message = new QLabel(this);
     m_message->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // On a line of its own, wrapped: beside the buttons a longer message
+    // ("More like this" with nothing to list) was cut off.
+    m_message->setWordWrap(true);
 
     auto* filters = new QHBoxLayout;
     filters->addWidget(m_search, 1);
@@ -133,7 +138,7 @@ LibraryWindow::LibraryWindow(LibraryService& library, QUndoStack& steps, QWidget
     filters->addWidget(m_show);
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(m_count);
-    bottom->addWidget(m_message, 1);
+    bottom->addStretch(1);
     bottom->addWidget(m_load);
     bottom->addWidget(importButton);
     bottom->addWidget(m_export);
@@ -147,6 +152,7 @@ LibraryWindow::LibraryWindow(LibraryService& library, QUndoStack& steps, QWidget
     }
     layout->addLayout(filters);
     layout->addWidget(m_table, 1);
+    layout->addWidget(m_message);
     layout->addLayout(bottom);
 
     // Actions of the table's context menu, with the window's shortcuts.
@@ -339,17 +345,17 @@ void LibraryWindow::ImportFiles(const QStringList& paths) {
     }
     summary += QStringLiteral("; %1 skipped").arg(report->skipped.size());
     ShowMessage(summary);
-    QString details;
+    QStringList details;
     for (const ImportSkip& skip : report->skipped) {
-        details += QFileInfo(Text(skip.path)).fileName();
-        if (skip.offset) details += QStringLiteral(", byte %1").arg(*skip.offset);
-        details += QStringLiteral(": ") + Text(skip.reason) + QLatin1Char('\n');
+        QString line = QFileInfo(Text(skip.path)).fileName();
+        if (skip.offset) line += QStringLiteral(", byte %1").arg(*skip.offset);
+        details << line + QStringLiteral(": ") + Text(skip.reason);
     }
     if (m_report) m_report->close();
     m_report =
         new QMessageBox(QMessageBox::Warning, QStringLiteral("Import"),
                         summary + QStringLiteral(". Not everything in the files is a sound:"), QMessageBox::Ok, this);
-    m_report->setInformativeText(details.trimmed());
+    m_report->setInformativeText(CutList(details));
     m_report->setAttribute(Qt::WA_DeleteOnClose);
     m_report->open();
 }

@@ -19,13 +19,17 @@
 #include <utility>
 
 #include "CardTip.h"
+#include "ElidedLabel.h"
 #include "LibrarySounds.h"
 #include "LibraryWindow.h"
+#include "Origin.h"
 #include "OutcomeText.h"
 #include "PicturePaint.h"
 #include "Sound.h"
 #include "LibraryService.h"
 #include "SoundSession.h"
+#include "SoundSet.h"
+#include "ToolWindow.h"
 
 namespace {
 
@@ -37,6 +41,29 @@ constexpr double kZoomStep = 1.25;
 picture::MapPoint Pixel(QPointF p) {
     return {static_cast<float>(p.x()), static_cast<float>(p.y())};
 }
+
+// The origins' colours and the star ring, in a strip of the map's own
+// background left of the map: drawn on the map, they covered its points
+// once the user zoomed in.
+class MapLegend : public QWidget {
+public:
+    explicit MapLegend(QWidget* parent) : QWidget(parent) {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        int text = fontMetrics().horizontalAdvance(QStringLiteral("starred"));
+        for (int k = 0; k < static_cast<int>(OriginKind::Other); ++k)
+            text = std::max(text, fontMetrics().horizontalAdvance(
+                                      QLatin1String(OriginKindName(static_cast<OriginKind>(k)))));
+        // The painter's margin and swatch, the text, a margin on the right.
+        setFixedWidth(8 + fontMetrics().height() + text + 8);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        picture::PaintMap(painter, rect(), {}, picture::SoundSet(), picture::MapView(),
+                          {.shown = std::nullopt, .selected = {}, .legend = true});
+    }
+};
 
 QString Plural(std::size_t n, const char* one, const char* many) {
     return n == 1 ? QStringLiteral("1 %1").arg(QLatin1String(one))
@@ -144,7 +171,7 @@ void MapCanvas::paintEvent(QPaintEvent*) {
     for (const SoundId id : m_selected)
         if (const std::optional<std::size_t> i = m_sounds.Sounds().IndexOf(id)) selected.push_back(*i);
     picture::PaintMap(painter, rect(), Map().Points(), m_sounds.Sounds(), m_view,
-                      {.shown = m_shown, .selected = selected, .legend = true});
+                      {.shown = m_shown, .selected = selected, .legend = false});
 }
 
 void MapCanvas::resizeEvent(QResizeEvent*) {
@@ -263,12 +290,10 @@ void MapCanvas::leaveEvent(QEvent*) {
 MapWindow::MapWindow(SoundSession& session, LibrarySounds& sounds, QWidget* parent)
     : QWidget(parent, Qt::Window), m_session(session), m_sounds(sounds) {
     setWindowTitle(QStringLiteral("Pelorin Map"));
-    resize(820, 640);
     m_canvas = new MapCanvas(sounds, this);
     m_canvas->setContextMenuPolicy(Qt::CustomContextMenu);
     m_count = new QLabel(this);
-    m_message = new QLabel(this);
-    m_message->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_message = new ElidedLabel(this);
     m_star = new QPushButton(QStringLiteral("&Star Selected"), this);
     m_export = new QPushButton(QStringLiteral("&Export Selected\u2026"), this);
 
@@ -277,8 +302,12 @@ MapWindow::MapWindow(SoundSession& session, LibrarySounds& sounds, QWidget* pare
     bottom->addWidget(m_message, 1);
     bottom->addWidget(m_star);
     bottom->addWidget(m_export);
+    auto* map = new QHBoxLayout;
+    map->setSpacing(0);
+    map->addWidget(new MapLegend(this));
+    map->addWidget(m_canvas, 1);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(m_canvas, 1);
+    layout->addLayout(map, 1);
     layout->addLayout(bottom);
 
     connect(&m_sounds, &LibrarySounds::changed, this, &MapWindow::OnChanged);
@@ -305,6 +334,7 @@ MapWindow::MapWindow(SoundSession& session, LibrarySounds& sounds, QWidget* pare
     });
     OnChanged();
     OnSelection();
+    ToolWindow::Install(this, QStringLiteral("map"), {820, 640});
 }
 
 QString MapWindow::MessageText() const {

@@ -14,6 +14,7 @@
 #include <span>
 
 #include "SysExText.h"
+#include "ToolWindow.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ MidiMonitorWindow::MidiMonitorWindow(MidiMonitor& monitor, QWidget* parent)
     layout->addWidget(splitter);
     layout->addWidget(m_note);
     layout->addWidget(buttons);
-    resize(620, 480);
+    ToolWindow::Install(this, QStringLiteral("monitor"), {620, 480});
 
     connect(m_table, &QTableWidget::itemSelectionChanged, this, &MidiMonitorWindow::ShowSelected);
     m_timer.setInterval(100);

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QSlider>
+#include <QTime>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include "OutcomeText.h"
 #include "LibraryService.h"
 #include "SoundSession.h"
+#include "ToolWindow.h"
 
 namespace {
 
@@ -24,12 +26,18 @@ constexpr std::size_t kHistoryShown = 20;
 
 QString Text(const std::string& text) { return QString::fromStdString(text); }
 
-QString Describe(const std::optional<Sound>& sound, const QString& from) {
-    if (!sound) return QStringLiteral("(not set)");
-    return Text(sound->Name()).trimmed() + QStringLiteral("  \u2014 ") + from;
-}
+// The time a sound was taken, which stays true as the sources change.
+QString Now() { return QTime::currentTime().toString(QStringLiteral("HH:mm:ss")); }
 
 }  // namespace
+
+// What A or B is now: "the shown sound" only while it still is; once the
+// main window shows another, where it came from and when.
+QString MorphWindow::Describe(const std::optional<Sound>& sound, const QString& from) const {
+    if (!sound) return QStringLiteral("(not set)");
+    const QString what = *sound == m_session.Shown() ? QStringLiteral("the shown sound") : from;
+    return Text(sound->Name()).trimmed() + QStringLiteral("  \u2014 ") + what;
+}
 
 MorphWindow::MorphWindow(SoundSession& session, MorphSession& morph, Selection selection, QWidget* parent)
     : QWidget(parent, Qt::Window), m_session(session), m_morph(morph), m_selection(std::move(selection)) {
@@ -91,6 +99,9 @@ MorphWindow::MorphWindow(SoundSession& session, MorphSession& morph, Selection s
         m_morph.Rest();
     });
     connect(&m_morph, &MorphSession::changed, this, &MorphWindow::ShowSounds);
+    for (auto signal : {&SoundSession::shownChanged, &SoundSession::nameChanged})
+        connect(&m_session, signal, this, &MorphWindow::ShowNames);
+    connect(&m_session, &SoundSession::rowChanged, this, &MorphWindow::ShowNames);
     connect(&m_morph, &MorphSession::sent, this, &MorphWindow::ShowSent);
     connect(play, &QPushButton::clicked, this, &MorphWindow::Play);
     connect(m_use, &QPushButton::clicked, this, [this] {
@@ -107,6 +118,7 @@ MorphWindow::MorphWindow(SoundSession& session, MorphSession& morph, Selection s
     m_slider->setValue(m_morph.Position());
     ShowSounds();
     m_slider->setFocus();
+    ToolWindow::Install(this, QStringLiteral("morph"), sizeHint());
 }
 
 QString MorphWindow::StatusText() const { return m_status->text(); }
@@ -130,7 +142,7 @@ void MorphWindow::FillSetMenu(QMenu* menu, bool a) {
 }
 
 void MorphWindow::SetFromShown(bool a) {
-    const QString from = QStringLiteral("the shown sound");
+    const QString from = QStringLiteral("shown in the main window at %1").arg(Now());
     // Its id only while the library holds exactly it.
     const std::optional<SoundId> id =
         m_session.KeptId() != 0 && !m_session.ShownIsEdited() ? std::optional<SoundId>(m_session.KeptId()) : std::nullopt;
@@ -142,7 +154,7 @@ void MorphWindow::SetFromHistory(bool a, std::size_t entry) {
     if (entry >= entries.size()) return;
     const std::optional<Sound> sound = Sound::FromMessage(entries[entry].data(), entries[entry].size());
     if (!sound) return;
-    const QString from = entry == 0 ? QStringLiteral("the history's latest") : QStringLiteral("%1 back in the history").arg(entry);
+    const QString from = QStringLiteral("from the history at %1").arg(Now());
     a ? m_morph.SetA(*sound, from) : m_morph.SetB(*sound, from);
 }
 
@@ -168,9 +180,13 @@ bool MorphWindow::SetFromLibrary(bool a) {
     return true;
 }
 
-void MorphWindow::ShowSounds() {
+void MorphWindow::ShowNames() {
     m_a->setText(Describe(m_morph.A(), m_morph.AFrom()));
     m_b->setText(Describe(m_morph.B(), m_morph.BFrom()));
+}
+
+void MorphWindow::ShowSounds() {
+    ShowNames();
     m_position->setText(QStringLiteral("%1 %").arg(m_morph.Position()));
     if (m_slider->value() != m_morph.Position()) m_slider->setValue(m_morph.Position());
     const bool ready = m_morph.A() && m_morph.B();

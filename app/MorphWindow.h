@@ -3,9 +3,11 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "LibraryTypes.h"
+#include "Sound.h"
 
 class MorphSession;
 struct ExchangeResult;
@@ -43,6 +45,8 @@ public:
 private:
     void FillSetMenu(QMenu* menu, bool a);
     void ShowSounds();
+    void ShowNames();
+    QString Describe(const std::optional<Sound>& sound, const QString& from) const;
     void ShowSent(int position, const ExchangeResult& result);
     void Play();
 

@@ -1,10 +1,24 @@
 #include "NameEdit.h"
 
+#include <QAction>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+
 #include <algorithm>
 
 namespace {
 
 bool Printable(QChar c) { return c.unicode() >= 0x20 && c.unicode() <= 0x7E; }
+
+// Whether an action of this menu, or of a menu inside it, has the key.
+bool MenuHasKey(const QMenu& menu, const QKeySequence& key) {
+    for (const QAction* action : menu.actions()) {
+        if (action->menu() != nullptr && MenuHasKey(*action->menu(), key)) return true;
+        if (action->shortcuts().contains(key)) return true;
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -43,4 +57,32 @@ void NameEdit::SetLoadedText(const QString& text) {
     setText(text);
     m_loading = false;
     m_accepted = text;
+}
+
+// The menu bar of the window the box is in (its own, not a tool window's).
+bool NameEdit::IsMenuKey(const QKeyEvent& key) const {
+    const QKeySequence pressed(key.keyCombination());
+    for (const QMenuBar* bar : window()->findChildren<QMenuBar*>(Qt::FindDirectChildrenOnly))
+        for (const QAction* title : bar->actions())
+            if (title->menu() != nullptr && MenuHasKey(*title->menu(), pressed)) return true;
+    return false;
+}
+
+bool NameEdit::event(QEvent* event) {
+    // Left unaccepted, the override lets the shortcut fire.
+    if (event->type() == QEvent::ShortcutOverride && IsMenuKey(*static_cast<QKeyEvent*>(event))) {
+        event->ignore();
+        return true;
+    }
+    return QLineEdit::event(event);
+}
+
+void NameEdit::keyPressEvent(QKeyEvent* event) {
+    // A menu key whose command is disabled now (Undo with nothing to undo)
+    // comes here as a key press: it still must not edit the text.
+    if (IsMenuKey(*event)) {
+        event->ignore();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
 }

@@ -32,7 +32,17 @@ public:
     // Shows a loaded name as it is, past the typing limit.
     void SetLoadedText(const QString& text);
 
+protected:
+    // The window's menu keys win over the box's own: a line edit takes
+    // Ctrl+Z, Ctrl+Shift+Z and (on X11) Ctrl+E, Ctrl+K, Ctrl+D for its text,
+    // but here Undo and Redo are the window's (a name edit is one of its
+    // steps) and every menu command must work wherever the focus is.
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
+    bool IsMenuKey(const QKeyEvent& key) const;
+
     friend class NameValidator;
 
     QString m_accepted;  // the text before the change being judged

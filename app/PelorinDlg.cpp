@@ -21,6 +21,7 @@
 #include <span>
 
 #include "DialogUnits.h"
+#include "ElidedLabel.h"
 #include "EnvelopePanel.h"
 #include "EvolveSession.h"
 #include "EvolveWindow.h"
@@ -294,8 +295,7 @@ void PelorinDlg::OnInitDialog() {
     m_panicButton->setToolTip(QStringLiteral("Panic!"));
 
     m_statusBar = new QStatusBar(m_area);
-    auto* statusPane = new QLabel(m_statusBar);
-    statusPane->setTextFormat(Qt::PlainText);
+    auto* statusPane = new ElidedLabel(m_statusBar);
     m_statusBar->addWidget(statusPane, 1);
     m_status.SetPane(statusPane);
     // Made first, placed last: the counts stay the bar's last labels.

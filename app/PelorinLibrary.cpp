@@ -6,7 +6,6 @@
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QInputDialog>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
@@ -23,8 +22,11 @@
 #include "LibraryService.h"
 #include "MapWindow.h"
 #include "PelorinCore.h"
+#include "ListCut.h"
+#include "OutcomeText.h"
 #include "PelorinDlg.h"
 #include "SessionSettings.h"
+#include "SoundChooser.h"
 #include "SoundFile.h"
 #include "SoundScan.h"
 #include "SoundSession.h"
@@ -44,7 +46,7 @@ QString Text(const std::string& text) { return QString::fromStdString(text); }
 void PelorinDlg::TellLibraryProblem() {
     const QString problem = Text(m_session->Library().Problem());
     const QString text = m_session->Library().IsOpen()
-                             ? problem
+                             ? Text(outcome::Sentence(m_session->Library().Problem()))
                              : QStringLiteral("The sound library could not be opened: ") + problem +
                                    QStringLiteral(". Pelorin works without it; Library > Open Library File picks "
                                                   "another.");
@@ -60,7 +62,7 @@ void PelorinDlg::Warn(const QString& text) {
     if (!sentence.isEmpty()) sentence[0] = sentence[0].toUpper();
     m_status.Fail(sentence);
     m_status.Paint();
-    m_warn(text);
+    m_warn(sentence);
 }
 
 void PelorinDlg::UpdateHistoryActions() {
@@ -126,8 +128,7 @@ static QString SkippedNote(const ScanReport& report) {
     QStringList lines;
     for (const ScanSkip& skip : report.skipped)
         lines << QStringLiteral("at byte %1: %2").arg(skip.offset).arg(QString::fromStdString(skip.reason));
-    if (report.moreSkipped > 0) lines << QStringLiteral("and %1 more").arg(report.moreSkipped);
-    return lines.join(QLatin1Char('\n'));
+    return CutList(lines, report.moreSkipped);
 }
 
 bool PelorinDlg::OpenSoundFile(const QString& path) {
@@ -147,14 +148,11 @@ bool PelorinDlg::OpenSoundFile(const QString& path) {
         QStringList names;
         for (std::size_t i = 0; i < listing.entries.size(); ++i)
             names << QStringLiteral("%1: %2").arg(i + 1).arg(Text(listing.entries[i].name));
-        bool ok = false;
-        const QString pick = QInputDialog::getItem(this, QStringLiteral("Open"),
-                                                   QStringLiteral("%1 holds %2 sounds. Open which?")
-                                                       .arg(QFileInfo(path).fileName())
-                                                       .arg(listing.entries.size()),
-                                                   names, 0, false, &ok);
-        if (!ok) return false;
-        chosen = static_cast<std::size_t>(names.indexOf(pick));
+        const std::optional<std::size_t> pick = SoundChooser::Choose(
+            this, QStringLiteral("%1 holds %2 sounds. Open which?").arg(QFileInfo(path).fileName()).arg(listing.entries.size()),
+            names);
+        if (!pick) return false;
+        chosen = *pick;
     }
     ReadError error;
     const std::optional<Sound> sound = LoadListedSound(listing, chosen, error);
@@ -314,7 +312,7 @@ bool PelorinDlg::MergeLibrary(const QString& path) {
     if (!merged->skipped.empty()) {
         QStringList why;
         for (const std::string& skip : merged->skipped) why << Text(skip);
-        m_warn(QStringLiteral("Some sounds were not merged:\n") + why.join(QLatin1Char('\n')));
+        m_warn(QStringLiteral("Some sounds were not merged:\n") + CutList(why));
     }
     if (const std::string problem = library.TakeBackupProblem(); !problem.empty()) m_status.AddFailure(Text(problem));
     ArmStatusTimer();

@@ -8,6 +8,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <utility>
 
 QRect CentredClientRect(QSize outer, const QMargins& frame, const QRect& workArea) {
     const int left = workArea.left() + std::max(0, (workArea.width() - outer.width()) / 2);
@@ -42,7 +43,14 @@ void WindowFrame::FitMinimum() {
     if (m_minimumOuter.isValid()) m_window->setMinimumSize(m_minimumOuter.shrunkBy(Margins()));
 }
 
-void WindowFrame::PlaceWhenShown(QSize outer) { m_placeOuter = outer; }
+void WindowFrame::PlaceWhenShown(QSize outer) {
+    m_placer = [this, outer](const QMargins& frame) {
+        const QScreen* screen = m_window->screen();
+        return CentredClientRect(outer, frame, screen != nullptr ? screen->availableGeometry() : QRect());
+    };
+}
+
+void WindowFrame::PlaceWhenShown(Placer placer) { m_placer = std::move(placer); }
 
 bool WindowFrame::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_window && event->type() == QEvent::Show && !m_watchingHandle && m_window->windowHandle()) {
@@ -66,11 +74,9 @@ void WindowFrame::Exposed() {
     QMoveEvent refresh(handle->position(), handle->position());
     QCoreApplication::sendEvent(handle, &refresh);
     FitMinimum();
-    if (!m_placeOuter.isValid()) return;
+    if (!m_placer || m_window->screen() == nullptr) return;
     // Moved or resized by the user since the last placement: theirs to keep.
     if (m_placed && m_window->geometry() != *m_placed) return;
-    const QScreen* screen = m_window->screen();
-    if (screen == nullptr) return;
-    m_placed = CentredClientRect(m_placeOuter, frame, screen->availableGeometry());
+    m_placed = m_placer(frame);
     m_window->setGeometry(*m_placed);
 }

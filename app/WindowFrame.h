@@ -5,6 +5,7 @@
 #include <QRect>
 #include <QSize>
 
+#include <functional>
 #include <optional>
 
 class QWidget;
@@ -49,6 +50,10 @@ public:
     // placement is made again, as long as the user has not moved or resized
     // the window since.
     void PlaceWhenShown(QSize outer);
+    // The same with a placement of the caller's: the client rectangle for
+    // the frame known then.
+    using Placer = std::function<QRect(const QMargins& frame)>;
+    void PlaceWhenShown(Placer placer);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -60,7 +65,7 @@ private:
     QWidget* m_window;
     bool m_watchingHandle = false;
     QSize m_minimumOuter;
-    QSize m_placeOuter;                // empty: nothing to place
+    Placer m_placer;                   // empty: nothing to place
     std::optional<QMargins> m_fitted;  // the frame at the last expose
     std::optional<QRect> m_placed;     // the client rectangle the placement set
 };

@@ -95,6 +95,29 @@ TEST_F(CompareTest, MarksFollowEditsAndRevertRowUndoes) {
     EXPECT_EQ(list->topLevelItemCount(), 0);
 }
 
+// The keyboard in the list: with nothing selected, Down selects the first
+// row (not the second, past the row the list made current on its focus),
+// the next Down the one after it, and Delete reverts it.
+TEST_F(CompareTest, DownSelectsTheFirstDifferenceFirst) {
+    session->Randomize(kAllMorphs);
+    Nudge(12);
+    Nudge(40);
+    dlg->ShowDifferences();
+    DifferencesWindow* differences = dlg->DifferencesWin();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(differences));
+    QTreeWidget* list = differences->List();
+    list->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(list->selectedItems().isEmpty());
+    QTest::keyClick(list, Qt::Key_Down);
+    ASSERT_EQ(list->selectedItems().size(), 1);
+    EXPECT_EQ(list->selectedItems().front(), list->topLevelItem(0));
+    QTest::keyClick(list, Qt::Key_Down);
+    ASSERT_EQ(list->selectedItems().size(), 1);
+    EXPECT_EQ(list->selectedItems().front(), list->topLevelItem(1));
+    QTest::keyClick(list, Qt::Key_Delete);
+    EXPECT_EQ(MarkedRows(), (std::vector<int>{12}));
+}
+
 TEST_F(CompareTest, CtrlTPutsTheReferenceThenTheSoundOnTheSynth) {
     session->Randomize(kAllMorphs);
     Nudge(12);
@@ -115,6 +138,25 @@ TEST_F(CompareTest, CtrlTPutsTheReferenceThenTheSoundOnTheSynth) {
     synth.FailSends(MidiFault::PortGone);
     QTest::keyClick(dlg.get(), Qt::Key_T, Qt::ControlModifier);
     EXPECT_TRUE(dlg->StatusShowsFailure());
+}
+
+// A is "the shown sound" only while the main window shows it; after that
+// the label says where it came from, and B from the history never claims a
+// place in it that later sounds have moved.
+TEST_F(CompareTest, MorphLabelsSayWhatTheSoundsAreNow) {
+    session->Randomize(kAllMorphs);
+    session->Randomize(kAllMorphs);
+    dlg->ShowMorph();
+    MorphWindow* window = dlg->MorphWin();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->AText().endsWith(QStringLiteral("\u2014 the shown sound"))) << window->AText().toStdString();
+    EXPECT_TRUE(window->BText().contains(QStringLiteral("\u2014 from the history at "))) << window->BText().toStdString();
+
+    session->Randomize(kAllMorphs);
+    EXPECT_TRUE(window->AText().contains(QStringLiteral("\u2014 shown in the main window at ")))
+        << window->AText().toStdString();
+    session->UndoStack().undo();
+    EXPECT_TRUE(window->AText().endsWith(QStringLiteral("\u2014 the shown sound"))) << "shown again";
 }
 
 // The Morph window: keys move the slider by 1 % and 10 %, the synth

@@ -187,6 +187,55 @@ TEST_F(EvolveWindowTest, StartsFromTheLibrarySelection) {
     EXPECT_EQ(dlg->Evolve().Run().LibraryId(bred.parents[1]), selected[1]);
 }
 
+// At first open every tile shows its number, its whole name and its second
+// line ("first pick, unchanged" is the longest) without cutting them.
+TEST_F(EvolveWindowTest, TileTextsFitAtFirstOpen) {
+    session->Randomize(MorphSwitches{});
+    EvolveWindow* win = OpenEvolve();
+    ASSERT_NE(win, nullptr);
+    win->StartFromShown();
+    win->More();
+    bool sawParent = false;
+    for (const EvolveTile* tile : win->Tiles()) {
+        if (!tile->isVisible()) continue;
+        const QString name = QStringLiteral("%1  %2").arg(tile->Index() + 1).arg(tile->Name());
+        EXPECT_EQ(tile->ShownNameLine().toStdString(), name.toStdString()) << tile->Index();
+        EXPECT_EQ(tile->ShownDiffersLine().toStdString(), tile->Differs().toStdString()) << tile->Index();
+        sawParent = sawParent || tile->Differs() == "first pick, unchanged";
+    }
+    EXPECT_TRUE(sawParent);
+}
+
+// The window numbers a generation as the library records its kept children:
+// children of the start are generation 1, theirs 2; a Retry is another step
+// of the run but the same generation.
+TEST_F(EvolveWindowTest, GenerationsAreNumberedAsTheLibraryKeepsThem) {
+    EvolveWindow* win = OpenEvolve();
+    ASSERT_NE(win, nullptr);
+    win->StartRandom();
+    EXPECT_EQ(win->GenerationText(), "The sounds the run started from (step 1 of 1)");
+    const auto keptGeneration = [&](std::size_t tile) -> std::optional<std::int64_t> {
+        win->Audition(tile);
+        const CandidateRef ref{dlg->Evolve().Run().CurrentIndex(), tile};
+        const std::optional<std::int64_t> id = dlg->Evolve().Run().LibraryId(ref);
+        if (!id) return std::nullopt;
+        const LibraryResult<LibrarySound> got = session->Library().Get(*id);
+        if (!got) return std::nullopt;
+        return got->row.origin.generation;
+    };
+    for (int depth = 1; depth <= 2; ++depth) {
+        win->Audition(1);
+        win->TogglePick();
+        win->Breed();
+        ASSERT_EQ(keptGeneration(3), depth);
+        EXPECT_TRUE(win->GenerationText().startsWith(QStringLiteral("Generation %1, bred from 1 pick").arg(depth)))
+            << win->GenerationText().toStdString();
+    }
+    win->Retry();
+    EXPECT_EQ(keptGeneration(4), 2);
+    EXPECT_EQ(win->GenerationText(), "Generation 2, bred from 1 pick (step 4 of 4)");
+}
+
 // Ctrl+E, like every key of the menus, runs one command only.
 TEST_F(EvolveWindowTest, NoMenuKeyIsTakenTwice) {
     std::map<QString, QString> seen;

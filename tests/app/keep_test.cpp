@@ -4,7 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
-#include <QInputDialog>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMimeData>
 #include <QTest>
 #include <QTimer>
@@ -19,11 +20,13 @@
 
 #include "WindowRig.h"
 #include "FakeSynth.h"
+#include "ListCut.h"
 #include "ModalDriver.h"
 #include "NL3Patch.h"
 #include "PatchBytes.h"
 #include "PelorinDlg.h"
 #include "SessionSettings.h"
+#include "SoundChooser.h"
 #include "SoundSession.h"
 #include "RowSlider.h"
 #include "SoundFile.h"
@@ -145,14 +148,15 @@ TEST_F(Keep, FilesOpenSaveAndExport) {
     EXPECT_EQ(MessageBytes(dlg->CurrentSound()), Build(a));
     EXPECT_EQ(Kept().front(), a.Name() + " / file");
 
-    // Several sounds: the user picks one of them by name.
+    // Several sounds: the user finds one by its name and opens it.
     ModalDriver pick({[&](QWidget* modal) {
-        auto* chooser = qobject_cast<QInputDialog*>(modal);
+        auto* chooser = qobject_cast<SoundChooser*>(modal);
         ASSERT_NE(chooser, nullptr);
-        EXPECT_EQ(chooser->comboBoxItems(),
-                  (QStringList{"1: " + QString::fromStdString(a.Name()), "2: " + QString::fromStdString(b.Name())}));
-        chooser->setTextValue(chooser->comboBoxItems().at(1));
-        chooser->accept();
+        ASSERT_EQ(chooser->List()->count(), 2);
+        EXPECT_EQ(chooser->List()->item(1)->text(), "2: " + QString::fromStdString(b.Name()));
+        QTest::keyClicks(chooser->Search(), QString::fromStdString(b.Name()).trimmed());
+        EXPECT_EQ(chooser->Shown(), 1);
+        QTest::keyClick(chooser->Search(), Qt::Key_Return);
     }});
     EXPECT_TRUE(dlg->OpenSoundFile(QString::fromStdString(Path("two.syx"))));
     EXPECT_EQ(MessageBytes(dlg->CurrentSound()), Build(b));
@@ -204,6 +208,23 @@ TEST_F(Keep, OpenTakesTheSoundsAroundStrayBytesAndSaysWhere) {
     EXPECT_EQ(MessageBytes(dlg->CurrentSound()), sound);
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_TRUE(warnings[0].contains("at byte 0")) << warnings[0].toStdString();
+}
+
+// A file of random bytes has thousands of faults: the box names the first
+// few and counts the rest, so that it fits the screen with its OK button.
+TEST_F(Keep, ManyFaultsAreCutToAListThatFitsTheScreen) {
+    Sound a = RandomSound(13, "24/05/17");
+    Bytes bytes = Build(a);
+    // Each F0 starts a message that the next F0 breaks off: one fault each.
+    for (int i = 0; i < 3000; ++i) bytes.insert(bytes.end(), {0xF0, 0x01, 0x02});
+    std::ofstream(Path("noisy.syx"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    EXPECT_TRUE(dlg->OpenSoundFile(QString::fromStdString(Path("noisy.syx"))));
+    ASSERT_EQ(warnings.size(), 1u);
+    const QStringList lines = warnings[0].split(QLatin1Char('\n'));
+    EXPECT_LE(lines.size(), kListCutLines + 3) << warnings[0].toStdString();
+    EXPECT_TRUE(lines.back().startsWith(QStringLiteral("\u2026 and "))) << lines.back().toStdString();
+    EXPECT_TRUE(lines.back().endsWith(QStringLiteral(" more"))) << lines.back().toStdString();
 }
 
 // Reading runs off the window's thread: the event loop keeps running through a

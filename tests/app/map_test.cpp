@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QTableView>
@@ -31,9 +32,11 @@
 #include "NL3Patch.h"
 #include "PatchBytes.h"
 #include "PelorinDlg.h"
+#include "PicturePaint.h"
 #include "Process.h"
 #include "SessionSettings.h"
 #include "Sound.h"
+#include "SoundSet.h"
 #include "SoundLibrary.h"
 #include "SoundSession.h"
 #include "RandomSounds.h"
@@ -140,6 +143,27 @@ TEST_F(MapTest, AClickLoadsTheSoundAsOneUndoStepAndTheMapMarksIt) {
 void Hover(QWidget* widget, QPoint at) {
     QMouseEvent event(QEvent::MouseMove, at, widget->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(widget, &event);
+}
+
+// Zoomed in, points fill the whole map: the legend is beside the map, never
+// over it, so the map's bottom left (where it used to be drawn) holds
+// nothing but the background and dots.
+TEST_F(MapTest, TheLegendNeverCoversThePoints) {
+    MapWindow* map = OpenMap();
+    ASSERT_NE(map, nullptr);
+    MapCanvas* canvas = map->Canvas();
+    canvas->setFocus();
+    for (int i = 0; i < 12; ++i) QTest::keyClick(canvas, Qt::Key_Plus);
+    const QImage painted = canvas->grab().toImage();
+    const QRgb background = picture::MapImage({}, picture::SoundSet(), QSize(4, 4)).pixel(1, 1);
+    std::vector<QRgb> allowed{background};
+    for (int k = 0; k < static_cast<int>(OriginKind::Other); ++k)
+        allowed.push_back(picture::OriginColour(static_cast<OriginKind>(k)).rgb());
+    int foreign = 0;
+    for (int y = painted.height() - 130; y < painted.height(); ++y)
+        for (int x = 0; x < std::min(160, painted.width()); ++x)
+            if (std::find(allowed.begin(), allowed.end(), painted.pixel(x, y)) == allowed.end()) ++foreign;
+    EXPECT_EQ(foreign, 0) << "pixels of something drawn over the map's corner";
 }
 
 TEST_F(MapTest, HoveringAPointShowsItsNameAndCard) {
@@ -307,6 +331,29 @@ void ExpectListed(const LibraryWindow& window, const std::vector<SoundId>& expec
     if (!QTest::qWaitFor([&] { return Listed(window) == expected; }, 10000)) {
         EXPECT_EQ(Listed(window), expected);
     }
+}
+
+// With a shown sound the library does not hold, "More like this" says what
+// to do, wholly, at the window's first size.
+TEST_F(MapTest, MoreLikeThisWithNothingToListSaysSoWhole) {
+    dlg->ShowLibrary();
+    LibraryWindow* window = dlg->LibraryWin();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    window->ShowBox()->setCurrentIndex(window->ShowBox()->findText(QStringLiteral("More like this")));
+    // The library's sounds are read in the background first.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return window->MessageText().contains(QStringLiteral("not in the library")); }, 10000))
+        << window->MessageText().toStdString();
+    const QString message = window->MessageText();
+    QLabel* label = nullptr;
+    for (QLabel* l : window->findChildren<QLabel*>())
+        if (l->text() == message) label = l;
+    ASSERT_NE(label, nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(label->isVisible(), 2000);
+    const QRect needed = label->fontMetrics().boundingRect(QRect(0, 0, label->contentsRect().width(), 10000),
+                                                           Qt::TextWordWrap, message);
+    EXPECT_LE(needed.width(), label->contentsRect().width());
+    EXPECT_LE(needed.height(), label->contentsRect().height());
 }
 
 TEST_F(MapTest, MoreLikeThisListsTheNearestSoundsInOrderAndFollowsTheShownSound) {

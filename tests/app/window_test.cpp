@@ -23,7 +23,9 @@
 #include <string>
 
 #include "WindowRig.h"
+#include "ElidedLabel.h"
 #include "EnvelopePanel.h"
+#include "EvolveWindow.h"
 #include "FakeSynth.h"
 #include "MidiMonitorWindow.h"
 #include "SysExText.h"
@@ -547,8 +549,8 @@ TEST_F(WindowTest, UndoAndRedoStepThroughEveryChangeOfTheShownSound) {
     states.push_back(dlg->CurrentSound());
     ASSERT_EQ(states.back().Name(), "Synth Lead Sound");
 
-    // The keys of the Edit menu, from anywhere but the name box (which takes
-    // Ctrl+Z for its own text while it has the focus).
+    // The keys of the Edit menu, from a button (from the name box, see
+    // MenuKeysWorkFromTheNameBox).
     QWidget* quit = dlg->GetDlgItem(PelorinDlg::IDC_QUIT);
     quit->setFocus();
     for (std::size_t i = states.size() - 1; i-- > 0;) {
@@ -567,6 +569,79 @@ TEST_F(WindowTest, UndoAndRedoStepThroughEveryChangeOfTheShownSound) {
     Click(PelorinDlg::IDC_SEND);
     ASSERT_EQ(synth.Sent().size(), 1u);
     EXPECT_EQ(Decoded(synth.Sent()[0])->ToSound().Values(), states[states.size() - 2].Values());
+}
+
+// In the name box the menu keys still reach the menus: Ctrl+Z and
+// Ctrl+Shift+Z step the window's undo (a typed name is one of its steps, the
+// Randomize after it another), and the keys a line edit keeps for itself on
+// X11 (Ctrl+E, Ctrl+K) run their commands instead.
+TEST_F(WindowTest, MenuKeysWorkFromTheNameBox) {
+    NameEdit* box = NameBox();
+    box->setFocus();
+    const Sound before = dlg->CurrentSound();
+    QTest::keyClicks(box, "Abc");
+    const Sound named = dlg->CurrentSound();
+    QTest::keyClick(box, Qt::Key_R, Qt::ControlModifier);
+    const Sound randomized = dlg->CurrentSound();
+    ASSERT_NE(randomized.Values(), named.Values()) << "Ctrl+R from the name box";
+    ASSERT_EQ(QApplication::focusWidget(), box);
+
+    QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(dlg->CurrentSound(), named);
+    EXPECT_EQ(box->text(), "Abc          RND");
+    QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(dlg->CurrentSound(), before);
+    EXPECT_EQ(box->text().toStdString(), before.Name());
+    // Nothing left to undo: the key still leaves the text alone.
+    ASSERT_FALSE(session->UndoStack().canUndo());
+    QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(box->text().toStdString(), before.Name());
+    QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(dlg->CurrentSound(), randomized);
+
+    const std::size_t locked = session->Locks().count();
+    QTest::keyClick(box, Qt::Key_K, Qt::ControlModifier);
+    EXPECT_EQ(box->text().toStdString(), randomized.Name()) << "Ctrl+K cut nothing";
+    EXPECT_EQ(session->Locks().count(), locked) << "no row has the focus, so no lock changes";
+    QTest::keyClick(box, Qt::Key_E, Qt::ControlModifier);
+    ASSERT_NE(dlg->EvolveWin(), nullptr);
+    EXPECT_TRUE(dlg->EvolveWin()->isVisible());
+
+    // Keys no menu has stay the box's.
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(box->selectedText(), box->text());
+}
+
+// A fault that comes as a message box (the MIDI system's words, in lower
+// case) reads as a sentence there and in the status bar.
+TEST_F(WindowTest, AMessageBoxStartsWithACapital) {
+    QStringList boxes;
+    dlg->SetWarner([&](const QString& text) { boxes << text; });
+    dlg->Warn(QStringLiteral("the synth's MIDI port is gone"));
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("The synth's MIDI port is gone")});
+    EXPECT_EQ(dlg->StatusText(), QStringLiteral("The synth's MIDI port is gone"));
+}
+
+// A status longer than the bar ends in "…" with the whole text in its
+// tooltip, and never widens the window.
+TEST_F(WindowTest, ALongStatusIsElidedNotCut) {
+    const QSize size = dlg->size();
+    dlg->SetWarner([](const QString&) {});
+    const QString whole = QStringLiteral("not kept in the library: ") + QString(40, QLatin1Char('x')) +
+                          QStringLiteral(" the end of a long reason that no status bar holds at this width");
+    dlg->Warn(whole);
+    auto* pane = dlg->StatusBar()->findChild<ElidedLabel*>();
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(dlg->StatusText(), QStringLiteral("N") + whole.mid(1)) << "the whole text, a sentence";
+    EXPECT_TRUE(pane->IsElided());
+    EXPECT_TRUE(pane->ShownText().endsWith(QStringLiteral("\u2026"))) << pane->ShownText().toStdString();
+    EXPECT_LE(pane->fontMetrics().horizontalAdvance(pane->ShownText()), pane->contentsRect().width());
+    EXPECT_EQ(dlg->size(), size);
+    dlg->SetReadyStatus();
+    dlg->Warn(QStringLiteral("short"));
+    EXPECT_FALSE(pane->IsElided());
 }
 
 // A failed command must not look finished: its text stays past the timer

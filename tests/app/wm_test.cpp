@@ -10,6 +10,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
@@ -19,12 +20,21 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "LibraryService.h"
 #include "PelorinCore.h"
+#include "DifferencesWindow.h"
+#include "EvolveWindow.h"
 #include "FakeSynth.h"
+#include "LibraryWindow.h"
+#include "MapWindow.h"
+#include "MidiMonitorWindow.h"
+#include "MorphWindow.h"
 #include "MidiDeviceDlg.h"
 #include "PelorinDlg.h"
 #include "SessionSettings.h"
+#include "SoundLibrary.h"
 #include "SoundSession.h"
 #include "Process.h"
 #include "WindowFrame.h"
@@ -135,6 +145,49 @@ TEST(UnderAWindowManager, MainWindowOuterSizeMinimumAndCentre) {
     EXPECT_EQ(OuterSizeOnceItIs(dlg, {700, 600 + menu}), QSize(700, 600 + menu));
 }
 
+// Every tool window on a small screen, framed by openbox: wholly on the
+// screen, its title bar reachable, and clear of the main window's menu bar
+// and command buttons.
+TEST(UnderAWindowManager, ToolWindowsStayOnASmallScreen) {
+    QSettings().clear();
+    const TempDir folder;
+    FakeSynth synth;
+    std::unique_ptr<MidiTools> midi = synth.MakeTools();
+    SessionSettings settings;
+    PelorinCore core(static_cast<std::uint32_t>(kSomeTime), *midi, settings, 1700000000u);
+    LibraryResult<std::unique_ptr<SoundLibrary>> library = SoundLibrary::Open(folder / "library.sqlite");
+    ASSERT_TRUE(library) << library.error().message;
+    core.Library().Use(std::move(*library));
+    PelorinDlg dlg(core);
+    dlg.SetWarner([](const QString& text) { ADD_FAILURE() << text.toStdString(); });
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    (void)QTest::qWaitFor([&] { return !dlg.windowHandle()->frameMargins().isNull(); }, 10000);
+    dlg.ShowLibrary();
+    dlg.ShowMap();
+    dlg.ShowDifferences();
+    dlg.ShowMonitor();
+    dlg.ShowMorph();
+    dlg.ShowEvolve();
+    const QRect work = dlg.screen()->availableGeometry();
+    const QRect menus(dlg.MenuBar()->mapToGlobal(QPoint(0, 0)), dlg.MenuBar()->size());
+    const QWidget* column = dlg.GetDlgItem(PelorinDlg::IDC_RANDOMIZE_SEND);
+    const QRect buttons(column->mapToGlobal(QPoint(0, 0)), column->size());
+    const std::vector<QWidget*> tools{dlg.LibraryWin(), dlg.MapWin(),   dlg.DifferencesWin(),
+                                      dlg.Monitor(),    dlg.MorphWin(), dlg.EvolveWin()};
+    for (QWidget* tool : tools) {
+        ASSERT_NE(tool, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(tool));
+        const std::string title = tool->windowTitle().toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !tool->windowHandle()->frameMargins().isNull(); }, 10000)) << title;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return work.contains(Outer(*tool)); }, 5000))
+            << title << ": " << testing::PrintToString(Outer(*tool)) << " on " << testing::PrintToString(work);
+        EXPECT_FALSE(Outer(*tool).intersects(menus)) << title << " covers the menu bar";
+        EXPECT_FALSE(Outer(*tool).intersects(buttons)) << title << " covers the command buttons";
+    }
+    QSettings().clear();
+}
+
 // A window the window manager has framed: openbox is then managing windows.
 // A window mapped while openbox was still starting may stay unframed (or keep
 // the empty frame Qt read first), so each try is a new window.
@@ -166,7 +219,7 @@ int main(int argc, char** argv) {
     }
     const TempDir dir;
     // -displayfd: the server takes the first free display and says which.
-    Process xserver({xvfb, "-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, dir / "xvfb.out",
+    Process xserver({xvfb, "-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, dir / "xvfb.out",
                     dir / "xvfb.err");
     if (!WaitUntil([&] { return xserver.Out().find('\n') != std::string::npos; })) {
         std::cerr << "Xvfb did not start: " << xserver.Err() << "\n";

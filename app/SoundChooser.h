@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QDialog>
+#include <QStringList>
+
+#include <cstddef>
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+
+// Picks one sound of a file that holds several: the list of their names with
+// a search field above it, for a bank of thousands as for one of two. Typing
+// narrows the list to the names that contain the text (any case); Up, Down
+// and Enter work from the field; a double click opens too.
+class SoundChooser : public QDialog {
+    Q_OBJECT
+public:
+    SoundChooser(const QString& prompt, const QStringList& names, QWidget* parent = nullptr);
+
+    QLineEdit* Search() const { return m_search; }
+    QListWidget* List() const { return m_list; }
+    // The chosen sound's place in `names`, or none.
+    std::optional<std::size_t> Chosen() const;
+    // How many names the search leaves.
+    int Shown() const;
+
+    // Runs the dialog: the chosen sound's place, none when cancelled.
+    static std::optional<std::size_t> Choose(QWidget* parent, const QString& prompt, const QStringList& names);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Filter(const QString& text);
+
+    QLineEdit* m_search;
+    QListWidget* m_list;
+    QLabel* m_count;
+    int m_total;
+};
