@@ -23,6 +23,7 @@ ldflags=$(dpkg-buildflags --get LDFLAGS)
 launcher=
 if command -v ccache >/dev/null 2>&1; then
     export CCACHE_BASEDIR=$root CCACHE_NOHASHDIR=true
+    export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
     launcher=ccache
 fi
 

@@ -196,6 +196,10 @@ if command -v ccache >/dev/null 2>&1; then
   # leave the build folder out of the hash, so a clone in another folder
   # finds what this one compiled.
   export CCACHE_BASEDIR=$root CCACHE_NOHASHDIR=true
+  # Objects of the targets with precompiled headers (cmake/PrecompiledHeaders.cmake)
+  # are cached only with these; the header made in each tree comes from the
+  # cache too, so it is the same file everywhere.
+  export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
   launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 else
   launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=)
