@@ -228,6 +228,10 @@ case $# in
     1) if [ "$1" = prepare ]; then prepare_only=yes; else deb=$1; fi ;;
     *) echo "usage: $0 [PACKAGE.deb | prepare]" >&2; exit 2 ;;
 esac
+if [ -n "$deb" ]; then
+    [ -f "$deb" ] || die "$deb: no such package"
+    deb=$(realpath "$deb")
+fi
 [ "$(id -u)" -eq 0 ] || die "needs root (debootstrap, chroot and mounts); run it as root, as scripts/test.sh in CI is"
 
 start=$SECONDS
@@ -260,8 +264,6 @@ if [ -z "$deb" ]; then
     deb=$(scripts/package.sh | tail -1)
     [ -f "$deb" ] || die "scripts/package.sh made no package"
 fi
-[ -f "$deb" ] || die "$deb: no such package"
-deb=$(realpath "$deb")
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-package/CMakeCache.txt)
 # The build tree of the test command, whose engine tests passed, else the
 # package's own.
