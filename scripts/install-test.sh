@@ -5,7 +5,12 @@
 # build tree's, the manual page, and the window under Xvfb with
 # pelorin-vsynth on a JACK dummy server until the device dialog shows.
 #
-#   scripts/install-test.sh
+#   scripts/install-test.sh [PACKAGE.deb]
+#       With a package built by scripts/package.sh already, that one is
+#       installed; otherwise scripts/package.sh builds it first.
+#   scripts/install-test.sh prepare
+#       Only makes the cached clean root ready (or fresh), so that it can be
+#       done while something else builds the package.
 #
 # Needs root (debootstrap, chroot, mounts). The clean root is made once and
 # kept in $PELORIN_CACHE (default /var/cache/pelorin), with the packages apt
@@ -216,13 +221,49 @@ if [ "${1:-}" = --inside ]; then
     run_inside "$@"
     exit 0
 fi
-[ $# -eq 0 ] || { echo "usage: $0" >&2; exit 2; }
+prepare_only=no
+deb=''
+case $# in
+    0) ;;
+    1) if [ "$1" = prepare ]; then prepare_only=yes; else deb=$1; fi ;;
+    *) echo "usage: $0 [PACKAGE.deb | prepare]" >&2; exit 2 ;;
+esac
+if [ -n "$deb" ]; then
+    [ -f "$deb" ] || die "$deb: no such package"
+    deb=$(realpath "$deb")
+fi
 [ "$(id -u)" -eq 0 ] || die "needs root (debootstrap, chroot and mounts); run it as root, as scripts/test.sh in CI is"
 
 start=$SECONDS
 cd "$root"
-deb=$(scripts/package.sh | tail -1)
-[ -f "$deb" ] || die "scripts/package.sh made no package"
+
+# Makes the cached root ready and leaves file descriptor 8 holding a shared
+# lock on it.
+ready_root() {
+    mkdir -p "$cache"
+    exec 8>"$cache/lock"
+    # Shared while a run uses the cached root; exclusive to make or refresh it.
+    local t0=$SECONDS
+    cached=yes
+    flock -x 8
+    if ! root_is_sound; then
+        cached=no
+        make_root
+    fi
+    refresh_lists
+    flock -s 8
+    say "clean root ready in $((SECONDS - t0)) s (cached: $cached)"
+}
+
+if [ "$prepare_only" = yes ]; then
+    ready_root
+    exit 0
+fi
+
+if [ -z "$deb" ]; then
+    deb=$(scripts/package.sh | tail -1)
+    [ -f "$deb" ] || die "scripts/package.sh made no package"
+fi
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-package/CMakeCache.txt)
 # The build tree of the test command, whose engine tests passed, else the
 # package's own.
@@ -230,19 +271,7 @@ reference=$root/build/tools/cli/pelorin-cli
 [ -x "$reference" ] || reference=$root/build-package/tools/cli/pelorin-cli
 say "package built and checked in $((SECONDS - start)) s"
 
-mkdir -p "$cache"
-exec 8>"$cache/lock"
-# Shared while a run uses the cached root; exclusive to make or refresh it.
-t0=$SECONDS
-cached=yes
-flock -x 8
-if ! root_is_sound; then
-    cached=no
-    make_root
-fi
-refresh_lists
-flock -s 8
-say "clean root ready in $((SECONDS - t0)) s (cached: $cached)"
+ready_root
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/pelorin-install-test-XXXXXX")
 trap 'rm -rf "$work"' EXIT

@@ -6,6 +6,8 @@ set -euo pipefail
 
 PELORIN_PACKAGES=(
   g++ cmake ninja-build pkg-config
+  # keeps compiled objects between runs (scripts/test.sh)
+  ccache
   qt6-base-dev
   librtmidi-dev libjack-jackd2-dev jackd2
   libgtest-dev libgmock-dev libbenchmark-dev
