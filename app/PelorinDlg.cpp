@@ -613,6 +613,12 @@ void PelorinDlg::ConnectSession() {
         if (const std::string problem = m_session->Library().TakeBackupProblem(); !problem.empty())
             m_status.AddFailure(QString::fromStdString(problem));
     });
+    // What the check beside the window found, and a day's backup that failed.
+    connect(&library, &LibraryService::turnedReadOnly, this, [this] {
+        if (isVisible()) TellLibraryProblem();
+    });
+    connect(&library, &LibraryService::backupFailed, this,
+            [this](const QString& reason) { m_status.AddFailure(QStringLiteral("No backup today: ") + reason); });
     connect(&library, &LibraryService::closing, this, [this] {
         delete m_libraryWindow;
         m_libraryWindow = nullptr;

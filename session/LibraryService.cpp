@@ -1,18 +1,36 @@
 #include "LibraryService.h"
 
 #include <algorithm>
+#include <chrono>
 #include <utility>
 
 #include "EvolveKeep.h"
 #include "LibraryPath.h"
 #include "SoundLibrary.h"
 
+namespace {
+
+template <class T>
+bool Ready(const std::future<T>& f) {
+    return f.valid() && f.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
+
+}  // namespace
+
 LibraryService::LibraryService(QObject* parent) : QObject(parent) {
     m_poll.setInterval(kPollMs);
     connect(&m_poll, &QTimer::timeout, this, &LibraryService::Poll);
+    // The check and the backup are looked at while they run; the window's
+    // thread never waits on them but before a write.
+    m_settle.setInterval(kSettleMs);
+    connect(&m_settle, &QTimer::timeout, this, [this] {
+        if (Ready(m_check)) TakeVerdict();
+        if (Ready(m_backup)) TakeBackup();
+        if (!m_check.valid() && !m_backup.valid()) m_settle.stop();
+    });
 }
 
-LibraryService::~LibraryService() = default;
+LibraryService::~LibraryService() { Settle(); }
 
 LibraryResult<void> LibraryService::OpenFile(const std::string& path) {
     LibraryResult<std::unique_ptr<SoundLibrary>> opened = SoundLibrary::Open(path);
@@ -23,6 +41,12 @@ LibraryResult<void> LibraryService::OpenFile(const std::string& path) {
 
 void LibraryService::Use(std::unique_ptr<SoundLibrary> library, const std::string& problem) {
     emit closing();
+    // A check or backup of the file going away finishes first: its result
+    // belongs to that file.
+    if (m_check.valid()) m_check.wait();
+    if (m_backup.valid()) m_backup.wait();
+    m_check = {};
+    m_backup = {};
     m_library = std::move(library);
     m_problem = problem;
     if (m_library && m_library->IsReadOnly()) m_problem = m_library->ReadOnlyReason();
@@ -32,7 +56,46 @@ void LibraryService::Use(std::unique_ptr<SoundLibrary> library, const std::strin
         m_poll.start();
     else
         m_poll.stop();
+    if (IsWritable()) {
+        // The check and the day's backup run beside the window.
+        m_library->SetDayBackupHere(false);
+        m_check = std::async(std::launch::async, [path = m_library->Path()] { return SoundLibrary::CheckHealth(path); });
+        m_settle.start();
+    }
     emit replaced();
+}
+
+void LibraryService::Checked() {
+    if (m_check.valid()) TakeVerdict();
+}
+
+void LibraryService::TakeVerdict() {
+    if (!m_check.valid() || !m_library) return;
+    const LibraryResult<HealthReport> report = m_check.get();
+    // A file that could not be checked at all is checked by the library
+    // itself before its first write, as the command-line tool's is.
+    if (!report) return;
+    m_library->SetHealth(*report);
+    if (!report->Passed()) {
+        m_problem = m_library->ReadOnlyReason();
+        emit turnedReadOnly();
+        return;
+    }
+    m_backup = std::async(std::launch::async, [path = m_library->Path(), verdict = *report] {
+        return SoundLibrary::BackUpDay(path, LibraryNow(), verdict);
+    });
+    m_settle.start();
+}
+
+void LibraryService::TakeBackup() {
+    if (!m_backup.valid()) return;
+    const LibraryResult<std::string> backup = m_backup.get();
+    if (!backup) emit backupFailed(QString::fromStdString(backup.error().message));
+}
+
+void LibraryService::Settle() {
+    Checked();
+    if (m_backup.valid()) TakeBackup();
 }
 
 bool LibraryService::IsWritable() const { return m_library && !m_library->IsReadOnly(); }
@@ -106,6 +169,7 @@ void LibraryService::Said(const LibraryResult<Stored>& stored) {
 
 LibraryResult<Stored> LibraryService::Keep(const Bytes& message, const Origin& origin, bool shown) {
     if (!m_library) return NoLibrary();
+    Checked();
     LibraryResult<Stored> stored =
         shown ? m_library->StoreShown(message, origin) : m_library->Store(message, origin);
     Said(stored);
@@ -115,6 +179,7 @@ LibraryResult<Stored> LibraryService::Keep(const Bytes& message, const Origin& o
 LibraryResult<SoundId> LibraryService::KeepCandidate(EvolveRun& run, CandidateRef ref, const Origin& startOrigin,
                                                      const std::optional<Bytes>& asSent) {
     if (!m_library) return NoLibrary();
+    Checked();
     // A candidate's parents go in before it: every id the run learns is a
     // sound the views may not have yet.
     std::vector<std::optional<std::int64_t>> before;
@@ -133,6 +198,7 @@ LibraryResult<SoundId> LibraryService::KeepCandidate(EvolveRun& run, CandidateRe
 
 LibraryResult<void> LibraryService::SetStarred(const std::vector<SoundId>& ids, bool starred) {
     if (!m_library) return NoLibrary();
+    Checked();
     std::vector<SoundId> done;
     LibraryResult<void> result;
     for (const SoundId id : ids) {
@@ -146,6 +212,7 @@ LibraryResult<void> LibraryService::SetStarred(const std::vector<SoundId>& ids, 
 
 LibraryResult<void> LibraryService::SetNote(SoundId id, const std::string& note) {
     if (!m_library) return NoLibrary();
+    Checked();
     LibraryResult<void> result = m_library->SetNote(id, note);
     if (result) emit soundsChanged({id});
     return result;
@@ -153,6 +220,7 @@ LibraryResult<void> LibraryService::SetNote(SoundId id, const std::string& note)
 
 LibraryResult<std::vector<RemovedSound>> LibraryService::Remove(const std::vector<SoundId>& ids) {
     if (!m_library) return NoLibrary();
+    Checked();
     LibraryResult<std::vector<RemovedSound>> removed = m_library->Remove(ids);
     if (removed) {
         std::vector<SoundId> gone;
@@ -164,6 +232,7 @@ LibraryResult<std::vector<RemovedSound>> LibraryService::Remove(const std::vecto
 
 LibraryResult<std::vector<SoundId>> LibraryService::Restore(const std::vector<RemovedSound>& removed) {
     if (!m_library) return NoLibrary();
+    Checked();
     LibraryResult<std::vector<SoundId>> restored = m_library->Restore(removed);
     if (restored) emit soundsAdded(*restored);
     return restored;
@@ -171,6 +240,7 @@ LibraryResult<std::vector<SoundId>> LibraryService::Restore(const std::vector<Re
 
 LibraryResult<ImportReport> LibraryService::Import(const std::vector<std::string>& paths, const ScanControl& control) {
     if (!m_library) return NoLibrary();
+    Checked();
     LibraryResult<ImportReport> report = m_library->Import(paths, LibraryNow(), control);
     // An import commits in batches: even a failed one may have kept sounds,
     // and which they are is not told: every view reads again.
@@ -180,6 +250,7 @@ LibraryResult<ImportReport> LibraryService::Import(const std::vector<std::string
 
 LibraryResult<MergeReport> LibraryService::Merge(const std::string& otherPath) {
     if (!m_library) return NoLibrary();
+    Checked();
     LibraryResult<MergeReport> report = m_library->Merge(otherPath);
     emit changedElsewhere();
     return report;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,6 +24,11 @@ class SoundLibrary;
 // never hold the library itself, so a library opened in place of another
 // reaches every one of them at once.
 //
+// A library it is given is checked (SQLite's check and the search index's)
+// and backed up for the day on a thread of their own, each over a connection
+// of its own, so a large library never freezes the window; a write waits
+// only when the check has not finished yet.
+//
 // Each write that changes what a view shows is followed by one of the
 // change signals. Another program's commits (pelorin-cli keeping sounds
 // while the window runs) are noticed by polling SQLite's data_version and
@@ -32,6 +38,8 @@ class LibraryService : public QObject {
 public:
     // How often the file is asked whether another program wrote to it.
     static constexpr int kPollMs = 1000;
+    // How often a check or backup under way is looked at.
+    static constexpr int kSettleMs = 50;
 
     explicit LibraryService(QObject* parent = nullptr);
     ~LibraryService() override;
@@ -90,6 +98,9 @@ public:
     // Asks the file at once whether another program wrote to it (the timer
     // does so every kPollMs).
     void Poll();
+    // Waits for the check of the library (and takes its verdict) and the
+    // day's backup, when they are under way.
+    void Settle();
 
 signals:
     // Before the library goes (views that read from it let go), and after
@@ -105,14 +116,27 @@ signals:
     void soundsChanged(const std::vector<SoundId>& ids);
     // Another program changed the file: read again what is shown.
     void changedElsewhere();
+    // The check found the library damaged: it is read-only from now on, and
+    // Problem() says why.
+    void turnedReadOnly();
+    // The day's backup could not be made.
+    void backupFailed(const QString& reason);
 
 private:
     LibraryError NoLibrary() const;
     void Said(const LibraryResult<Stored>& stored);
     void RememberVersion();
+    // The check's verdict, on the window's thread; then the day's backup.
+    void TakeVerdict();
+    void TakeBackup();
+    // Before a write: the verdict must be in.
+    void Checked();
 
     std::unique_ptr<SoundLibrary> m_library;
     std::string m_problem;
     QTimer m_poll;
+    QTimer m_settle;
     std::optional<std::int64_t> m_version;
+    std::future<LibraryResult<HealthReport>> m_check;
+    std::future<LibraryResult<std::string>> m_backup;
 };
