@@ -734,6 +734,33 @@ void PelorinDlg::OnVarySend() {
     ArmStatusTimer();
 }
 
+void PelorinDlg::OnRandomizeLike(bool selection, bool send) {
+    m_likeSelection = selection;
+    std::vector<SoundId> set;
+    if (selection) {
+        if (m_libraryWindow != nullptr) set = m_libraryWindow->SelectedIds();
+    } else if (const LibraryResult<std::vector<SoundId>> starred = m_session->Library().StarredIds()) {
+        set = *starred;
+        // The model is a function of the set in its order: oldest first, as
+        // the sounds came, so a star added later does not reorder the rest.
+        std::reverse(set.begin(), set.end());
+    }
+    const QString which = selection ? QStringLiteral("the Library selection") : QStringLiteral("the starred sounds");
+    const QString named = QStringLiteral("Like %1 (%2)").arg(which).arg(set.size());
+    m_status.Show(named + QStringLiteral(": randomizing..."));
+    const SoundSession::LikeOutcome outcome =
+        m_session->RandomizeLike(set, m_varyAmount->value(), Morph(), send);
+    if (!outcome.drawn) {
+        m_status.Fail(named + QStringLiteral(": ") +
+                      QString::fromStdString(outcome.drawn.error().message));
+    } else if (outcome.sent) {
+        m_status.Sent(*outcome.sent);
+    } else {
+        m_status.Show(named + QStringLiteral(": ") + QString::fromStdString(m_session->Shown().Name()).trimmed());
+    }
+    ArmStatusTimer();
+}
+
 void PelorinDlg::OnPlay() {
     m_status.Busy(QStringLiteral("Playing..."));
     m_status.Played(m_session->Play());

@@ -108,6 +108,10 @@ public:
     // Vary and Vary & Send, with the amount of the Vary group.
     void OnVary();
     void OnVarySend();
+    // Sound > Randomize Like: a sound like the Library window's selection
+    // (`selection`), else like the starred sounds; Randomize Like & Send
+    // draws like the set chosen last.
+    void OnRandomizeLike(bool selection, bool send);
     QSpinBox* VaryAmount() const { return m_varyAmount; }
     void OnPlay();
 
@@ -299,6 +303,7 @@ private:
     LibraryWindow* m_libraryWindow = nullptr;  // the window is its parent
     MapWindow* m_mapWindow = nullptr;          // the window is its parent
     EvolveWindow* m_evolveWindow = nullptr;    // the window is its parent
+    bool m_likeSelection = false;  // Randomize Like & Send's set: the selection, else the starred sounds
     QAction* m_back = nullptr;
     QAction* m_forward = nullptr;
     Warner m_warn;

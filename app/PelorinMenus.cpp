@@ -91,6 +91,12 @@ void PelorinDlg::CreateMenus() {
     AddAction(sound, QStringLiteral("&Vary"), QKeySequence(Qt::CTRL | Qt::Key_M), this, [this] { OnVary(); });
     AddAction(sound, QStringLiteral("Vary && Se&nd"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M), this,
               [this] { OnVarySend(); });
+    // New sounds like a set the user likes: what the set has in common.
+    QMenu* like = sound->addMenu(QStringLiteral("Randomize &Like"));
+    AddAction(like, QStringLiteral("The &Starred Sounds"), QKeySequence(), this, [this] { OnRandomizeLike(false, false); });
+    AddAction(like, QStringLiteral("The &Library Selection"), QKeySequence(), this, [this] { OnRandomizeLike(true, false); });
+    AddAction(sound, QStringLiteral("Randomize Like && Sen&d"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_G), this,
+              [this] { OnRandomizeLike(m_likeSelection, true); });
     AddAction(sound, QStringLiteral("Toggle &Lock of the Focused Row"), QKeySequence(Qt::CTRL | Qt::Key_K), this,
               [this] { m_session->ToggleLock(FocusedRow()); });
     AddAction(sound, QStringLiteral("&Unlock All"), QKeySequence(), this, [this] { m_session->SetLocks({}); });

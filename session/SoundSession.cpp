@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "LibraryService.h"
+#include "LikeModel.h"
 #include "LocalDate.h"
 #include "MidiTools.h"
 #include "ParamTable.h"
@@ -160,6 +161,47 @@ SendReport SoundSession::DrawAndSend(int percent, const MorphSwitches& morph, co
     NewReference();
     if (report.Ok()) SetHeld(Held::Shown);
     return report;
+}
+
+SoundSession::LikeOutcome SoundSession::RandomizeLike(const std::vector<SoundId>& set, int closeness,
+                                                      const MorphSwitches& morph, bool send) {
+    LikeOutcome outcome;
+    std::vector<Sound> sounds;
+    for (const SoundId id : set) {
+        const LibraryResult<LibrarySound> got = m_library.Get(id);
+        if (!got) {
+            outcome.drawn = got.error();
+            return outcome;
+        }
+        const std::optional<Sound> sound = Sound::FromMessage(got->message.data(), got->message.size());
+        if (!sound) {
+            outcome.drawn = LibraryError{LibraryFailure::Damaged, "sound " + std::to_string(id) + " is damaged"};
+            return outcome;
+        }
+        sounds.push_back(*sound);
+    }
+    const LikeLearned model = LearnLike(sounds);
+    if (!model) {
+        outcome.drawn = LibraryError{LibraryFailure::NotFound, model.error().message};
+        return outcome;
+    }
+    KeepEdited();
+    LearnedFacts facts;
+    facts.setIds = set;
+    facts.seed = m_generator.seed;
+    facts.draw = ++m_likeDraws;
+    facts.settings = LikeSettings{std::clamp(closeness, 0, 100), m_locks, morph, LocalDateText(std::time(nullptr))};
+    const Sound before = m_shown;
+    SetShown(DrawLike(*model, m_shown, facts.settings, facts.seed, static_cast<std::uint64_t>(facts.draw)));
+    if (send) {
+        outcome.sent = Transmit(m_shown, Way::Send, SynthRole::Shown);
+        if (outcome.sent->Ok()) SetShown(*m_onSynth.sound);
+    }
+    Record(before, send ? QStringLiteral("Randomize Like & Send") : QStringLiteral("Randomize Like"));
+    KeepShown(Origin::Learned(facts));
+    NewReference();
+    if (outcome.sent && outcome.sent->Ok()) SetHeld(Held::Shown);
+    return outcome;
 }
 
 SendReport SoundSession::RandomizeSend(const MorphSwitches& morph) {

@@ -103,6 +103,18 @@ public:
     // percent is 1..100 (kept within it).
     void Vary(int percent, const MorphSwitches& morph);
     SendReport RandomizeSend(const MorphSwitches& morph);
+    // Randomize Like: a sound drawn like the library's sounds `set` (three or
+    // more, in order: the model is a function of the set), `closeness` the
+    // Vary amount, locks and switches as Randomize has them; shown as a
+    // command of its own and kept as learned, with the set, the seed and the
+    // draw, so that the library makes it again. `send`: it goes out as
+    // Randomize & Send sends. A set that cannot be learned changes nothing
+    // and says why.
+    struct LikeOutcome {
+        LibraryResult<void> drawn;
+        std::optional<SendReport> sent;
+    };
+    LikeOutcome RandomizeLike(const std::vector<SoundId>& set, int closeness, const MorphSwitches& morph, bool send);
     SendReport VarySend(int percent, const MorphSwitches& morph);
     ReceivedSound Receive();
     SendReport Send();
@@ -254,6 +266,7 @@ private:
     SoundId m_keptId = 0;
     Generator m_generator;
     std::int64_t m_draws = 0;
+    std::int64_t m_likeDraws = 0;  // the index of the last Randomize Like draw of this seed
     QUndoStack m_undo;
     std::vector<Bytes> m_history;
     std::size_t m_historyPos = 0;

@@ -207,6 +207,35 @@ TEST(SessionHistory, UndoKeepsAtMostTheSetNumberOfSteps) {
 
 // Panic starts the draws anew from the calendar time, as the program's start
 // does: the origins of later draws say so.
+// Randomize Like: three kept sounds are enough, and the sound drawn like
+// them goes out and is kept as learned, with the set, the seed and the draw;
+// one or two sounds change nothing and say why.
+TEST(SessionOrigins, RandomizeLikeKeepsTheSetItWasDrawnFrom) {
+    Rig rig;
+    std::vector<SoundId> set;
+    for (int i = 0; i < 3; ++i) {
+        rig.session->Randomize(kAllMorphs);
+        set.push_back(rig.session->KeptId());
+    }
+    const Sound before = rig.session->Shown();
+    const SoundSession::LikeOutcome few = rig.session->RandomizeLike({set[0], set[1]}, 0, kAllMorphs, true);
+    ASSERT_FALSE(few.drawn);
+    EXPECT_NE(few.drawn.error().message.find("needs at least three sounds"), std::string::npos)
+        << few.drawn.error().message;
+    EXPECT_EQ(rig.session->Shown(), before);
+    EXPECT_TRUE(rig.synth.Sent().empty());
+
+    const SoundSession::LikeOutcome outcome = rig.session->RandomizeLike(set, 0, kAllMorphs, true);
+    ASSERT_TRUE(outcome.drawn) << outcome.drawn.error().message;
+    ASSERT_TRUE(outcome.sent && outcome.sent->Ok());
+    ASSERT_FALSE(rig.synth.Sent().empty());
+    const LibrarySound kept = rig.session->Library().Get(rig.session->KeptId()).value();
+    EXPECT_EQ(kept.message, rig.synth.Sent().front()) << "kept as it went";
+    EXPECT_EQ(kept.row.origin.kind, OriginKind::Learned);
+    EXPECT_EQ(kept.row.origin.parents, set);
+    EXPECT_EQ(rig.session->UndoStack().undoText(), "Randomize Like & Send");
+}
+
 TEST(SessionOrigins, PanicStartsTheDrawsAnew) {
     Rig rig;
     SoundSession& s = *rig.session;
