@@ -18,6 +18,7 @@
 
 #include "PatchCodec.h"
 #include "PatchMessage.h"
+#include "Labels.h"
 #include "LibraryPath.h"
 #include "Schema.h"
 #include "SoundFile.h"
@@ -289,6 +290,7 @@ Connection Connect(const std::string& name, int flags) {
     if (rc != SQLITE_OK) ThrowSql(raw, rc);
     sqlite3_extended_result_codes(raw, 1);
     sqlite3_busy_handler(raw, WaitForLock, nullptr);
+    RegisterSoundFunctions(raw);
     return db;
 }
 
@@ -537,6 +539,12 @@ auto SoundLibrary::Guarded(const char* what, F&& body) -> decltype(body()) {
     }
 }
 
+// The failure as Guarded words it, with the same turn to read-only for a
+// damaged file.
+LibraryError SoundLibrary::Fault(const char* what, const SqlFailure& f) {
+    return Guarded(what, [&]() -> LibraryResult<void> { throw f; }).error();
+}
+
 void SoundLibrary::TurnReadOnly(const std::string& reason) {
     if (IsReadOnly()) return;
     m_readOnlyReason = reason;
@@ -734,6 +742,7 @@ LibraryResult<std::unique_ptr<SoundLibrary>> SoundLibrary::Open(const std::strin
                     if (now < kLibraryVersion) MigrateSchema(db.get(), now);
                     tx.Commit();
                 }
+                RefreshFeatures(db.get());
                 // A committed sound survives a crash of the machine, not only of the program.
                 Exec(db.get(), "PRAGMA synchronous = FULL");
             }
@@ -879,6 +888,9 @@ void AddFlags(const ListQuery& query, Filter& f) {
         f.sql += " AND s.origin = ?";
         f.values.emplace_back(std::string(OriginKindName(*query.origin)));
     }
+    std::vector<std::string> labels;
+    f.sql += LabelCondition(query, labels);
+    f.values.insert(f.values.end(), labels.begin(), labels.end());
 }
 
 // `few`: the sounds the text index found for the search, when it was asked.
@@ -1074,12 +1086,13 @@ LibraryResult<std::vector<RemovedSound>> SoundLibrary::Remove(const std::vector<
         for (const SoundId id : ids) {
             std::optional<LibrarySound> sound = ReadSound(m_db.get(), id);
             if (!sound) return NoSound(id);
-            RemovedSound r{std::move(*sound), {}};
+            RemovedSound r{std::move(*sound), {}, {}};
             Statement sightings(m_db.get(), std::string("SELECT id, time, ") + kOriginColumns +
                                                 " FROM sighting WHERE sound_id = ?1 ORDER BY id");
             sightings.Bind(1, id);
             while (sightings.Step())
                 r.sightings.push_back({sightings.Int(0), {FromMillis(sightings.Int(1)), ReadOrigin(sightings, 2)}});
+            r.labels = ReadKeptLabels(m_db.get(), id);
             for (const char* sql : {"DELETE FROM sighting WHERE sound_id = ?1",
                                     "DELETE FROM message WHERE sound_id = ?1", "DELETE FROM sound WHERE id = ?1"}) {
                 Statement s(m_db.get(), sql);
@@ -1124,6 +1137,7 @@ LibraryResult<std::vector<SoundId>> SoundLibrary::Restore(const std::vector<Remo
                 sighting.Reset();
             }
             RefreshFromSightings(m_db.get(), target);
+            RestoreKeptLabels(m_db.get(), target, r.labels);
             ids.push_back(target);
         }
         tx.Commit();
@@ -1479,6 +1493,11 @@ LibraryResult<MergeReport> SoundLibrary::MergeFrom(sqlite3* other, const std::st
         std::this_thread::sleep_for(kImportPause);
     }
     if (const LibraryResult<void> done = flush(); !done) return done.error();
+    const LibraryResult<void> labels = Guarded("merge the tags and lists", [&]() -> LibraryResult<void> {
+        MergeLabels(other, m_db.get());
+        return {};
+    });
+    if (!labels) return labels.error();
     return report;
 }
 

@@ -50,6 +50,10 @@ inline constexpr int kPitchLfoFrom = 32;
 // "Filter Resonance" at or above this: a resonant, whistling filter.
 inline constexpr int kResonantFrom = 96;
 
+// Raised with every change of the rules below, so that a library rewrites
+// the features it keeps for its filter.
+inline constexpr int kFeatureRulesVersion = 1;
+
 inline constexpr std::array<FeatureDef, 13> kFeatures{{
     {Feature::Mono, "mono"},
     {Feature::Legato, "legato"},
