@@ -105,12 +105,24 @@ void RefreshFeatures(sqlite3* db) {
     tx.Commit();
 }
 
+// A feature's name is neither a tag nor a category (both refuse it), so a
+// label is one or the other, and each gets the form that reads least.
+// Features are held by many sounds (a random sound has several): the list
+// walks its sort order's index and looks each sound's features up until a
+// page is full. Tags and categories are given by hand to fewer: their sounds
+// are read first and only those sorted.
 std::string LabelCondition(const ListQuery& query, std::vector<std::string>& values) {
     std::string sql;
     for (const std::string& label : query.labels) {
-        sql += " AND s.id IN (SELECT sound_id FROM tag WHERE name = ? UNION ALL SELECT sound_id FROM feature WHERE name = ?"
-               " UNION ALL SELECT sound_id FROM category WHERE name = ?)";
-        for (int i = 0; i < 3; ++i) values.push_back(Trimmed(label));
+        const std::string name = Trimmed(label);
+        if (nl3::FeatureByName(name)) {
+            sql += " AND EXISTS (SELECT 1 FROM feature WHERE sound_id = s.id AND name = ?)";
+            values.push_back(name);
+        } else {
+            sql += " AND s.id IN (SELECT sound_id FROM tag WHERE name = ? UNION ALL SELECT sound_id FROM category WHERE name = ?)";
+            values.push_back(name);
+            values.push_back(name);
+        }
     }
     return sql;
 }
