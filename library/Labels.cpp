@@ -249,6 +249,9 @@ LibraryResult<SoundLabels> SoundLibrary::Labels(SoundId id) {
         SoundLabels labels;
         if (message.Step())
             if (const auto values = ValuesOf(message.Blob(0))) labels.features = nl3::FeatureNames(nl3::ReadFeatures(*values));
+        // A library read as it is (damaged, from before tags) may not have
+        // them: its sounds have features all the same.
+        if (!HasTable(m_db.get(), "tag")) return labels;
         const KeptLabels kept = ReadKeptLabels(m_db.get(), id);
         labels.tags = kept.tags;
         labels.category = kept.category;
