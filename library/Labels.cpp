@@ -105,21 +105,43 @@ void RefreshFeatures(sqlite3* db) {
     tx.Commit();
 }
 
+namespace {
+
+// Up to this many sounds with a tag or category are read first and sorted;
+// a page of a label more sounds have fills sooner by walking the list's order.
+// At a million sounds the two cost the same about here (15 ms each: reading
+// and sorting 3,000 sounds, or walking 330 rows for each of a page's 100).
+constexpr std::int64_t kFewLabelSounds = 3000;
+
+bool FewSoundsHave(sqlite3* db, const std::string& name) {
+    Statement s(db, "SELECT (SELECT count(*) FROM (SELECT 1 FROM tag WHERE name = ?1 LIMIT ?2))"
+                    " + (SELECT count(*) FROM (SELECT 1 FROM category WHERE name = ?1 LIMIT ?2))");
+    s.Bind(1, name).Bind(2, kFewLabelSounds);
+    return s.Step() && s.Int(0) < kFewLabelSounds;
+}
+
+}  // namespace
+
 // A feature's name is neither a tag nor a category (both refuse it), so a
-// label is one or the other, and each gets the form that reads least.
-// Features are held by many sounds (a random sound has several): the list
-// walks its sort order's index and looks each sound's features up until a
-// page is full. Tags and categories are given by hand to fewer: their sounds
-// are read first and only those sorted.
-std::string LabelCondition(const ListQuery& query, std::vector<std::string>& values) {
+// label is one or the other. Features are held by many sounds (a random
+// sound has several), and so may a tag be: the list walks its sort order's
+// index and looks each sound's labels up until a page is full. A tag or
+// category that few sounds have would make that walk long: its sounds are
+// read first and only those sorted.
+std::string LabelCondition(sqlite3* db, const ListQuery& query, std::vector<std::string>& values) {
     std::string sql;
     for (const std::string& label : query.labels) {
         const std::string name = Trimmed(label);
         if (nl3::FeatureByName(name)) {
             sql += " AND EXISTS (SELECT 1 FROM feature WHERE sound_id = s.id AND name = ?)";
             values.push_back(name);
-        } else {
+        } else if (FewSoundsHave(db, name)) {
             sql += " AND s.id IN (SELECT sound_id FROM tag WHERE name = ? UNION ALL SELECT sound_id FROM category WHERE name = ?)";
+            values.push_back(name);
+            values.push_back(name);
+        } else {
+            sql += " AND (EXISTS (SELECT 1 FROM tag WHERE name = ? AND sound_id = s.id)"
+                   " OR EXISTS (SELECT 1 FROM category WHERE sound_id = s.id AND name = ?))";
             values.push_back(name);
             values.push_back(name);
         }

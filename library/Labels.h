@@ -20,8 +20,9 @@ void RegisterSoundFunctions(sqlite3* db);
 // rules than this Pelorin's (nl3::kFeatureRulesVersion), in one transaction.
 void RefreshFeatures(sqlite3* db);
 
-// " AND ..." for a query's labels, with its parameters appended to `values`.
-std::string LabelCondition(const ListQuery& query, std::vector<std::string>& values);
+// " AND ..." for a query's labels, with its parameters appended to `values`;
+// `db` tells how many sounds a tag or category has, which decides the form.
+std::string LabelCondition(sqlite3* db, const ListQuery& query, std::vector<std::string>& values);
 
 // A sound's tags, category and places in lists, before it is removed; and
 // back onto the sound `id` (the removed one, or the one that took its bytes

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -249,6 +250,54 @@ TEST_F(Labels, MergeCarriesTagsCategoriesAndLists) {
     ASSERT_TRUE(m_library->Merge(otherPath));
     EXPECT_EQ(Matching({"gig"}), gig);
     EXPECT_EQ(m_library->ListSounds("Set").value(), (std::vector<SoundId>{m_ids[0], fresh, m_ids[2]}));
+}
+
+// Tags and categories that many sounds have are filtered while the list
+// walks its order, rarer ones by reading their sounds first: the same
+// answers either way, page after page.
+TEST(LabelsAtScale, ManyAndFewGiveTheSameAnswers) {
+    TempDir folder;
+    auto library = OpenOrDie(folder / "library.sqlite");
+    std::vector<NewSound> sounds;
+    for (int i = 0; i < 6500; ++i) {
+        std::string name = "S";
+        name += std::to_string(i);
+        sounds.push_back({SoundNamed(name, static_cast<std::size_t>(i)), Origin::Received(),
+                          LibraryTime(std::chrono::milliseconds(i))});
+    }
+    const std::vector<Stored> stored = library->StoreAll(sounds).value();
+    std::vector<SoundId> many, few, pads;
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+        if (i % 2 == 0) many.push_back(stored[i].id);
+        if (i % 500 == 3) few.push_back(stored[i].id);
+        if (i % 3 == 0) pads.push_back(stored[i].id);
+    }
+    ASSERT_TRUE(library->Tag(many, {"many"}, {}));
+    ASSERT_TRUE(library->Tag(few, {"few"}, {}));
+    ASSERT_TRUE(library->SetCategory(pads, "Pad"));
+
+    const auto all = [&](std::vector<std::string> labels) {
+        ListQuery query;
+        query.labels = std::move(labels);
+        std::vector<SoundId> ids;
+        std::vector<SoundRow> page;
+        do {
+            page = library->List(query, ids.empty() ? nullptr : &page.back(), 300).value();
+            for (const SoundRow& row : page) ids.push_back(row.id);
+        } while (page.size() == 300);
+        std::sort(ids.begin(), ids.end());
+        EXPECT_EQ(library->Count(query).value(), static_cast<std::int64_t>(ids.size()));
+        return ids;
+    };
+    EXPECT_EQ(all({"many"}), many);
+    EXPECT_EQ(all({"few"}), few);
+    EXPECT_EQ(all({"pad"}), pads);
+    std::vector<SoundId> both;
+    std::set_intersection(many.begin(), many.end(), pads.begin(), pads.end(), std::back_inserter(both));
+    EXPECT_EQ(all({"Pad", "MANY"}), both);
+    std::vector<SoundId> fewPads;
+    std::set_intersection(few.begin(), few.end(), pads.begin(), pads.end(), std::back_inserter(fewPads));
+    EXPECT_EQ(all({"few", "pad"}), fewPads);
 }
 
 // A library of version 6, as the Pelorin before tags left it: opening it
