@@ -19,7 +19,9 @@ std::optional<nl3::Values> ValuesOf(const unsigned char* bytes, std::size_t size
     return values;
 }
 
-std::optional<nl3::Values> ValuesOf(const Bytes& message) { return ValuesOf(message.data(), message.size()); }
+std::optional<nl3::Values> ValuesOf(const Bytes& message) {
+    return ValuesOf(message.data(), message.size());
+}
 
 void FeaturesFunction(sqlite3_context* context, int, sqlite3_value** args) {
     const auto* bytes = static_cast<const unsigned char*>(sqlite3_value_blob(args[0]));
@@ -42,7 +44,9 @@ std::string Trimmed(const std::string& text) {
     return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
 }
 
-LibraryError BadLabel(std::string message) { return LibraryError{LibraryFailure::BadLabel, std::move(message)}; }
+LibraryError BadLabel(std::string message) {
+    return LibraryError{LibraryFailure::BadLabel, std::move(message)};
+}
 
 bool SoundExists(sqlite3* db, SoundId id) {
     Statement s(db, "SELECT 1 FROM sound WHERE id = ?1");
@@ -85,9 +89,9 @@ bool HasTable(sqlite3* db, const char* name) {
 }  // namespace
 
 void RegisterSoundFunctions(sqlite3* db) {
-    const int rc = sqlite3_create_function_v2(db, "pelorin_features", 1,
-                                              SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
-                                              FeaturesFunction, nullptr, nullptr, nullptr);
+    const int rc =
+        sqlite3_create_function_v2(db, "pelorin_features", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
+                                   nullptr, FeaturesFunction, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) ThrowSql(db, rc);
 }
 
@@ -97,9 +101,10 @@ void RefreshFeatures(sqlite3* db) {
         if (v.Step() && v.Int(0) == nl3::kFeatureRulesVersion) return;
     }
     WriteTransaction tx(db);
-    Exec(db, "DELETE FROM feature;"
-             " INSERT INTO feature (sound_id, name)"
-             "  SELECT m.sound_id, j.value FROM message m, json_each(pelorin_features(m.bytes)) j;");
+    Exec(db,
+         "DELETE FROM feature;"
+         " INSERT INTO feature (sound_id, name)"
+         "  SELECT m.sound_id, j.value FROM message m, json_each(pelorin_features(m.bytes)) j;");
     Statement set(db, "UPDATE feature_rules SET version = ?1");
     set.Bind(1, std::int64_t{nl3::kFeatureRulesVersion}).Run();
     tx.Commit();
@@ -114,8 +119,9 @@ namespace {
 constexpr std::int64_t kFewLabelSounds = 3000;
 
 bool FewSoundsHave(sqlite3* db, const std::string& name) {
-    Statement s(db, "SELECT (SELECT count(*) FROM (SELECT 1 FROM tag WHERE name = ?1 LIMIT ?2))"
-                    " + (SELECT count(*) FROM (SELECT 1 FROM category WHERE name = ?1 LIMIT ?2))");
+    Statement s(db,
+                "SELECT (SELECT count(*) FROM (SELECT 1 FROM tag WHERE name = ?1 LIMIT ?2))"
+                " + (SELECT count(*) FROM (SELECT 1 FROM category WHERE name = ?1 LIMIT ?2))");
     s.Bind(1, name).Bind(2, kFewLabelSounds);
     return s.Step() && s.Int(0) < kFewLabelSounds;
 }
@@ -136,12 +142,15 @@ std::string LabelCondition(sqlite3* db, const ListQuery& query, std::vector<std:
             sql += " AND EXISTS (SELECT 1 FROM feature WHERE sound_id = s.id AND name = ?)";
             values.push_back(name);
         } else if (FewSoundsHave(db, name)) {
-            sql += " AND s.id IN (SELECT sound_id FROM tag WHERE name = ? UNION ALL SELECT sound_id FROM category WHERE name = ?)";
+            sql +=
+                " AND s.id IN (SELECT sound_id FROM tag WHERE name = ? UNION ALL SELECT sound_id FROM category WHERE "
+                "name = ?)";
             values.push_back(name);
             values.push_back(name);
         } else {
-            sql += " AND (EXISTS (SELECT 1 FROM tag WHERE name = ? AND sound_id = s.id)"
-                   " OR EXISTS (SELECT 1 FROM category WHERE sound_id = s.id AND name = ?))";
+            sql +=
+                " AND (EXISTS (SELECT 1 FROM tag WHERE name = ? AND sound_id = s.id)"
+                " OR EXISTS (SELECT 1 FROM category WHERE sound_id = s.id AND name = ?))";
             values.push_back(name);
             values.push_back(name);
         }
@@ -157,8 +166,9 @@ KeptLabels ReadKeptLabels(sqlite3* db, SoundId id) {
     Statement category(db, "SELECT name FROM category WHERE sound_id = ?1");
     category.Bind(1, id);
     if (category.Step()) kept.category = category.Text(0);
-    Statement lists(db, "SELECT l.name, e.position FROM list_entry e JOIN sound_list l ON l.id = e.list_id"
-                        " WHERE e.sound_id = ?1 ORDER BY l.name");
+    Statement lists(db,
+                    "SELECT l.name, e.position FROM list_entry e JOIN sound_list l ON l.id = e.list_id"
+                    " WHERE e.sound_id = ?1 ORDER BY l.name");
     lists.Bind(1, id);
     while (lists.Step()) kept.lists.push_back({lists.Text(0), lists.Int(1)});
     return kept;
@@ -175,7 +185,8 @@ void RestoreKeptLabels(sqlite3* db, SoundId id, const KeptLabels& labels) {
         const std::int64_t list = ListIdOf(db, entry.list, true);
         std::vector<SoundId> ids = ReadList(db, list);
         if (std::find(ids.begin(), ids.end(), id) != ids.end()) continue;
-        const auto at = static_cast<std::size_t>(std::clamp<std::int64_t>(entry.position - 1, 0, static_cast<std::int64_t>(ids.size())));
+        const auto at = static_cast<std::size_t>(
+            std::clamp<std::int64_t>(entry.position - 1, 0, static_cast<std::int64_t>(ids.size())));
         ids.insert(ids.begin() + static_cast<std::ptrdiff_t>(at), id);
         WriteList(db, list, ids);
     }
@@ -212,8 +223,9 @@ void MergeLabels(sqlite3* other, sqlite3* db) {
             keep.Reset();
         }
     }
-    Statement lists(other, "SELECT l.name, e.sound_id FROM list_entry e JOIN sound_list l ON l.id = e.list_id"
-                           " ORDER BY l.name, e.position");
+    Statement lists(other,
+                    "SELECT l.name, e.sound_id FROM list_entry e JOIN sound_list l ON l.id = e.list_id"
+                    " ORDER BY l.name, e.position");
     std::string current;
     std::int64_t list = 0;
     std::vector<SoundId> ids;
@@ -270,7 +282,8 @@ LibraryResult<SoundLabels> SoundLibrary::Labels(SoundId id) {
         if (!SoundExists(m_db.get(), id)) return NoSuchSound(id);
         SoundLabels labels;
         if (message.Step())
-            if (const auto values = ValuesOf(message.Blob(0))) labels.features = nl3::FeatureNames(nl3::ReadFeatures(*values));
+            if (const auto values = ValuesOf(message.Blob(0)))
+                labels.features = nl3::FeatureNames(nl3::ReadFeatures(*values));
         // A library read as it is (damaged, from before tags) may not have
         // them: its sounds have features all the same.
         if (!HasTable(m_db.get(), "tag")) return labels;
@@ -303,7 +316,8 @@ LibraryResult<std::vector<LabelCount>> SoundLibrary::LabelCounts() {
 
 LibraryResult<void> SoundLibrary::SetCategory(const std::vector<SoundId>& ids, const std::string& category) {
     const std::string c = Trimmed(category);
-    if (nl3::FeatureByName(c)) return BadLabel("\"" + c + "\" is a feature, read from the sound's values; it cannot be a category");
+    if (nl3::FeatureByName(c))
+        return BadLabel("\"" + c + "\" is a feature, read from the sound's values; it cannot be a category");
     if (auto w = Writable(); !w) return w.error();
     return Shielded("set the category", [&]() -> LibraryResult<void> {
         WriteTransaction tx(m_db.get());
@@ -325,8 +339,8 @@ LibraryResult<std::vector<CategoryCandidate>> SoundLibrary::CategoryCandidates(c
         const auto take = [&](Statement& s) {
             const std::optional<nl3::Values> values = ValuesOf(s.Blob(3));
             if (!values) return;
-            candidates.push_back({s.Int(0), s.Text(1), OriginKindFromName(s.Text(2)).value_or(OriginKind::Other),
-                                  *values, s.Text(4)});
+            candidates.push_back(
+                {s.Int(0), s.Text(1), OriginKindFromName(s.Text(2)).value_or(OriginKind::Other), *values, s.Text(4)});
         };
         if (ids.empty()) {
             Statement s(m_db.get(), std::string(kSelect) + " ORDER BY s.id");

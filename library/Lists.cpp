@@ -55,8 +55,9 @@ void WriteList(sqlite3* db, std::int64_t list, const std::vector<SoundId>& ids) 
 
 LibraryResult<std::vector<SoundListInfo>> SoundLibrary::Lists() {
     return Shielded("read the lists", [&]() -> LibraryResult<std::vector<SoundListInfo>> {
-        Statement s(m_db.get(), "SELECT l.name, (SELECT count(*) FROM list_entry e WHERE e.list_id = l.id)"
-                                " FROM sound_list l ORDER BY l.name");
+        Statement s(m_db.get(),
+                    "SELECT l.name, (SELECT count(*) FROM list_entry e WHERE e.list_id = l.id)"
+                    " FROM sound_list l ORDER BY l.name");
         std::vector<SoundListInfo> lists;
         while (s.Step()) lists.push_back({s.Text(0), s.Int(1)});
         return lists;
@@ -73,7 +74,8 @@ LibraryResult<void> SoundLibrary::AddToList(const std::string& list, const std::
         std::vector<SoundId> sounds = ReadList(m_db.get(), id);
         for (const SoundId sound : ids) {
             if (!SoundExists(m_db.get(), sound))
-                return LibraryError{LibraryFailure::NotFound, "there is no sound " + std::to_string(sound) + " in the library"};
+                return LibraryError{LibraryFailure::NotFound,
+                                    "there is no sound " + std::to_string(sound) + " in the library"};
             if (std::find(sounds.begin(), sounds.end(), sound) == sounds.end()) sounds.push_back(sound);
         }
         WriteList(m_db.get(), id, sounds);

@@ -1016,12 +1016,15 @@ LibraryResult<std::vector<SoundRow>> SoundLibrary::List(const ListQuery& query, 
                                                         std::size_t limit) {
     return Guarded("list the library", [&]() -> LibraryResult<std::vector<SoundRow>> {
         std::optional<std::vector<SoundId>> few = FewTextMatches(query);
-        if (few || !TextIndexServes(query)) return ListPage(m_db.get(), FilterOf(m_db.get(), query, few), query, after, limit);
+        if (few || !TextIndexServes(query))
+            return ListPage(m_db.get(), FilterOf(m_db.get(), query, few), query, after, limit);
         // Many matches: walking the sort order's index fills a page at once
         // when they are spread through it, but reads nearly all of it when
         // they lie far down (a date only old sounds have). The walk goes
         // first, for a moment; then the text index reads every match.
-        const auto walk = [&] { return ListPage(m_db.get(), FilterOf(m_db.get(), query, std::nullopt), query, after, limit); };
+        const auto walk = [&] {
+            return ListPage(m_db.get(), FilterOf(m_db.get(), query, std::nullopt), query, after, limit);
+        };
         if (m_walkBudget.count() > 0)
             if (auto rows = WithinTime(m_db.get(), m_walkBudget, walk)) return std::move(*rows);
         return ListPage(m_db.get(), MatchesOf(m_db.get(), query), query, after, limit);

@@ -37,9 +37,9 @@ constexpr int kLfo2Amount = UniqueRow("LFO2 Amount");
 constexpr int kLfo2Destination = UniqueRow("LFO2 Destination");
 
 static_assert(kMono >= 0 && kLegato >= 0 && kGlideMode >= 0 && kUnison >= 0 && kArpRun >= 0 && kChordMem >= 0 &&
-                  kAmpAttack >= 0 && kAmpDecay >= 0 && kAmpSustain >= 0 && kAmpRelease >= 0 &&
-                  kFilterEnvAmount >= 0 && kResonance >= 0 && kLfo1Amount >= 0 && kLfo1Destination >= 0 &&
-                  kLfo2Amount >= 0 && kLfo2Destination >= 0,
+                  kAmpAttack >= 0 && kAmpDecay >= 0 && kAmpSustain >= 0 && kAmpRelease >= 0 && kFilterEnvAmount >= 0 &&
+                  kResonance >= 0 && kLfo1Amount >= 0 && kLfo1Destination >= 0 && kLfo2Amount >= 0 &&
+                  kLfo2Destination >= 0,
               "every row a feature reads carries its label once");
 
 constexpr bool FeatureTableInOrder() {
@@ -53,14 +53,18 @@ static_assert(FeatureTableInOrder(), "kFeatures lists each feature at its number
 constexpr int kLastOscDestination = 2;
 constexpr int kLastFilterDestination = 5;
 
-std::int32_t At(const Values& values, int row) { return values[static_cast<std::size_t>(row)]; }
+std::int32_t At(const Values& values, int row) {
+    return values[static_cast<std::size_t>(row)];
+}
 
 bool LfoOn(const Values& values, int destination, int amount, int first, int last, int from) {
     const std::int32_t d = At(values, destination);
     return d >= first && d <= last && At(values, amount) >= from;
 }
 
-constexpr char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+constexpr char Lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 }  // namespace
 
@@ -83,15 +87,13 @@ FeatureSet ReadFeatures(const Values& values) {
     add(Feature::Percussive,
         sustain <= kNoSustainUpTo && At(values, kAmpDecay) <= kShortDecayUpTo && attack < kSoftAttackFrom);
     add(Feature::Sustained, sustain >= kSustainedFrom);
-    add(Feature::MovingFilter,
-        At(values, kFilterEnvAmount) >= kMovingFilterFrom ||
-            LfoOn(values, kLfo1Destination, kLfo1Amount, kLastOscDestination + 1, kLastFilterDestination,
-                  kMovingFilterFrom) ||
-            LfoOn(values, kLfo2Destination, kLfo2Amount, kLastOscDestination + 1, kLastFilterDestination,
-                  kMovingFilterFrom));
-    add(Feature::PitchLfo,
-        LfoOn(values, kLfo1Destination, kLfo1Amount, 0, kLastOscDestination, kPitchLfoFrom) ||
-            LfoOn(values, kLfo2Destination, kLfo2Amount, 0, kLastOscDestination, kPitchLfoFrom));
+    add(Feature::MovingFilter, At(values, kFilterEnvAmount) >= kMovingFilterFrom ||
+                                   LfoOn(values, kLfo1Destination, kLfo1Amount, kLastOscDestination + 1,
+                                         kLastFilterDestination, kMovingFilterFrom) ||
+                                   LfoOn(values, kLfo2Destination, kLfo2Amount, kLastOscDestination + 1,
+                                         kLastFilterDestination, kMovingFilterFrom));
+    add(Feature::PitchLfo, LfoOn(values, kLfo1Destination, kLfo1Amount, 0, kLastOscDestination, kPitchLfoFrom) ||
+                               LfoOn(values, kLfo2Destination, kLfo2Amount, 0, kLastOscDestination, kPitchLfoFrom));
     add(Feature::Resonant, At(values, kResonance) >= kResonantFrom);
     return set;
 }

@@ -1,7 +1,8 @@
 // What a musician filters sounds by, read from the values alone: the voice
-// switches ("mono": the "Mono" row is on; "glide": "Glide Mode" is not Off), and the character of the envelopes, the filter
-// and the LFOs by thresholds on their rows. Features are never kept apart
-// from the values, so they cannot disagree with them.
+// switches as they are set ("mono": the "Mono" row is on; "glide": "Glide
+// Mode" is not Off), and the character of the envelopes, the filter and the
+// LFOs by thresholds on their rows. Features are never kept apart from the
+// values, so they cannot disagree with them.
 //
 // The thresholds are row values; the seconds beside them are what the
 // envelope picture assumes for those values (picture/Envelopes.h).
@@ -20,8 +21,19 @@
 namespace nl3 {
 
 enum class Feature : std::uint8_t {
-    Mono, Legato, Glide, Unison, Arp, Chord,
-    SoftAttack, LongRelease, Percussive, Sustained, MovingFilter, PitchLfo, Resonant,
+    Mono,
+    Legato,
+    Glide,
+    Unison,
+    Arp,
+    Chord,
+    SoftAttack,
+    LongRelease,
+    Percussive,
+    Sustained,
+    MovingFilter,
+    PitchLfo,
+    Resonant,
 };
 
 struct FeatureDef {
@@ -86,7 +98,9 @@ private:
 
 FeatureSet ReadFeatures(const Values& values);
 
-constexpr std::string_view FeatureName(Feature f) { return kFeatures[static_cast<std::size_t>(f)].name; }
+constexpr std::string_view FeatureName(Feature f) {
+    return kFeatures[static_cast<std::size_t>(f)].name;
+}
 // The names of the features in the set, in kFeatures' order.
 std::vector<std::string> FeatureNames(FeatureSet set);
 // The feature a name stands for, in any case; nothing for another word.

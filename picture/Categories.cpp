@@ -18,24 +18,28 @@ struct NameRule {
 
 // The words of CategoryFromName, lower case.
 constexpr NameRule kNameRules[] = {
-    {"bass", "Bass"},      {"bs", "Bass"},         {"bas", "Bass"},      {"sub", "Bass"},
-    {"lead", "Lead"},      {"ld", "Lead"},         {"solo", "Lead"},
-    {"pad", "Pad"},        {"pd", "Pad"},          {"atmo", "Pad"},      {"ambient", "Pad"},   {"choir", "Pad"},
-    {"pluck", "Pluck"},    {"plk", "Pluck"},       {"pizz", "Pluck"},    {"harp", "Pluck"},    {"gtr", "Pluck"},
-    {"guitar", "Pluck"},
-    {"keys", "Keys"},      {"key", "Keys"},        {"kb", "Keys"},       {"piano", "Keys"},    {"pno", "Keys"},
-    {"organ", "Keys"},     {"org", "Keys"},        {"ep", "Keys"},       {"epiano", "Keys"},   {"clav", "Keys"},
-    {"rhodes", "Keys"},    {"wurli", "Keys"},
-    {"brass", "Brass"},    {"brs", "Brass"},       {"horn", "Brass"},    {"horns", "Brass"},   {"trumpet", "Brass"},
-    {"tpt", "Brass"},      {"sax", "Brass"},
-    {"strings", "Strings"}, {"string", "Strings"}, {"str", "Strings"},   {"strs", "Strings"},  {"violin", "Strings"},
-    {"cello", "Strings"},  {"orch", "Strings"},
-    {"fx", "FX"},          {"sfx", "FX"},          {"noise", "FX"},      {"effect", "FX"},     {"effects", "FX"},
-    {"arp", "Arp"},        {"arpeggio", "Arp"},    {"seq", "Arp"},       {"sequence", "Arp"},
-    {"perc", "Percussion"}, {"drum", "Percussion"}, {"drums", "Percussion"}, {"kick", "Percussion"},
-    {"snare", "Percussion"}, {"hat", "Percussion"}, {"hihat", "Percussion"}, {"hh", "Percussion"},
-    {"tom", "Percussion"}, {"bd", "Percussion"},   {"sd", "Percussion"}, {"clap", "Percussion"},
-    {"cymbal", "Percussion"},
+    {"bass", "Bass"},        {"bs", "Bass"},          {"bas", "Bass"},
+    {"sub", "Bass"},         {"lead", "Lead"},        {"ld", "Lead"},
+    {"solo", "Lead"},        {"pad", "Pad"},          {"pd", "Pad"},
+    {"atmo", "Pad"},         {"ambient", "Pad"},      {"choir", "Pad"},
+    {"pluck", "Pluck"},      {"plk", "Pluck"},        {"pizz", "Pluck"},
+    {"harp", "Pluck"},       {"gtr", "Pluck"},        {"guitar", "Pluck"},
+    {"keys", "Keys"},        {"key", "Keys"},         {"kb", "Keys"},
+    {"piano", "Keys"},       {"pno", "Keys"},         {"organ", "Keys"},
+    {"org", "Keys"},         {"ep", "Keys"},          {"epiano", "Keys"},
+    {"clav", "Keys"},        {"rhodes", "Keys"},      {"wurli", "Keys"},
+    {"brass", "Brass"},      {"brs", "Brass"},        {"horn", "Brass"},
+    {"horns", "Brass"},      {"trumpet", "Brass"},    {"tpt", "Brass"},
+    {"sax", "Brass"},        {"strings", "Strings"},  {"string", "Strings"},
+    {"str", "Strings"},      {"strs", "Strings"},     {"violin", "Strings"},
+    {"cello", "Strings"},    {"orch", "Strings"},     {"fx", "FX"},
+    {"sfx", "FX"},           {"noise", "FX"},         {"effect", "FX"},
+    {"effects", "FX"},       {"arp", "Arp"},          {"arpeggio", "Arp"},
+    {"seq", "Arp"},          {"sequence", "Arp"},     {"perc", "Percussion"},
+    {"drum", "Percussion"},  {"drums", "Percussion"}, {"kick", "Percussion"},
+    {"snare", "Percussion"}, {"hat", "Percussion"},   {"hihat", "Percussion"},
+    {"hh", "Percussion"},    {"tom", "Percussion"},   {"bd", "Percussion"},
+    {"sd", "Percussion"},    {"clap", "Percussion"},  {"cymbal", "Percussion"},
 };
 
 constexpr bool RulesNameCategories() {
@@ -45,10 +49,18 @@ constexpr bool RulesNameCategories() {
 }
 static_assert(RulesNameCategories(), "every name rule leads to a category of the set");
 
-bool IsLower(char c) { return c >= 'a' && c <= 'z'; }
-bool IsUpper(char c) { return c >= 'A' && c <= 'Z'; }
-bool IsWordChar(char c) { return IsLower(c) || IsUpper(c) || (c >= '0' && c <= '9'); }
-char Lower(char c) { return IsUpper(c) ? static_cast<char>(c - 'A' + 'a') : c; }
+bool IsLower(char c) {
+    return c >= 'a' && c <= 'z';
+}
+bool IsUpper(char c) {
+    return c >= 'A' && c <= 'Z';
+}
+bool IsWordChar(char c) {
+    return IsLower(c) || IsUpper(c) || (c >= '0' && c <= '9');
+}
+char Lower(char c) {
+    return IsUpper(c) ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 std::string LowerCase(std::string_view text) {
     std::string lower(text);
@@ -98,7 +110,8 @@ void CategoryGuide::Add(SoundKey id, const nl3::Values& values, std::string_view
 std::optional<CategorySuggestion> CategoryGuide::Suggest(SoundKey id, std::string_view name, OriginKind origin,
                                                          const nl3::Values& values) const {
     if (NamedByAPerson(origin))
-        if (const auto category = CategoryFromName(name)) return CategorySuggestion{*category, CategorySuggestion::Source::Name};
+        if (const auto category = CategoryFromName(name))
+            return CategorySuggestion{*category, CategorySuggestion::Source::Name};
     if (m_sounds.Size() == 0) return std::nullopt;
 
     std::vector<std::uint8_t> code(m_sounds.Width());
@@ -108,7 +121,8 @@ std::optional<CategorySuggestion> CategoryGuide::Suggest(SoundKey id, std::strin
     std::vector<std::pair<std::uint32_t, SoundKey>> near;
     near.reserve(m_sounds.Size());
     for (std::size_t i = 0; i < m_sounds.Size(); ++i)
-        if (m_sounds.Id(i) != id) near.emplace_back(SquaredDistance(code.data(), m_sounds.Code(i), m_sounds.Width()), m_sounds.Id(i));
+        if (m_sounds.Id(i) != id)
+            near.emplace_back(SquaredDistance(code.data(), m_sounds.Code(i), m_sounds.Width()), m_sounds.Id(i));
     if (near.empty()) return std::nullopt;
     const std::size_t voters = std::min(kVoters, near.size());
     std::partial_sort(near.begin(), near.begin() + static_cast<std::ptrdiff_t>(voters), near.end());

@@ -20,8 +20,8 @@
 namespace picture {
 
 // The categories, in the order menus and counts list them.
-inline constexpr std::array<std::string_view, 11> kCategories{
-    "Bass", "Lead", "Pad", "Pluck", "Keys", "Brass", "Strings", "FX", "Arp", "Percussion", "Other"};
+inline constexpr std::array<std::string_view, 11> kCategories{"Bass",    "Lead", "Pad", "Pluck",      "Keys", "Brass",
+                                                              "Strings", "FX",   "Arp", "Percussion", "Other"};
 
 // The category as kCategories spells it, for a name in any case and with
 // blanks around it; nothing for another word.
@@ -84,10 +84,10 @@ struct CategorizedSound {
 // How well the suggestions match the user's own categories: each sound's
 // suggestion made from all the others (leave-one-out cross-validation).
 struct CategoryEvaluation {
-    std::size_t sounds = 0;           // categorized sounds evaluated
-    std::size_t suggested = 0;        // of them, those that got a suggestion
-    std::size_t right = 0;            // suggestions equal to the user's category
-    std::size_t byName = 0;           // suggestions from the name
+    std::size_t sounds = 0;     // categorized sounds evaluated
+    std::size_t suggested = 0;  // of them, those that got a suggestion
+    std::size_t right = 0;      // suggestions equal to the user's category
+    std::size_t byName = 0;     // suggestions from the name
     std::size_t byNameRight = 0;
     double Accuracy() const { return sounds == 0 ? 0.0 : static_cast<double>(right) / static_cast<double>(sounds); }
 };

@@ -85,13 +85,37 @@ void FirstPage(benchmark::State& state, std::vector<std::string> labels) {
 
 }  // namespace
 
-BENCHMARK_CAPTURE(FirstPage, None, std::vector<std::string>{})->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(FirstPage, Feature, std::vector<std::string>{"sustained"})->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(FirstPage, TwoFeatures, std::vector<std::string>{"sustained", "mono"})->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(FirstPage, TagOneIn100, std::vector<std::string>{"some"})->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(FirstPage, TagAndFeature, std::vector<std::string>{"some", "sustained"})->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(FirstPage, Category, std::vector<std::string>{"pad"})->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(FirstPage, RareTag, std::vector<std::string>{"rare"})->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(FirstPage, NoSuchTag, std::vector<std::string>{"nothing"})->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(FirstPage, None, std::vector<std::string>{})
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(FirstPage, Feature, std::vector<std::string>{"sustained"})
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(FirstPage, TwoFeatures, std::vector<std::string>{"sustained", "mono"})
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(FirstPage, TagOneIn100, std::vector<std::string>{"some"})
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(FirstPage, TagAndFeature, std::vector<std::string>{"some", "sustained"})
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(FirstPage, Category, std::vector<std::string>{"pad"})
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(FirstPage, RareTag, std::vector<std::string>{"rare"})
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(FirstPage, NoSuchTag, std::vector<std::string>{"nothing"})
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -343,9 +343,8 @@ TEST_F(Cli, HelpAndVersionOnEveryCommand) {
     EXPECT_EQ(Run("--version").out, version);
     const Result all = Run("--help");
     EXPECT_EQ(all.status, 0);
-    for (const char* command :
-         {"  init", "  randomize", "  breed", "  morph", "  diff", "  panic", "  decode", "  features", "  ports", "  receive",
-          "  send"})
+    for (const char* command : {"  init", "  randomize", "  breed", "  morph", "  diff", "  panic", "  decode",
+                                "  features", "  ports", "  receive", "  send"})
         EXPECT_NE(all.out.find(command), std::string::npos) << command;
     const Result none = Run("");
     EXPECT_EQ(none.status, 1);
@@ -715,14 +714,16 @@ TEST_F(Cli, FeaturesOfEachSoundInAFile) {
 
     const Result text = Run("features three.syx");
     ASSERT_EQ(text.status, 0) << text.err;
-    EXPECT_EQ(text.out, "Swell        RND\tmono glide soft-attack sustained\n"
-                        "Hit \"1\"      RND\tpercussive resonant\n"
-                        "Plain        RND\t\n");
+    EXPECT_EQ(text.out,
+              "Swell        RND\tmono glide soft-attack sustained\n"
+              "Hit \"1\"      RND\tpercussive resonant\n"
+              "Plain        RND\t\n");
 
     const Result json = Run("features --json -", std::string(file.begin(), file.end()));
     ASSERT_EQ(json.status, 0) << json.err;
     Write("f.json", Bytes(json.out.begin(), json.out.end()));
-    const Result parsed = Shell("python3 -c 'import json; print([(s[\"name\"], s[\"features\"]) for s in json.load(open(\"f.json\"))])'");
+    const Result parsed =
+        Shell("python3 -c 'import json; print([(s[\"name\"], s[\"features\"]) for s in json.load(open(\"f.json\"))])'");
     ASSERT_EQ(parsed.status, 0) << parsed.err;
     EXPECT_EQ(parsed.out,
               "[('Swell        RND', ['mono', 'glide', 'soft-attack', 'sustained']), "

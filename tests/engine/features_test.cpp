@@ -34,10 +34,20 @@ int RowOf(std::string_view label) {
 // filter movement, no LFO, no resonance, every switch off.
 nl3::Values Plain() {
     nl3::Values v = Sound().Values();
-    for (const auto& [label, value] : std::vector<std::pair<const char*, int>>{
-             {"Amp Attack", 0}, {"Amp Decay", 100}, {"Amp Sustain", 30}, {"Amp Release", 20},
-             {"Filter Env Amount", 0}, {"Filter Resonance", 0}, {"LFO1 Amount", 0}, {"LFO2 Amount", 0},
-             {"Mono", 0}, {"Legato", 0}, {"Glide Mode", 0}, {"Unison", 0}, {"Arpeggio Run", 0}, {"Chord Mem", 0}})
+    for (const auto& [label, value] : std::vector<std::pair<const char*, int>>{{"Amp Attack", 0},
+                                                                               {"Amp Decay", 100},
+                                                                               {"Amp Sustain", 30},
+                                                                               {"Amp Release", 20},
+                                                                               {"Filter Env Amount", 0},
+                                                                               {"Filter Resonance", 0},
+                                                                               {"LFO1 Amount", 0},
+                                                                               {"LFO2 Amount", 0},
+                                                                               {"Mono", 0},
+                                                                               {"Legato", 0},
+                                                                               {"Glide Mode", 0},
+                                                                               {"Unison", 0},
+                                                                               {"Arpeggio Run", 0},
+                                                                               {"Chord Mem", 0}})
         v[static_cast<std::size_t>(RowOf(label))] = value;
     return v;
 }
@@ -81,9 +91,15 @@ TEST(Features, ShapesAtAndBesideEachThreshold) {
          {{"Amp Sustain", 0}, {"Amp Decay", 0}, {"Amp Attack", nl3::kSoftAttackFrom}},
          Feature::Percussive,
          false},
-        {"filter envelope just short", {{"Filter Env Amount", nl3::kMovingFilterFrom - 1}}, Feature::MovingFilter, false},
+        {"filter envelope just short",
+         {{"Filter Env Amount", nl3::kMovingFilterFrom - 1}},
+         Feature::MovingFilter,
+         false},
         {"filter envelope at the edge", {{"Filter Env Amount", nl3::kMovingFilterFrom}}, Feature::MovingFilter, true},
-        {"LFO 1 on the filter", {{"LFO1 Destination", 3}, {"LFO1 Amount", nl3::kMovingFilterFrom}}, Feature::MovingFilter, true},
+        {"LFO 1 on the filter",
+         {{"LFO1 Destination", 3}, {"LFO1 Amount", nl3::kMovingFilterFrom}},
+         Feature::MovingFilter,
+         true},
         {"LFO 2 on the last filter destination",
          {{"LFO2 Destination", 5}, {"LFO2 Amount", nl3::kMovingFilterFrom}},
          Feature::MovingFilter,
@@ -93,9 +109,18 @@ TEST(Features, ShapesAtAndBesideEachThreshold) {
          Feature::MovingFilter,
          false},
         {"LFO 1 on a shape", {{"LFO1 Destination", 6}, {"LFO1 Amount", 127}}, Feature::MovingFilter, false},
-        {"LFO 1 on pitch at the edge", {{"LFO1 Destination", 0}, {"LFO1 Amount", nl3::kPitchLfoFrom}}, Feature::PitchLfo, true},
-        {"LFO 2 on the last oscillator", {{"LFO2 Destination", 2}, {"LFO2 Amount", nl3::kPitchLfoFrom}}, Feature::PitchLfo, true},
-        {"LFO 1 on pitch, weak", {{"LFO1 Destination", 1}, {"LFO1 Amount", nl3::kPitchLfoFrom - 1}}, Feature::PitchLfo, false},
+        {"LFO 1 on pitch at the edge",
+         {{"LFO1 Destination", 0}, {"LFO1 Amount", nl3::kPitchLfoFrom}},
+         Feature::PitchLfo,
+         true},
+        {"LFO 2 on the last oscillator",
+         {{"LFO2 Destination", 2}, {"LFO2 Amount", nl3::kPitchLfoFrom}},
+         Feature::PitchLfo,
+         true},
+        {"LFO 1 on pitch, weak",
+         {{"LFO1 Destination", 1}, {"LFO1 Amount", nl3::kPitchLfoFrom - 1}},
+         Feature::PitchLfo,
+         false},
         {"LFO 2 on the filter is not pitch", {{"LFO2 Destination", 3}, {"LFO2 Amount", 127}}, Feature::PitchLfo, false},
         {"resonance just short", {{"Filter Resonance", nl3::kResonantFrom - 1}}, Feature::Resonant, false},
         {"resonance at the edge", {{"Filter Resonance", nl3::kResonantFrom}}, Feature::Resonant, true},
@@ -114,8 +139,9 @@ TEST(Features, ShapesAtAndBesideEachThreshold) {
 // row's bits can carry (a two-bit "Unison" of 2 is not on).
 TEST(Features, SwitchesAreTheirRows) {
     const std::vector<std::pair<Feature, int>> switches{
-        {Feature::Mono, RowOf("Mono")},       {Feature::Legato, RowOf("Legato")}, {Feature::Glide, RowOf("Glide Mode")},
-        {Feature::Unison, RowOf("Unison")},   {Feature::Arp, RowOf("Arpeggio Run")}, {Feature::Chord, RowOf("Chord Mem")}};
+        {Feature::Mono, RowOf("Mono")},        {Feature::Legato, RowOf("Legato")},
+        {Feature::Glide, RowOf("Glide Mode")}, {Feature::Unison, RowOf("Unison")},
+        {Feature::Arp, RowOf("Arpeggio Run")}, {Feature::Chord, RowOf("Chord Mem")}};
     const auto expected = [](Feature f, std::int32_t value) { return f == Feature::Glide ? value != 0 : value == 1; };
 
     std::vector<nl3::Values> sounds;

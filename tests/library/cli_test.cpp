@@ -475,12 +475,14 @@ TEST_F(LibraryCli, TagsFilterTheList) {
     EXPECT_EQ(ids({"--tag", "nothing"}), "");
     // A feature filters as a tag does: every sound that has it.
     const Bytes first = SoundNamed("Sound 0", 0);
-    const std::string feature = nl3::FeatureNames(nl3::ReadFeatures(Sound::FromMessage(first.data(), first.size())->Values())).at(0);
+    const std::string feature =
+        nl3::FeatureNames(nl3::ReadFeatures(Sound::FromMessage(first.data(), first.size())->Values())).at(0);
     EXPECT_NE(ids({"--tag", feature}).find("1 "), std::string::npos) << feature;
 
     const Result json = Lib({"list", "--tag", "dark", "--json"});
-    EXPECT_NE(json.out.find("\"tags\":[\"dark\",\"Warm\"],\"features\":" + FeaturesJson(first) + ",\"category\":\"Pad\"}"),
-              std::string::npos)
+    EXPECT_NE(
+        json.out.find("\"tags\":[\"dark\",\"Warm\"],\"features\":" + FeaturesJson(first) + ",\"category\":\"Pad\"}"),
+        std::string::npos)
         << json.out;
 
     const Result tags = Lib({"tags"});
@@ -516,8 +518,9 @@ TEST_F(LibraryCli, CategorizeSuggestsAndEvaluates) {
         for (const unsigned char b : SoundNamed(name, variant)) named.push_back(b);
     WriteBytes(m_dir / "named.syx", named);
     ASSERT_EQ(Lib({"import", m_dir / "named.syx"}).code, 0);
-    EXPECT_EQ(Lib({"categorize"}).out, "1\tBass\tsuggested from the name\n2\tPad\tsuggested from the name\n3\t\tnone\n"
-                                       "4\tBass\tsuggested from the name\n5\tPad\tsuggested from the name\n");
+    EXPECT_EQ(Lib({"categorize"}).out,
+              "1\tBass\tsuggested from the name\n2\tPad\tsuggested from the name\n3\t\tnone\n"
+              "4\tBass\tsuggested from the name\n5\tPad\tsuggested from the name\n");
     ASSERT_EQ(Lib({"categorize", "1", "4", "--set", "BASS"}).code, 0);
     ASSERT_EQ(Lib({"categorize", "2", "--set", "Pad"}).code, 0);
     const Result some = Lib({"categorize", "1", "3", "--json"});
@@ -529,8 +532,10 @@ TEST_F(LibraryCli, CategorizeSuggestsAndEvaluates) {
     // Each named sound's name says its category: all three right.
     const Result evaluated = Lib({"categorize", "--evaluate", "--json"});
     EXPECT_EQ(evaluated.code, 0) << evaluated.err;
-    EXPECT_EQ(evaluated.out, "{\"sounds\":3,\"suggested\":3,\"right\":3,\"byName\":3,\"byNameRight\":3,\"accuracy\":100.0}\n");
-    EXPECT_EQ(Lib({"categorize", "--evaluate"}).out.substr(0, 55), "suggestions right for 3 of 3 categorized sounds (100.0 ");
+    EXPECT_EQ(evaluated.out,
+              "{\"sounds\":3,\"suggested\":3,\"right\":3,\"byName\":3,\"byNameRight\":3,\"accuracy\":100.0}\n");
+    EXPECT_EQ(Lib({"categorize", "--evaluate"}).out.substr(0, 55),
+              "suggestions right for 3 of 3 categorized sounds (100.0 ");
 }
 
 // A list as a bank: made, reordered, exported in its order byte for byte.

@@ -50,7 +50,8 @@ protected:
         m_library = OpenOrDie(m_path);
         for (int i = 0; i < 40; ++i) m_sounds.push_back(RandomSound(1000 + i));
         for (std::size_t i = 0; i < m_sounds.size(); ++i)
-            m_ids.push_back(m_library->Store(m_sounds[i], Origin::Received(), LibraryTime(std::chrono::milliseconds(i)))->id);
+            m_ids.push_back(
+                m_library->Store(m_sounds[i], Origin::Received(), LibraryTime(std::chrono::milliseconds(i)))->id);
     }
 
     std::vector<SoundId> Matching(const std::vector<std::string>& labels, const std::string& search = "") {
@@ -168,8 +169,11 @@ TEST_F(Labels, ListsKeepTheirOwnOrder) {
         std::int64_t to;
         std::vector<SoundId> after;
     };
-    for (const Move& m : std::vector<Move>{{d, 1, {d, c, a, b}}, {d, 4, {c, a, b, d}}, {c, 99, {a, b, d, c}},
-                                           {b, 0, {b, a, d, c}}, {a, 2, {b, a, d, c}}}) {
+    for (const Move& m : std::vector<Move>{{d, 1, {d, c, a, b}},
+                                           {d, 4, {c, a, b, d}},
+                                           {c, 99, {a, b, d, c}},
+                                           {b, 0, {b, a, d, c}},
+                                           {a, 2, {b, a, d, c}}}) {
         ASSERT_TRUE(m_library->MoveInList("Live set", m.sound, m.to));
         EXPECT_EQ(m_library->ListSounds("Live set").value(), m.after) << m.sound << " to " << m.to;
     }

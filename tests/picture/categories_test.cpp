@@ -1,5 +1,7 @@
 // Categories suggested from names and from the nearest categorized sounds.
 
+#include "Categories.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -7,7 +9,6 @@
 #include <string_view>
 #include <vector>
 
-#include "Categories.h"
 #include "Sound.h"
 
 namespace {
@@ -16,11 +17,15 @@ using picture::CategorySuggestion;
 
 TEST(Categories, NameRulesGoByWholeWords) {
     const std::vector<std::pair<std::string_view, std::optional<std::string_view>>> cases{
-        {"BS Deep", "Bass"},          {"FatBass", "Bass"},        {"SubBass", "Bass"},   {"bassoon", std::nullopt},
-        {"Ld Sync", "Lead"},          {"Padding", std::nullopt},  {"Pad Arp", "Pad"},    {"Arp-Pad", "Arp"},
-        {"E-Piano 2", "Keys"},        {"STR 1", "Strings"},       {"big_brass", "Brass"}, {"Kick808", std::nullopt},
-        {"Kick 808", "Percussion"},   {"24/05/17-123 RND", std::nullopt},                 {"", std::nullopt},
-        {"sfx:zap", "FX"},            {"Plk.Harp", "Pluck"},      {"LEADS", std::nullopt},
+        {"BS Deep", "Bass"},        {"FatBass", "Bass"},
+        {"SubBass", "Bass"},        {"bassoon", std::nullopt},
+        {"Ld Sync", "Lead"},        {"Padding", std::nullopt},
+        {"Pad Arp", "Pad"},         {"Arp-Pad", "Arp"},
+        {"E-Piano 2", "Keys"},      {"STR 1", "Strings"},
+        {"big_brass", "Brass"},     {"Kick808", std::nullopt},
+        {"Kick 808", "Percussion"}, {"24/05/17-123 RND", std::nullopt},
+        {"", std::nullopt},         {"sfx:zap", "FX"},
+        {"Plk.Harp", "Pluck"},      {"LEADS", std::nullopt},
     };
     for (const auto& [name, category] : cases) EXPECT_EQ(picture::CategoryFromName(name), category) << name;
 

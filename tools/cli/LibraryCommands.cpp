@@ -13,9 +13,9 @@
 #include "CliIo.h"
 #include "LibraryPath.h"
 #include "NL3Patch.h"
-#include "Sound.h"
 #include "PictureCommands.h"
 #include "ReadSounds.h"
+#include "Sound.h"
 #include "SoundPrint.h"
 
 namespace {
@@ -494,7 +494,9 @@ std::vector<SoundId> SomeIds(const std::vector<std::string>& operands, const std
     return ids;
 }
 
-int Done(const LibraryResult<void>& done) { return done ? 0 : Complain(done.error().message); }
+int Done(const LibraryResult<void>& done) {
+    return done ? 0 : Complain(done.error().message);
+}
 
 int RunTag(Args args) {
     Library library(args);
@@ -570,7 +572,8 @@ int RunCategorize(Args args) {
         std::vector<picture::CategorizedSound> categorized;
         for (const CategoryCandidate& c : *all)
             if (!c.category.empty()) categorized.push_back(Categorized(c));
-        if (categorized.empty()) return Complain("no sound in the library has a category to measure the suggestions by");
+        if (categorized.empty())
+            return Complain("no sound in the library has a category to measure the suggestions by");
         const picture::CategoryEvaluation e = picture::EvaluateSuggestions(categorized);
         char percent[16];
         std::snprintf(percent, sizeof percent, "%.1f", 100.0 * e.Accuracy());
@@ -581,8 +584,8 @@ int RunCategorize(Args args) {
         else
             std::cout << "suggestions right for " << e.right << " of " << e.sounds << " categorized sounds (" << percent
                       << " %), each suggested from the others; " << e.byName << " from the name (" << e.byNameRight
-                      << " right), " << (e.suggested - e.byName) << " from the nearest sounds, " << (e.sounds - e.suggested)
-                      << " without a suggestion\n";
+                      << " right), " << (e.suggested - e.byName) << " from the nearest sounds, "
+                      << (e.sounds - e.suggested) << " without a suggestion\n";
         std::cout.flush();
         return std::cout ? 0 : Complain("cannot write to standard output");
     }
@@ -612,13 +615,13 @@ int RunCategorize(Args args) {
             }
         }
         if (json) {
-            std::cout << (i ? "," : "") << "{\"id\":" << c.id << ",\"category\":"
-                      << (category.empty() ? std::string("null") : JsonString(category))
+            std::cout << (i ? "," : "") << "{\"id\":" << c.id
+                      << ",\"category\":" << (category.empty() ? std::string("null") : JsonString(category))
                       << ",\"accepted\":" << (c.category.empty() ? "false" : "true")
                       << ",\"from\":" << (from ? JsonString(from) : std::string("null")) << '}';
         } else {
-            const char* state = !c.category.empty()           ? "accepted"
-                                : from == nullptr                 ? "none"
+            const char* state = !c.category.empty()                ? "accepted"
+                                : from == nullptr                  ? "none"
                                 : std::string_view(from) == "name" ? "suggested from the name"
                                                                    : "suggested from the nearest sounds";
             std::cout << c.id << '\t' << OneLine(category) << '\t' << state << '\n';
@@ -643,9 +646,10 @@ int RunLists(Args args) {
         Fail("lists " + action + " takes the list's NAME");
     }
     const std::string name = operands.empty() ? std::string() : operands.front();
-    const std::vector<std::string> rest = operands.empty() ? operands : std::vector<std::string>(operands.begin() + 1, operands.end());
-    const bool known = action.empty() || action == "add" || action == "show" || action == "move" || action == "remove" ||
-                       action == "export" || action == "delete";
+    const std::vector<std::string> rest =
+        operands.empty() ? operands : std::vector<std::string>(operands.begin() + 1, operands.end());
+    const bool known = action.empty() || action == "add" || action == "show" || action == "move" ||
+                       action == "remove" || action == "export" || action == "delete";
     if (!known) Fail("unknown lists command '" + action + "' (add, show, move, remove, export, delete)");
     if (json && !action.empty() && action != "show") Fail("--json goes with lists and lists show");
     if (to && action != "move") Fail("--to goes with lists move");

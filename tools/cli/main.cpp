@@ -487,8 +487,7 @@ int RunFeatures(Args args) {
         const Sound sound = Sound::FromMessage(message.data(), message.size()).value();
         const std::vector<std::string> features = nl3::FeatureNames(nl3::ReadFeatures(sound.Values()));
         if (json) {
-            std::cout << (first ? "" : ",") << "{\"name\":" << JsonString(sound.Name())
-                      << ",\"features\":[";
+            std::cout << (first ? "" : ",") << "{\"name\":" << JsonString(sound.Name()) << ",\"features\":[";
             for (std::size_t i = 0; i < features.size(); ++i) std::cout << (i ? "," : "") << JsonString(features[i]);
             std::cout << "]}";
         } else {
