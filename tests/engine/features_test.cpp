@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "NL3Patch.h"
+#include "Randomize.h"
 #include "Sound.h"
 #include "SoundFeatures.h"
 
@@ -145,10 +145,11 @@ TEST(Features, SwitchesAreTheirRows) {
     const auto expected = [](Feature f, std::int32_t value) { return f == Feature::Glide ? value != 0 : value == 1; };
 
     std::vector<nl3::Values> sounds;
-    NL3Patch patch(20240517);
+    Generator generator = Generator::Started(20240517);
+    Sound drawn;
     for (int i = 0; i < 500; ++i) {
-        patch.Randomize(true, true, true, true, "24/05/17");
-        sounds.push_back(patch.ToSound().Values());
+        drawn = Randomize(drawn, {{}, {}, "24/05/17"}, generator);
+        sounds.push_back(drawn.Values());
     }
     std::mt19937 random(7);
     for (int i = 0; i < 2000; ++i) {

@@ -11,6 +11,7 @@
 
 #include "LibraryTestSupport.h"
 #include "NL3Patch.h"
+#include "Randomize.h"
 #include "Schema.h"
 #include "SoundFeatures.h"
 #include "SoundLibrary.h"
@@ -25,11 +26,10 @@ std::unique_ptr<SoundLibrary> OpenOrDie(const std::string& path) {
 
 // Random sounds as Randomize draws them: their features vary.
 Bytes RandomSound(std::time_t seed, const std::string& name = "") {
-    NL3Patch patch(seed);
-    patch.Randomize(true, true, true, true, "24/05/17");
-    if (!name.empty()) patch.SetName(name);
-    const unsigned char* m = patch.BuildMessage();
-    return Bytes(m, m + patch.GetMessageLength());
+    Generator generator = Generator::Started(static_cast<std::uint32_t>(seed));
+    Sound sound = Randomize(Sound(), {{}, {}, "24/05/17"}, generator);
+    if (!name.empty()) sound.SetName(name);
+    return MessageBytes(sound);
 }
 
 nl3::FeatureSet FeaturesOf(const Bytes& message) {
