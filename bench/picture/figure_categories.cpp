@@ -13,13 +13,14 @@
 // Run: build/bench/picture/figure_categories
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "Categories.h"
-#include "NL3Patch.h"
+#include "Randomize.h"
 #include "Sound.h"
 
 namespace {
@@ -135,16 +136,16 @@ constexpr int kPerCategory = 30;
 
 picture::CategoryEvaluation Evaluate(int percent) {
     std::vector<picture::CategorizedSound> sounds;
-    NL3Patch patch(1700000000);
+    Generator generator = Generator::Started(1700000000);
+    const DrawSettings settings{{false, false, false, false}, {}, "24/05/17"};
     picture::SoundKey id = 0;
     for (const Sketch& sketch : kSketches) {
         Sound start;
         for (const auto& [label, value] : sketch.rows) start.SetValue(RowOf(label), value);
         for (int i = 0; i < kPerCategory; ++i) {
-            patch.LoadSound(start);
-            if (!patch.Vary(percent, false, false, false, false, "24/05/17")) std::exit(1);
-            sounds.push_back(
-                {++id, patch.GetName(), OriginKind::Randomized, patch.ToSound().Values(), sketch.category});
+            const std::optional<Sound> varied = Vary(start, percent, settings, generator);
+            if (!varied) std::exit(1);
+            sounds.push_back({++id, varied->Name(), OriginKind::Randomized, varied->Values(), sketch.category});
         }
     }
     return picture::EvaluateSuggestions(sounds);
