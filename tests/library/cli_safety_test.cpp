@@ -336,14 +336,16 @@ TEST_F(LibrarySafetyCli, FullDiskStillReads) {
     EXPECT_EQ(ReadFile(m_dir / "after.count"), "3\n") << "an import cut off by the full disk kept nothing half";
 }
 
-// A version-5 library (before the search index) under every command that
-// only reads: answered, and the file byte for byte as it was with nothing
+// A version-5 library (before the search index and the tags) under every
+// command that only reads: answered, and the file byte for byte as it was with nothing
 // beside it; the first write brings it up to date.
 TEST_F(LibrarySafetyCli, ReadingCommandsLeaveAnOlderLibraryAsItIs) {
     const std::string path = MakeLibrary("five");
     RawSql(path,
            "DROP TRIGGER sound_text_insert; DROP TRIGGER sound_text_delete; DROP TRIGGER sound_text_update;"
-           " DROP TABLE sound_text; PRAGMA user_version = 5");
+           " DROP TABLE sound_text; DROP TRIGGER feature_insert; DROP TRIGGER feature_delete;"
+           " DROP TABLE tag; DROP TABLE category; DROP TABLE feature; DROP TABLE feature_rules;"
+           " DROP TABLE list_entry; DROP TABLE sound_list; PRAGMA user_version = 5");
     const Bytes before = ReadBytes(path);
     const std::string png = (m_dir / "map.png").string();
     const std::vector<std::vector<std::string>> reads = {
