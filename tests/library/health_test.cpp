@@ -235,7 +235,8 @@ TEST_F(Health, VersionThatDisagreesWithTheTables) {
         {
             auto library = OpenOrDie(m_path);
             EXPECT_TRUE(library->IsReadOnly());
-            EXPECT_TRUE(Has(library->ReadOnlyReason(), says + " but holds the tables of version 7; it was left as it is"))
+            EXPECT_TRUE(
+                Has(library->ReadOnlyReason(), says + " but holds the tables of version 7; it was left as it is"))
                 << library->ReadOnlyReason();
             EXPECT_EQ(library->List({}, nullptr, 10).value().size(), 3u);
             EXPECT_FALSE(library->Store(SoundNamed("New", 5), Origin::Received()));
