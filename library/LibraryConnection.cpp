@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "Labels.h"
 #include "SoundLibrary.h"
 
 // Connections to library files, and what a file's header says about it.
@@ -41,6 +42,7 @@ Connection Connect(const std::string& name, int flags) {
     if (rc != SQLITE_OK) ThrowSql(raw, rc);
     sqlite3_extended_result_codes(raw, 1);
     sqlite3_busy_handler(raw, WaitForLock, nullptr);
+    RegisterSoundFunctions(raw);
     return db;
 }
 
@@ -88,6 +90,7 @@ FileFacts Inspect(sqlite3* db) {
     if (n.Step()) facts.objects = n.Int(0);
     // What each step of the layout added first, newest first (Schema.cpp).
     static constexpr std::pair<int, const char*> kMarks[] = {
+        {7, "SELECT 1 FROM sqlite_schema WHERE name = 'tag'"},
         {6, "SELECT 1 FROM sqlite_schema WHERE name = 'sound_text'"},
         {5, "SELECT 1 FROM sqlite_schema WHERE name = 'shown'"},
         {4, "SELECT 1 FROM pragma_table_info('sighting') WHERE name = 'generation'"},

@@ -3,6 +3,7 @@
 #include <set>
 #include <thread>
 
+#include "Labels.h"
 #include "LibraryDb.h"
 
 // Merging: another Pelorin library's sounds taken in, each once.
@@ -146,5 +147,10 @@ LibraryResult<MergeReport> SoundLibrary::MergeFrom(sqlite3* other, const std::st
         std::this_thread::sleep_for(kImportPause);
     }
     if (const LibraryResult<void> done = flush(); !done) return done.error();
+    const LibraryResult<void> labels = Guarded("merge the tags and lists", [&]() -> LibraryResult<void> {
+        MergeLabels(other, m_db.get());
+        return {};
+    });
+    if (!labels) return labels.error();
     return report;
 }

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <optional>
 
+#include "Labels.h"
 #include "LibraryDb.h"
 #include "Schema.h"
 
@@ -193,6 +194,7 @@ LibraryResult<std::unique_ptr<SoundLibrary>> SoundLibrary::Open(const std::strin
                     if (now < kLibraryVersion) MigrateSchema(db.get(), now);
                     tx.Commit();
                 }
+                RefreshFeatures(db.get());
                 // A committed sound survives a crash of the machine, not only of the program.
                 Exec(db.get(), "PRAGMA synchronous = FULL");
             }

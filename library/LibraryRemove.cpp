@@ -1,5 +1,6 @@
 #include "SoundLibrary.h"
 
+#include "Labels.h"
 #include "LibraryDb.h"
 
 // Removing sounds, and putting them back on undo.
@@ -14,12 +15,13 @@ LibraryResult<std::vector<RemovedSound>> SoundLibrary::Remove(const std::vector<
         for (const SoundId id : ids) {
             std::optional<LibrarySound> sound = ReadSound(m_db.get(), id);
             if (!sound) return NoSound(id);
-            RemovedSound r{std::move(*sound), {}};
+            RemovedSound r{std::move(*sound), {}, {}};
             Statement sightings(m_db.get(), std::string("SELECT id, time, ") + kOriginColumns +
                                                 " FROM sighting WHERE sound_id = ?1 ORDER BY id");
             sightings.Bind(1, id);
             while (sightings.Step())
                 r.sightings.push_back({sightings.Int(0), {FromMillis(sightings.Int(1)), ReadOrigin(sightings, 2)}});
+            r.labels = ReadKeptLabels(m_db.get(), id);
             // A sound the window showed is in its history too: that goes with it.
             for (const char* sql : {"DELETE FROM shown WHERE sighting_id IN (SELECT id FROM sighting WHERE sound_id = ?1)",
                                     "DELETE FROM sighting WHERE sound_id = ?1",
@@ -66,6 +68,7 @@ LibraryResult<std::vector<SoundId>> SoundLibrary::Restore(const std::vector<Remo
                 sighting.Reset();
             }
             RefreshFromSightings(m_db.get(), target);
+            RestoreKeptLabels(m_db.get(), target, r.labels);
             ids.push_back(target);
         }
         tx.Commit();

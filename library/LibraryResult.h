@@ -18,6 +18,7 @@ enum class LibraryFailure {
     NotASound,   // bytes that are not a Nord Lead 3 sound
     File,        // reading or writing a .syx file failed
     Storage,     // any other failure of the database (disk full, I/O error)
+    BadLabel,    // a tag, category or list name that cannot be kept (empty, a feature's name)
 };
 
 struct LibraryError {

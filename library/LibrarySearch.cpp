@@ -2,6 +2,7 @@
 
 #include <variant>
 
+#include "Labels.h"
 #include "LibraryDb.h"
 
 // Search: the list's pages in any sort order, found through the sort
@@ -70,16 +71,19 @@ std::string Phrase(const std::string& text) {
     return phrase + "\"";
 }
 
-void AddFlags(const ListQuery& query, Filter& f) {
+void AddFlags(sqlite3* db, const ListQuery& query, Filter& f) {
     if (query.starredOnly) f.sql += " AND s.starred = 1";
     if (query.origin) {
         f.sql += " AND s.origin = ?";
         f.values.emplace_back(std::string(OriginKindName(*query.origin)));
     }
+    std::vector<std::string> labels;
+    f.sql += LabelCondition(db, query, labels);
+    f.values.insert(f.values.end(), labels.begin(), labels.end());
 }
 
 // `few`: the sounds the text index found for the search, when it was asked.
-Filter FilterOf(const ListQuery& query, const std::optional<std::vector<SoundId>>& few) {
+Filter FilterOf(sqlite3* db, const ListQuery& query, const std::optional<std::vector<SoundId>>& few) {
     Filter f{" FROM sound s", " WHERE 1", {}};
     if (few) {
         // The ids in the statement itself: SQLite reads these rows by id and
@@ -101,16 +105,16 @@ Filter FilterOf(const ListQuery& query, const std::optional<std::vector<SoundId>
         f.values.emplace_back(LikePattern(query.search));
         if (named) f.values.emplace_back(std::string(OriginKindName(*named)));
     }
-    AddFlags(query, f);
+    AddFlags(db, query, f);
     return f;
 }
 
 // Every sound the text index finds for the search, read from it: what it
 // costs grows with the matches, wherever they lie in the list's order.
-Filter MatchesOf(const ListQuery& query) {
+Filter MatchesOf(sqlite3* db, const ListQuery& query) {
     Filter f{" FROM sound_text t CROSS JOIN sound s ON s.id = t.rowid", " WHERE sound_text MATCH ?", {}};
     f.values.emplace_back(Phrase(query.search));
-    AddFlags(query, f);
+    AddFlags(db, query, f);
     return f;
 }
 
@@ -204,15 +208,18 @@ LibraryResult<std::vector<SoundRow>> SoundLibrary::List(const ListQuery& query, 
                                                         std::size_t limit) {
     return Guarded("list the library", [&]() -> LibraryResult<std::vector<SoundRow>> {
         std::optional<std::vector<SoundId>> few = FewTextMatches(query);
-        if (few || !TextIndexServes(query)) return ListPage(m_db.get(), FilterOf(query, few), query, after, limit);
+        if (few || !TextIndexServes(query))
+            return ListPage(m_db.get(), FilterOf(m_db.get(), query, few), query, after, limit);
         // Many matches: walking the sort order's index fills a page at once
         // when they are spread through it, but reads nearly all of it when
         // they lie far down (a date only old sounds have). The walk goes
         // first, for a moment; then the text index reads every match.
-        const auto walk = [&] { return ListPage(m_db.get(), FilterOf(query, std::nullopt), query, after, limit); };
+        const auto walk = [&] {
+            return ListPage(m_db.get(), FilterOf(m_db.get(), query, std::nullopt), query, after, limit);
+        };
         if (m_walkBudget.count() > 0)
             if (auto rows = WithinTime(m_db.get(), m_walkBudget, walk)) return std::move(*rows);
-        return ListPage(m_db.get(), MatchesOf(query), query, after, limit);
+        return ListPage(m_db.get(), MatchesOf(m_db.get(), query), query, after, limit);
     });
 }
 
@@ -234,7 +241,7 @@ std::optional<std::vector<SoundId>> SoundLibrary::FewTextMatches(const ListQuery
 
 LibraryResult<std::int64_t> SoundLibrary::Count(const ListQuery& query) {
     return Guarded("count the library's sounds", [&]() -> LibraryResult<std::int64_t> {
-        const Filter f = FilterOf(query, FewTextMatches(query));
+        const Filter f = FilterOf(m_db.get(), query, FewTextMatches(query));
         Statement s(m_db.get(), "SELECT count(*)" + f.from + f.sql);
         f.BindTo(s);
         s.Step();

@@ -67,6 +67,51 @@ struct ListQuery {
     std::optional<OriginKind> origin;
     SortColumn sort = SortColumn::Time;
     bool descending = true;
+    // Words that must all hold, each in any case: a tag of the sound, a
+    // feature read from its values or its category.
+    std::vector<std::string> labels;
+};
+
+// What a sound is found by besides its name and note.
+struct SoundLabels {
+    std::vector<std::string> tags;      // as first typed, in alphabetical order of any case
+    std::vector<std::string> features;  // read from the values, in the features' order
+    std::string category;               // the one the user gave it; empty: none
+};
+
+enum class LabelKind { Tag, Feature, Category };
+
+// A tag, feature or category with the number of sounds that have it.
+struct LabelCount {
+    LabelKind kind = LabelKind::Tag;
+    std::string name;
+    std::int64_t count = 0;
+};
+
+// What a removal takes of a sound's labels, to put back on undo.
+struct KeptLabels {
+    std::vector<std::string> tags;
+    std::string category;
+    struct Entry {
+        std::string list;
+        std::int64_t position = 0;  // 1 = first
+    };
+    std::vector<Entry> lists;
+};
+
+// A named list of sounds in an order of its own.
+struct SoundListInfo {
+    std::string name;
+    std::int64_t count = 0;
+};
+
+// A sound with what a category suggestion needs.
+struct CategoryCandidate {
+    SoundId id = 0;
+    std::string name;
+    OriginKind origin = OriginKind::Other;
+    nl3::Values values{};
+    std::string category;  // empty: none given
 };
 
 // Everything a removal took away, to put back on undo.
@@ -77,6 +122,7 @@ struct RemovedSound {
         Sighting sighting;
     };
     std::vector<Kept> sightings;
+    KeptLabels labels;
 };
 
 struct ImportSkip {

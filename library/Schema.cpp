@@ -94,6 +94,54 @@ constexpr const char* kSteps[] = {
         INSERT INTO sound_text (rowid, name, note) VALUES (new.id, new.name, new.note);
     END;
     )sql",
+    // 7: what a musician finds and arranges sounds by. Tags, any number a
+    // sound, the same in any case; the one category the user gave a sound
+    // (a suggested one is computed, never kept); named lists of sounds in an
+    // order of their own. The features read from each sound's values are
+    // kept beside it for the filter only: the trigger writes them with the
+    // sound's bytes, in the same statement, from the same function that
+    // reads them everywhere else (pelorin_features), and a sound's bytes
+    // never change, so they cannot be stale; RefreshFeatures rewrites them
+    // all when the rules change.
+    R"sql(
+    CREATE TABLE tag (
+        sound_id INTEGER NOT NULL REFERENCES sound (id) ON DELETE CASCADE,
+        name TEXT NOT NULL COLLATE NOCASE,
+        PRIMARY KEY (sound_id, name)
+    ) WITHOUT ROWID;
+    CREATE INDEX tag_by_name ON tag (name, sound_id);
+    CREATE TABLE category (
+        sound_id INTEGER PRIMARY KEY REFERENCES sound (id) ON DELETE CASCADE,
+        name TEXT NOT NULL COLLATE NOCASE
+    );
+    CREATE INDEX category_by_name ON category (name, sound_id);
+    CREATE TABLE feature (
+        sound_id INTEGER NOT NULL REFERENCES sound (id) ON DELETE CASCADE,
+        name TEXT NOT NULL COLLATE NOCASE,
+        PRIMARY KEY (sound_id, name)
+    ) WITHOUT ROWID;
+    CREATE INDEX feature_by_name ON feature (name, sound_id);
+    CREATE TABLE feature_rules (version INTEGER NOT NULL);
+    INSERT INTO feature_rules VALUES (0);
+    CREATE TRIGGER feature_insert AFTER INSERT ON message BEGIN
+        INSERT INTO feature (sound_id, name) SELECT new.sound_id, value FROM json_each(pelorin_features(new.bytes));
+    END;
+    CREATE TRIGGER feature_delete AFTER DELETE ON message BEGIN
+        DELETE FROM feature WHERE sound_id = old.sound_id;
+    END;
+    CREATE TABLE sound_list (
+        id INTEGER PRIMARY KEY,
+        name TEXT NOT NULL UNIQUE COLLATE NOCASE
+    );
+    CREATE TABLE list_entry (
+        list_id INTEGER NOT NULL REFERENCES sound_list (id) ON DELETE CASCADE,
+        position INTEGER NOT NULL,
+        sound_id INTEGER NOT NULL REFERENCES sound (id) ON DELETE CASCADE,
+        PRIMARY KEY (list_id, position),
+        UNIQUE (list_id, sound_id)
+    ) WITHOUT ROWID;
+    CREATE INDEX list_entry_by_sound ON list_entry (sound_id);
+    )sql",
 };
 
 static_assert(std::size(kSteps) == kLibraryVersion, "one step for each version");

@@ -7,7 +7,7 @@
 // The library file's layout. PRAGMA user_version holds the layout's version,
 // PRAGMA application_id marks the file as Pelorin's.
 
-inline constexpr int kLibraryVersion = 6;
+inline constexpr int kLibraryVersion = 7;
 inline constexpr std::int32_t kLibraryApplicationId = 0x504C524E;  // "PLRN"
 
 // Brings a library from version `from` (0: an empty file) to

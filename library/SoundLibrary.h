@@ -291,4 +291,37 @@ private:
     // the sounds themselves, which is slower but always right.
     bool m_indexTrusted = false;
     std::function<LibraryTime()> m_clock = LibraryNow;
+
+public:
+    // ---- Tags, categories, features and lists (Labels.cpp, Lists.cpp) ----
+
+    // Adds the tags in `add` to each sound, then takes those in `remove`
+    // away, in one transaction. A tag is trimmed; one there in another case
+    // is the same tag and keeps the spelling it has. An empty tag, or one
+    // that names a feature (those are read from the values), is refused.
+    LibraryResult<void> Tag(const std::vector<SoundId>& ids, const std::vector<std::string>& add,
+                            const std::vector<std::string>& remove);
+    LibraryResult<SoundLabels> Labels(SoundId id);
+    // Every tag, feature and category that any sound has, with how many
+    // have it: tags, then features, then categories, each by name.
+    LibraryResult<std::vector<LabelCount>> LabelCounts();
+    // Gives the sounds a category, as written (trimmed; the same in any
+    // case); empty takes it away.
+    LibraryResult<void> SetCategory(const std::vector<SoundId>& ids, const std::string& category);
+    // Every sound, or those in `ids` (in that order), with its values and
+    // category, for suggestions. A sound whose bytes are damaged is passed over.
+    LibraryResult<std::vector<CategoryCandidate>> CategoryCandidates(const std::vector<SoundId>& ids = {});
+
+    // The lists by name, with how many sounds each holds.
+    LibraryResult<std::vector<SoundListInfo>> Lists();
+    // Appends the sounds to the list, making it when there is none; a sound
+    // already in it stays where it is.
+    LibraryResult<void> AddToList(const std::string& list, const std::vector<SoundId>& ids);
+    // The list's sounds in its order; NotFound when there is no such list.
+    LibraryResult<std::vector<SoundId>> ListSounds(const std::string& list);
+    // Moves a sound of the list to `position` (1 = first; past the end: last).
+    LibraryResult<void> MoveInList(const std::string& list, SoundId id, std::int64_t position);
+    // Takes the sounds out of the list; the sounds stay in the library.
+    LibraryResult<void> RemoveFromList(const std::string& list, const std::vector<SoundId>& ids);
+    LibraryResult<void> DeleteList(const std::string& list);
 };

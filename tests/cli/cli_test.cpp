@@ -15,6 +15,8 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "Breed.h"
@@ -23,6 +25,7 @@
 #include "HexBytes.h"
 #include "Locks.h"
 #include "Morph.h"
+#include "ParamTable.h"
 #include "PelorinVersion.h"
 #include "Sound.h"
 #include "SysExText.h"
@@ -324,7 +327,7 @@ TEST_F(Cli, DateTakesEveryCalendarDay) {
 TEST_F(Cli, HelpAndVersionOnEveryCommand) {
     const std::string version = std::string("pelorin-cli ") + PELORIN_VERSION + "\n";
     for (const std::string command :
-         {"init", "randomize", "breed", "morph", "diff", "panic", "decode", "ports", "receive", "send"}) {
+         {"init", "randomize", "breed", "morph", "diff", "panic", "decode", "features", "ports", "receive", "send"}) {
         const Result help = Run(command + " --help");
         EXPECT_EQ(help.status, 0) << command;
         EXPECT_EQ(help.out.rfind("usage: pelorin-cli " + command, 0), 0u) << command << ": " << help.out;
@@ -340,8 +343,8 @@ TEST_F(Cli, HelpAndVersionOnEveryCommand) {
     EXPECT_EQ(Run("--version").out, version);
     const Result all = Run("--help");
     EXPECT_EQ(all.status, 0);
-    for (const char* command :
-         {"  init", "  randomize", "  breed", "  morph", "  diff", "  panic", "  decode", "  ports", "  receive", "  send"})
+    for (const char* command : {"  init", "  randomize", "  breed", "  morph", "  diff", "  panic", "  decode",
+                                "  features", "  ports", "  receive", "  send"})
         EXPECT_NE(all.out.find(command), std::string::npos) << command;
     const Result none = Run("");
     EXPECT_EQ(none.status, 1);
@@ -680,4 +683,56 @@ TEST_F(Cli, DiffListsTheDifferingRows) {
                               "), (103, 'Wheel Morph LFO1_Rate', -40, " + std::to_string(a.Value(103)) + ")]\n");
     const Result same = Run("diff a.syx a.syx --json");
     EXPECT_EQ(same.out, "{\"names\":[\"Left         RND\",\"Left         RND\"],\"namesDiffer\":false,\"rows\":[]}\n");
+}
+
+// Sounds set row by row, so that what `features` prints is known here
+// without asking the code it tests.
+TEST_F(Cli, FeaturesOfEachSoundInAFile) {
+    const auto row = [](std::string_view label) {
+        for (std::size_t i = 0; i < nl3::kRows.size(); ++i)
+            if (label == nl3::kRows[i].name) return static_cast<int>(i);
+        return -1;
+    };
+    const auto sound = [&](const std::string& name, std::vector<std::pair<const char*, int>> rows) {
+        Sound s;
+        s.SetName(name);
+        for (const char* off : {"Mono", "Legato", "Glide Mode", "Unison", "Arpeggio Run", "Chord Mem", "Amp Attack",
+                                "Amp Release", "Filter Env Amount", "Filter Resonance", "LFO1 Amount", "LFO2 Amount"})
+            s.SetValue(row(off), 0);
+        s.SetValue(row("Amp Decay"), 100);
+        s.SetValue(row("Amp Sustain"), 30);
+        for (const auto& [label, value] : rows) s.SetValue(row(label), value);
+        const Sound::Message m = s.ToMessage();
+        return Bytes(m.begin(), m.end());
+    };
+    Bytes file = sound("Swell", {{"Mono", 1}, {"Glide Mode", 2}, {"Amp Attack", 127}, {"Amp Sustain", 100}});
+    const Bytes hit = sound("Hit \"1\"", {{"Amp Sustain", 0}, {"Amp Decay", 10}, {"Filter Resonance", 127}});
+    const Bytes plain = sound("Plain", {});
+    file.insert(file.end(), hit.begin(), hit.end());
+    file.insert(file.end(), plain.begin(), plain.end());
+    Write("three.syx", file);
+
+    const Result text = Run("features three.syx");
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_EQ(text.out,
+              "Swell        RND\tmono glide soft-attack sustained\n"
+              "Hit \"1\"      RND\tpercussive resonant\n"
+              "Plain        RND\t\n");
+
+    const Result json = Run("features --json -", std::string(file.begin(), file.end()));
+    ASSERT_EQ(json.status, 0) << json.err;
+    Write("f.json", Bytes(json.out.begin(), json.out.end()));
+    const Result parsed =
+        Shell("python3 -c 'import json; print([(s[\"name\"], s[\"features\"]) for s in json.load(open(\"f.json\"))])'");
+    ASSERT_EQ(parsed.status, 0) << parsed.err;
+    EXPECT_EQ(parsed.out,
+              "[('Swell        RND', ['mono', 'glide', 'soft-attack', 'sustained']), "
+              "('Hit \"1\"      RND', ['percussive', 'resonant']), ('Plain        RND', [])]\n");
+
+    Write("cut.syx", Bytes(hit.begin(), hit.begin() + 100));
+    const Result cut = Run("features cut.syx");
+    EXPECT_EQ(cut.status, 1);
+    EXPECT_EQ(cut.out, "");
+    EXPECT_NE(cut.err.find("cut.syx"), std::string::npos) << cut.err;
+    EXPECT_EQ(Run("features").status, 1);
 }

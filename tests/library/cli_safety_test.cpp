@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -87,15 +88,33 @@ bool IntegrityFails(const std::string& path) {
     return fails;
 }
 
+// The pages (from 1) that hold the schema's text.
+std::set<std::size_t> SchemaPages(const std::string& path) {
+    sqlite3* db = nullptr;
+    sqlite3_open(path.c_str(), &db);
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(db, "SELECT pageno FROM dbstat WHERE name = 'sqlite_schema'", -1, &s, nullptr);
+    std::set<std::size_t> pages;
+    while (sqlite3_step(s) == SQLITE_ROW) pages.insert(static_cast<std::size_t>(sqlite3_column_int64(s, 0)));
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    return pages;
+}
+
 // 8 bits flipped after the first page, until SQLite's full check fails.
+// The schema's pages are left alone: a flipped bit there can rename a
+// column, and the file is then no library at all rather than a damaged one.
 void FlipBits(const std::string& path) {
     const Bytes good = ReadBytes(path);
+    const std::set<std::size_t> schema = SchemaPages(path);
     std::mt19937 random(11);
     for (;;) {
         Bytes bytes = good;
-        for (int bit = 0; bit < 8; ++bit) {
+        for (int bit = 0; bit < 8;) {
             const std::size_t at = std::uniform_int_distribution<std::size_t>(4096, bytes.size() - 1)(random);
+            if (schema.count(at / 4096 + 1) != 0) continue;
             bytes[at] = static_cast<unsigned char>(bytes[at] ^ (1u << (random() % 8)));
+            ++bit;
         }
         WriteBytes(path, bytes);
         if (IntegrityFails(path)) return;
@@ -317,14 +336,16 @@ TEST_F(LibrarySafetyCli, FullDiskStillReads) {
     EXPECT_EQ(ReadFile(m_dir / "after.count"), "3\n") << "an import cut off by the full disk kept nothing half";
 }
 
-// A version-5 library (before the search index) under every command that
-// only reads: answered, and the file byte for byte as it was with nothing
+// A version-5 library (before the search index and the tags) under every
+// command that only reads: answered, and the file byte for byte as it was with nothing
 // beside it; the first write brings it up to date.
 TEST_F(LibrarySafetyCli, ReadingCommandsLeaveAnOlderLibraryAsItIs) {
     const std::string path = MakeLibrary("five");
     RawSql(path,
            "DROP TRIGGER sound_text_insert; DROP TRIGGER sound_text_delete; DROP TRIGGER sound_text_update;"
-           " DROP TABLE sound_text; PRAGMA user_version = 5");
+           " DROP TABLE sound_text; DROP TRIGGER feature_insert; DROP TRIGGER feature_delete;"
+           " DROP TABLE tag; DROP TABLE category; DROP TABLE feature; DROP TABLE feature_rules;"
+           " DROP TABLE list_entry; DROP TABLE sound_list; PRAGMA user_version = 5");
     const Bytes before = ReadBytes(path);
     const std::string png = (m_dir / "map.png").string();
     const std::vector<std::vector<std::string>> reads = {

@@ -18,6 +18,8 @@
 #include "EvolveRun.h"
 #include "Locks.h"
 #include "Morph.h"
+#include "Sound.h"
+#include "SoundFeatures.h"
 #include "SoundLibrary.h"
 #include "SysExText.h"
 
@@ -69,6 +71,15 @@ std::string WithoutTimes(std::string text) {
     return text;
 }
 
+// The features of a sound as `list --json` prints them.
+std::string FeaturesJson(const Bytes& message) {
+    const nl3::Values values = Sound::FromMessage(message.data(), message.size())->Values();
+    std::string json = "[";
+    for (const std::string& name : nl3::FeatureNames(nl3::ReadFeatures(values)))
+        json += (json.size() > 1 ? ",\"" : "\"") + name + "\"";
+    return json + "]";
+}
+
 TEST_F(LibraryCli, ImportListStarShowAndExport) {
     const std::string three = SyxFile("three.syx", 3);
     const Result imported = Lib({"import", three});
@@ -84,7 +95,8 @@ TEST_F(LibraryCli, ImportListStarShowAndExport) {
     EXPECT_EQ(WithoutTimes(Lib({"list", "--starred", "--json"}).out),
               "[\n{\"id\":2,\"time\":\"UTC\",\"name\":\"Sound 1\",\"origin\":\"imported\",\"starred\":true,"
               "\"note\":\"\",\"seen\":1,\"path\":\"" +
-                  three + "\"}\n]\n");
+                  three + "\",\"tags\":[],\"features\":" + FeaturesJson(SoundNamed("Sound 1", 1)) +
+                  ",\"category\":null}\n]\n");
     EXPECT_EQ(Lib({"list", "--search", "nothing", "--json"}).out, "[]\n");
     EXPECT_EQ(Lib({"list", "--search", "ND 0"}).out.substr(0, 2), "1\t");
     // A note as the window takes it: UTF-8 passes as it is, any other byte
@@ -533,6 +545,136 @@ TEST_F(LibraryCli, RandomizeLikeASetKeepsSoundsThatRemakeMakesAgain) {
     const Result gone = Lib({"remake", "6"});
     EXPECT_EQ(gone.code, 1);
     EXPECT_NE(gone.err.find("a sound of its set: there is no sound 2"), std::string::npos) << gone.err;
+}
+
+// Tags, features and categories as a script uses them: set, listed with
+// their counts, and combined in the list's filter.
+TEST_F(LibraryCli, TagsFilterTheList) {
+    ASSERT_EQ(Lib({"import", SyxFile("three.syx", 3)}).code, 0);
+    EXPECT_EQ(Lib({"tag", "1", "2", "--add", " Warm ", "--add", "dark"}).code, 0);
+    EXPECT_EQ(Lib({"tag", "2", "--remove", "DARK", "--add", "warm"}).code, 0);
+    EXPECT_EQ(Lib({"categorize", "1", "3", "--set", "pad"}).code, 0);
+
+    const auto ids = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), "list");
+        const Result r = Lib(args);
+        EXPECT_EQ(r.code, 0) << r.err;
+        std::string first;
+        for (const std::string& line : Lines(r.out)) first += line.substr(0, line.find('\t')) + " ";
+        return first;
+    };
+    EXPECT_EQ(ids({"--tag", "warm"}), "2 1 ");
+    EXPECT_EQ(ids({"--tag", "WARM", "--tag", "dark"}), "1 ");
+    EXPECT_EQ(ids({"--tag", "Pad"}), "3 1 ");
+    EXPECT_EQ(ids({"--tag", "pad", "--tag", "warm", "--search", "sound 0"}), "1 ");
+    EXPECT_EQ(ids({"--tag", "nothing"}), "");
+    // A feature filters as a tag does: every sound that has it.
+    const Bytes first = SoundNamed("Sound 0", 0);
+    const std::string feature =
+        nl3::FeatureNames(nl3::ReadFeatures(Sound::FromMessage(first.data(), first.size())->Values())).at(0);
+    EXPECT_NE(ids({"--tag", feature}).find("1 "), std::string::npos) << feature;
+
+    const Result json = Lib({"list", "--tag", "dark", "--json"});
+    EXPECT_NE(
+        json.out.find("\"tags\":[\"dark\",\"Warm\"],\"features\":" + FeaturesJson(first) + ",\"category\":\"Pad\"}"),
+        std::string::npos)
+        << json.out;
+
+    const Result tags = Lib({"tags"});
+    EXPECT_EQ(tags.code, 0) << tags.err;
+    EXPECT_EQ(tags.out.substr(0, tags.out.find("feature")), "tag\tdark\t1\ntag\tWarm\t2\n");
+    EXPECT_NE(tags.out.find("\ncategory\tPad\t2\n"), std::string::npos) << tags.out;
+    EXPECT_EQ(Lib({"tags", "--json"}).out.substr(0, 80),
+              "[{\"kind\":\"tag\",\"name\":\"dark\",\"count\":1},{\"kind\":\"tag\",\"name\":\"Warm\",\"count\":2},{");
+
+    struct Bad {
+        std::vector<std::string> args;
+        const char* says;
+    };
+    for (const Bad& bad : std::vector<Bad>{{{"tag", "1"}, "tag needs --add TAG or --remove TAG"},
+                                           {{"tag", "--add", "x"}, "tag takes one or more sound IDs"},
+                                           {{"tag", "9", "--add", "x"}, "there is no sound 9"},
+                                           {{"tag", "1", "--add", "Mono"}, "is a feature"},
+                                           {{"tag", "1", "--add"}, "option --add needs a value"},
+                                           {{"categorize", "--set", "Pad"}, "--set takes the IDs"},
+                                           {{"categorize", "1", "--evaluate"}, "it takes no IDs"}}) {
+        const Result r = Lib(bad.args);
+        EXPECT_EQ(r.code, 1) << bad.args[0];
+        EXPECT_NE(r.err.find(bad.says), std::string::npos) << r.err;
+    }
+}
+
+// Suggestions for sounds without a category: from a name a person gave,
+// else from the nearest categorized sounds; and how good they are.
+TEST_F(LibraryCli, CategorizeSuggestsAndEvaluates) {
+    Bytes named;
+    for (const auto& [name, variant] : std::vector<std::pair<std::string, std::size_t>>{
+             {"BS Deep", 0}, {"Warm Pad", 1}, {"Nothing", 2}, {"SubBass", 3}, {"Big Pad", 4}})
+        for (const unsigned char b : SoundNamed(name, variant)) named.push_back(b);
+    WriteBytes(m_dir / "named.syx", named);
+    ASSERT_EQ(Lib({"import", m_dir / "named.syx"}).code, 0);
+    EXPECT_EQ(Lib({"categorize"}).out,
+              "1\tBass\tsuggested from the name\n2\tPad\tsuggested from the name\n3\t\tnone\n"
+              "4\tBass\tsuggested from the name\n5\tPad\tsuggested from the name\n");
+    ASSERT_EQ(Lib({"categorize", "1", "4", "--set", "BASS"}).code, 0);
+    ASSERT_EQ(Lib({"categorize", "2", "--set", "Pad"}).code, 0);
+    const Result some = Lib({"categorize", "1", "3", "--json"});
+    EXPECT_EQ(some.code, 0) << some.err;
+    EXPECT_EQ(some.out.substr(0, 57), "[{\"id\":1,\"category\":\"Bass\",\"accepted\":true,\"from\":null},{");
+    EXPECT_NE(some.out.find("{\"id\":3,\"category\":\""), std::string::npos) << some.out;
+    EXPECT_NE(some.out.find("\"accepted\":false,\"from\":\"neighbours\"}]"), std::string::npos) << some.out;
+
+    // Each named sound's name says its category: all three right.
+    const Result evaluated = Lib({"categorize", "--evaluate", "--json"});
+    EXPECT_EQ(evaluated.code, 0) << evaluated.err;
+    EXPECT_EQ(evaluated.out,
+              "{\"sounds\":3,\"suggested\":3,\"right\":3,\"byName\":3,\"byNameRight\":3,\"accuracy\":100.0}\n");
+    EXPECT_EQ(Lib({"categorize", "--evaluate"}).out.substr(0, 55),
+              "suggestions right for 3 of 3 categorized sounds (100.0 ");
+}
+
+// A list as a bank: made, reordered, exported in its order byte for byte.
+TEST_F(LibraryCli, ListsArrangeAndExportABank) {
+    ASSERT_EQ(Lib({"import", SyxFile("four.syx", 4)}).code, 0);
+    EXPECT_EQ(Lib({"lists", "add", "Gig", "3", "1"}).code, 0);
+    EXPECT_EQ(Lib({"lists", "add", "gig", "4", "1"}).code, 0);
+    EXPECT_EQ(Lib({"lists", "move", "Gig", "4", "--to", "1"}).code, 0);
+    EXPECT_EQ(Lib({"lists", "show", "Gig"}).out, "4\n3\n1\n");
+    EXPECT_EQ(Lib({"lists", "add", "Other", "2"}).code, 0);
+    EXPECT_EQ(Lib({"lists"}).out, "Gig\t3\nOther\t1\n");
+    EXPECT_EQ(Lib({"lists", "--json"}).out, "[{\"name\":\"Gig\",\"count\":3},{\"name\":\"Other\",\"count\":1}]\n");
+
+    const std::string bank = m_dir / "bank.syx";
+    EXPECT_EQ(Lib({"lists", "export", "Gig", "-o", bank}).code, 0);
+    EXPECT_EQ(ReadBytes(bank), SoundNamed("Sound 3", 3) + SoundNamed("Sound 2", 2) + SoundNamed("Sound 0", 0));
+    const Result again = Lib({"lists", "export", "Gig", "-o", bank});
+    EXPECT_EQ(again.code, 1) << "an existing file stays without --force";
+    EXPECT_EQ(Lib({"lists", "remove", "Gig", "3"}).code, 0);
+    EXPECT_EQ(Lib({"lists", "export", "Gig", "-o", bank, "--force"}).code, 0);
+    EXPECT_EQ(ReadBytes(bank), SoundNamed("Sound 3", 3) + SoundNamed("Sound 0", 0));
+    EXPECT_EQ(Lib({"lists", "show", "gig", "--json"}).out, "[4,1]\n");
+    EXPECT_EQ(Lib({"list"}).out.substr(0, 2), "4\t") << "taken off a list, a sound stays in the library";
+
+    EXPECT_EQ(Lib({"lists", "delete", "Other"}).code, 0);
+    EXPECT_EQ(Lib({"lists"}).out, "Gig\t2\n");
+    struct Bad {
+        std::vector<std::string> args;
+        const char* says;
+    };
+    for (const Bad& bad : std::vector<Bad>{{{"lists", "show", "Other"}, "there is no list \"Other\""},
+                                           {{"lists", "move", "Gig", "4"}, "needs --to N"},
+                                           {{"lists", "move", "Gig", "4", "--to", "0"}, "--to takes a whole number"},
+                                           {{"lists", "move", "Gig", "2", "--to", "1"}, "sound 2 is not in the list"},
+                                           {{"lists", "export", "Gig"}, "needs -o FILE"},
+                                           {{"lists", "add", "Gig"}, "takes one or more sound IDs"},
+                                           {{"lists", "add", "Gig", "99"}, "there is no sound 99"},
+                                           {{"lists", "rename", "Gig"}, "unknown lists command 'rename'"},
+                                           {{"lists", "delete"}, "takes the list's NAME"}}) {
+        const Result r = Lib(bad.args);
+        EXPECT_EQ(r.code, 1) << bad.args[1];
+        EXPECT_NE(r.err.find(bad.says), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(Lib({"lists", "show", "Gig"}).out, "4\n1\n");
 }
 
 }  // namespace

@@ -223,20 +223,26 @@ TEST_F(Health, TwoBackupsInOneSecond) {
 }
 
 // A file whose version number says less than its tables hold is only
-// read, and left as it is.
+// read, and left as it is: the newest step's tables give it away too.
 TEST_F(Health, VersionThatDisagreesWithTheTables) {
-    MakeLibrary(m_path, 3);
-    RawSql(m_path, "PRAGMA user_version = 5");
-    const Bytes before = ReadBytes(m_path);
-    {
-        auto library = OpenOrDie(m_path);
-        EXPECT_TRUE(library->IsReadOnly());
-        EXPECT_TRUE(Has(library->ReadOnlyReason(), "says version 5 but holds the tables of version 6; it was left as it is"))
-            << library->ReadOnlyReason();
-        EXPECT_EQ(library->List({}, nullptr, 10).value().size(), 3u);
-        EXPECT_FALSE(library->Store(SoundNamed("New", 5), Origin::Received()));
+    for (const int label : {5, 6}) {
+        const std::string says = "says version " + std::to_string(label);
+        SCOPED_TRACE(says);
+        fs::remove(m_path);
+        MakeLibrary(m_path, 3);
+        RawSql(m_path, "PRAGMA user_version = " + std::to_string(label));
+        const Bytes before = ReadBytes(m_path);
+        {
+            auto library = OpenOrDie(m_path);
+            EXPECT_TRUE(library->IsReadOnly());
+            EXPECT_TRUE(
+                Has(library->ReadOnlyReason(), says + " but holds the tables of version 7; it was left as it is"))
+                << library->ReadOnlyReason();
+            EXPECT_EQ(library->List({}, nullptr, 10).value().size(), 3u);
+            EXPECT_FALSE(library->Store(SoundNamed("New", 5), Origin::Received()));
+        }
+        EXPECT_EQ(ReadBytes(m_path), before);
     }
-    EXPECT_EQ(ReadBytes(m_path), before);
 }
 
 }  // namespace

@@ -256,27 +256,27 @@ TEST_F(Library, ListingSearchesFiltersAndSortsInPages) {
     std::vector<ListQuery> queries;
     for (const SortColumn sort :
          {SortColumn::Time, SortColumn::Name, SortColumn::Origin, SortColumn::Star, SortColumn::Note})
-        for (const bool descending : {true, false}) queries.push_back({"", false, std::nullopt, sort, descending});
-    queries.push_back({"pad", false, std::nullopt, SortColumn::Time, true});  // name or note, any case
-    queries.push_back({"%", false, std::nullopt, SortColumn::Name, false});   // literal, not a wildcard
-    queries.push_back({"_", false, std::nullopt, SortColumn::Name, false});
-    queries.push_back({"LEAD", false, std::nullopt, SortColumn::Note, true});
-    queries.push_back({"nothing like it", false, std::nullopt, SortColumn::Time, true});
-    queries.push_back({"", true, std::nullopt, SortColumn::Name, false});
-    queries.push_back({"", false, OriginKind::Randomized, SortColumn::Time, true});
-    queries.push_back({"", false, OriginKind::Received, SortColumn::Star, true});
-    queries.push_back({"a", true, OriginKind::Randomized, SortColumn::Name, true});
+        for (const bool descending : {true, false}) queries.push_back({"", false, std::nullopt, sort, descending, {}});
+    queries.push_back({"pad", false, std::nullopt, SortColumn::Time, true, {}});  // name or note, any case
+    queries.push_back({"%", false, std::nullopt, SortColumn::Name, false, {}});   // literal, not a wildcard
+    queries.push_back({"_", false, std::nullopt, SortColumn::Name, false, {}});
+    queries.push_back({"LEAD", false, std::nullopt, SortColumn::Note, true, {}});
+    queries.push_back({"nothing like it", false, std::nullopt, SortColumn::Time, true, {}});
+    queries.push_back({"", true, std::nullopt, SortColumn::Name, false, {}});
+    queries.push_back({"", false, OriginKind::Randomized, SortColumn::Time, true, {}});
+    queries.push_back({"", false, OriginKind::Received, SortColumn::Star, true, {}});
+    queries.push_back({"a", true, OriginKind::Randomized, SortColumn::Name, true, {}});
     // An origin's word finds the sounds from there as well as names and notes.
-    queries.push_back({"evolved", false, std::nullopt, SortColumn::Time, true});
-    queries.push_back({"Received", false, std::nullopt, SortColumn::Name, false});
-    queries.push_back({"evolv", false, std::nullopt, SortColumn::Time, true});  // a name only
-    queries.push_back({"", false, OriginKind::Evolved, SortColumn::Time, true});
+    queries.push_back({"evolved", false, std::nullopt, SortColumn::Time, true, {}});
+    queries.push_back({"Received", false, std::nullopt, SortColumn::Name, false, {}});
+    queries.push_back({"evolv", false, std::nullopt, SortColumn::Time, true, {}});  // a name only
+    queries.push_back({"", false, OriginKind::Evolved, SortColumn::Time, true, {}});
     // Three characters and more are looked up in the text index: its query
     // language's quotes and the LIKE wildcards are plain text all the same.
-    queries.push_back({"\"hi\"", false, std::nullopt, SortColumn::Time, true});
-    queries.push_back({"0% l", false, std::nullopt, SortColumn::Time, true});
-    queries.push_back({"a_b", false, std::nullopt, SortColumn::Time, true});
-    queries.push_back({"d 1", true, std::nullopt, SortColumn::Name, true});
+    queries.push_back({"\"hi\"", false, std::nullopt, SortColumn::Time, true, {}});
+    queries.push_back({"0% l", false, std::nullopt, SortColumn::Time, true, {}});
+    queries.push_back({"a_b", false, std::nullopt, SortColumn::Time, true, {}});
+    queries.push_back({"d 1", true, std::nullopt, SortColumn::Name, true, {}});
 
     for (const ListQuery& q : queries) {
         const std::string what = "search '" + q.search + "' starred " + std::to_string(q.starredOnly) + " sort " +

@@ -205,7 +205,7 @@ expect_completion "pelorin-cli receive --out x --in pelorin-vsynth:Pe" 'Pelorin\
 expect_completion "pelorin-cli receive --in Midi\\ Through:Midi\\ Through\\ Port-0\\ 14:" '0'
 expect_completion "pelorin-cli ports -" --help --version
 expect_completion "pelorin-cli unknown -" ""
-expect_completion "pelorin-cli library " backup duplicates export import list map merge remake repair show similar star unstar
+expect_completion "pelorin-cli library " backup categorize duplicates export import list lists map merge remake repair show similar star tag tags unstar
 expect_completion "pelorin-cli library merge " sound.syx
 
 if [ "$failures" -ne 0 ]; then

@@ -46,6 +46,23 @@ public:
 
     std::optional<std::string> Value(const std::string& name) { return Take(name, true); }
 
+    // Every value of an option that may be given again and again
+    // (--tag A --tag B), in order.
+    std::vector<std::string> Values(const std::string& name) {
+        std::vector<std::string> values;
+        for (std::size_t i = 0; i < m_args.size();) {
+            if (m_args[i] != name) {
+                ++i;
+                continue;
+            }
+            if (i + 1 >= m_args.size()) Fail("option " + name + " needs a value");
+            values.push_back(m_args[i + 1]);
+            const auto first = m_args.begin() + static_cast<std::ptrdiff_t>(i);
+            m_args.erase(first, first + 2);
+        }
+        return values;
+    }
+
     // The operands that remain; anything left that looks like an option is unknown.
     std::vector<std::string> Rest() {
         for (const std::string& a : m_args)

@@ -8,15 +8,17 @@
 #include <memory>
 
 #include "Breed.h"
+#include "Categories.h"
 #include "CliArgs.h"
 #include "CliIo.h"
 #include "LibraryPath.h"
 #include "LikeModel.h"
 #include "Morph.h"
-#include "Randomize.h"
-#include "Sound.h"
+#include "NL3Patch.h"
 #include "PictureCommands.h"
+#include "Randomize.h"
 #include "ReadSounds.h"
+#include "Sound.h"
 #include "SoundPrint.h"
 
 namespace {
@@ -124,11 +126,28 @@ std::string JsonRow(const SoundRow& row) {
     return json + "}";
 }
 
+std::string JsonArray(const std::vector<std::string>& items) {
+    std::string json = "[";
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i > 0) json += ',';
+        json += JsonString(items[i]);
+    }
+    return json + "]";
+}
+
+// A sound's JSON object with its tags, features and category (null: none).
+std::string WithLabels(std::string json, const SoundLabels& labels) {
+    json.pop_back();
+    return json + ",\"tags\":" + JsonArray(labels.tags) + ",\"features\":" + JsonArray(labels.features) +
+           ",\"category\":" + (labels.category.empty() ? std::string("null") : JsonString(labels.category)) + "}";
+}
+
 int RunList(Args args) {
     Library library(args);
     ListQuery query;
     query.starredOnly = args.Flag("--starred");
     query.search = args.Value("--search").value_or("");
+    query.labels = args.Values("--tag");
     const bool json = args.Flag("--json");
     args.Operands(0);
     SoundLibrary* lib = library.Open();
@@ -145,12 +164,18 @@ int RunList(Args args) {
             return Complain(page.error().message);
         }
         for (const SoundRow& row : *page) {
-            if (json)
-                std::cout << (first ? "\n" : ",\n") << JsonRow(row);
-            else
+            if (json) {
+                const LibraryResult<SoundLabels> labels = lib->Labels(row.id);
+                if (!labels) {
+                    std::cout.flush();
+                    return Complain(labels.error().message);
+                }
+                std::cout << (first ? "\n" : ",\n") << WithLabels(JsonRow(row), *labels);
+            } else {
                 std::cout << row.id << '\t' << LocalTime(row.lastSeen) << '\t' << (row.starred ? "*" : "") << '\t'
                           << OneLine(DescribeOrigin(row.origin)) << '\t' << row.name << '\t' << OneLine(row.note)
                           << '\n';
+            }
             first = false;
             // Listed all the same: its note and sightings are still there.
             if (!row.damage.empty()) {
@@ -561,6 +586,225 @@ int RunMap(Args args) {
     return WriteMapPicture(*sounds, size, out, error) ? 0 : Complain(error);
 }
 
+// Sound IDs, at least one.
+std::vector<SoundId> SomeIds(const std::vector<std::string>& operands, const std::string& command) {
+    if (operands.empty()) Fail(command + " takes one or more sound IDs");
+    std::vector<SoundId> ids;
+    for (const std::string& operand : operands) ids.push_back(ParseId(operand));
+    return ids;
+}
+
+int Done(const LibraryResult<void>& done) {
+    return done ? 0 : Complain(done.error().message);
+}
+
+int RunTag(Args args) {
+    Library library(args);
+    const std::vector<std::string> add = args.Values("--add");
+    const std::vector<std::string> remove = args.Values("--remove");
+    const std::vector<SoundId> ids = SomeIds(args.Rest(), "tag");
+    if (add.empty() && remove.empty()) Fail("tag needs --add TAG or --remove TAG");
+    SoundLibrary* lib = library.Open(true);
+    if (lib == nullptr) return 1;
+    return Done(lib->Tag(ids, add, remove));
+}
+
+const char* KindName(LabelKind kind) {
+    switch (kind) {
+        case LabelKind::Tag:
+            return "tag";
+        case LabelKind::Feature:
+            return "feature";
+        case LabelKind::Category:
+            return "category";
+    }
+    return "tag";
+}
+
+int RunTags(Args args) {
+    Library library(args);
+    const bool json = args.Flag("--json");
+    args.Operands(0);
+    SoundLibrary* lib = library.Open();
+    if (lib == nullptr) return 1;
+    const LibraryResult<std::vector<LabelCount>> counts = lib->LabelCounts();
+    if (!counts) return Complain(counts.error().message);
+    if (json) std::cout << '[';
+    for (std::size_t i = 0; i < counts->size(); ++i) {
+        const LabelCount& c = (*counts)[i];
+        if (json)
+            std::cout << (i ? "," : "") << "{\"kind\":\"" << KindName(c.kind) << "\",\"name\":" << JsonString(c.name)
+                      << ",\"count\":" << c.count << '}';
+        else
+            std::cout << KindName(c.kind) << '\t' << OneLine(c.name) << '\t' << c.count << '\n';
+    }
+    if (json) std::cout << "]\n";
+    std::cout.flush();
+    return std::cout ? 0 : Complain("cannot write to standard output");
+}
+
+picture::CategorizedSound Categorized(const CategoryCandidate& c) {
+    return {c.id, c.name, c.origin, c.values, c.category};
+}
+
+int RunCategorize(Args args) {
+    Library library(args);
+    const std::optional<std::string> set = args.Value("--set");
+    const bool json = args.Flag("--json");
+    const bool evaluate = args.Flag("--evaluate");
+    std::vector<SoundId> ids;
+    for (const std::string& operand : args.Rest()) ids.push_back(ParseId(operand));
+    if (set && evaluate) Fail("--set and --evaluate exclude each other");
+    if (set && ids.empty()) Fail("--set takes the IDs of the sounds to categorize");
+    if (evaluate && !ids.empty()) Fail("--evaluate looks at every categorized sound; it takes no IDs");
+    SoundLibrary* lib = library.Open(set.has_value());
+    if (lib == nullptr) return 1;
+
+    if (set) {
+        // A category of the set in its own spelling; another word as typed,
+        // for the user's own categories.
+        const std::optional<std::string_view> known = picture::CategoryNamed(*set);
+        return Done(lib->SetCategory(ids, known ? std::string(*known) : *set));
+    }
+    const LibraryResult<std::vector<CategoryCandidate>> all = lib->CategoryCandidates();
+    if (!all) return Complain(all.error().message);
+    if (evaluate) {
+        std::vector<picture::CategorizedSound> categorized;
+        for (const CategoryCandidate& c : *all)
+            if (!c.category.empty()) categorized.push_back(Categorized(c));
+        if (categorized.empty())
+            return Complain("no sound in the library has a category to measure the suggestions by");
+        const picture::CategoryEvaluation e = picture::EvaluateSuggestions(categorized);
+        char percent[16];
+        std::snprintf(percent, sizeof percent, "%.1f", 100.0 * e.Accuracy());
+        if (json)
+            std::cout << "{\"sounds\":" << e.sounds << ",\"suggested\":" << e.suggested << ",\"right\":" << e.right
+                      << ",\"byName\":" << e.byName << ",\"byNameRight\":" << e.byNameRight
+                      << ",\"accuracy\":" << percent << "}\n";
+        else
+            std::cout << "suggestions right for " << e.right << " of " << e.sounds << " categorized sounds (" << percent
+                      << " %), each suggested from the others; " << e.byName << " from the name (" << e.byNameRight
+                      << " right), " << (e.suggested - e.byName) << " from the nearest sounds, "
+                      << (e.sounds - e.suggested) << " without a suggestion\n";
+        std::cout.flush();
+        return std::cout ? 0 : Complain("cannot write to standard output");
+    }
+
+    picture::CategoryGuide guide;
+    for (const CategoryCandidate& c : *all)
+        if (!c.category.empty()) guide.Add(c.id, c.values, c.category);
+    std::vector<CategoryCandidate> asked;
+    if (ids.empty()) {
+        // Without IDs: the sounds that have no category yet.
+        for (const CategoryCandidate& c : *all)
+            if (c.category.empty()) asked.push_back(c);
+    } else {
+        const LibraryResult<std::vector<CategoryCandidate>> some = lib->CategoryCandidates(ids);
+        if (!some) return Complain(some.error().message);
+        asked = *some;
+    }
+    if (json) std::cout << '[';
+    for (std::size_t i = 0; i < asked.size(); ++i) {
+        const CategoryCandidate& c = asked[i];
+        std::string category = c.category;
+        const char* from = nullptr;  // where a suggestion came from; null: accepted, or none
+        if (category.empty()) {
+            if (const auto s = guide.Suggest(c.id, c.name, c.origin, c.values)) {
+                category = s->category;
+                from = s->source == picture::CategorySuggestion::Source::Name ? "name" : "neighbours";
+            }
+        }
+        if (json) {
+            std::cout << (i ? "," : "") << "{\"id\":" << c.id
+                      << ",\"category\":" << (category.empty() ? std::string("null") : JsonString(category))
+                      << ",\"accepted\":" << (c.category.empty() ? "false" : "true")
+                      << ",\"from\":" << (from ? JsonString(from) : std::string("null")) << '}';
+        } else {
+            const char* state = !c.category.empty()                ? "accepted"
+                                : from == nullptr                  ? "none"
+                                : std::string_view(from) == "name" ? "suggested from the name"
+                                                                   : "suggested from the nearest sounds";
+            std::cout << c.id << '\t' << OneLine(category) << '\t' << state << '\n';
+        }
+    }
+    if (json) std::cout << "]\n";
+    std::cout.flush();
+    return std::cout ? 0 : Complain("cannot write to standard output");
+}
+
+int RunLists(Args args) {
+    Library library(args);
+    const bool json = args.Flag("--json");
+    const std::optional<std::string> to = args.Value("--to");
+    OutputTarget out = TakeOutput(args);
+    std::vector<std::string> operands = args.Rest();
+    const std::string action = operands.empty() ? std::string() : operands.front();
+    if (!operands.empty()) operands.erase(operands.begin());
+    if (action.empty()) {
+        operands.clear();
+    } else if (operands.empty()) {
+        Fail("lists " + action + " takes the list's NAME");
+    }
+    const std::string name = operands.empty() ? std::string() : operands.front();
+    const std::vector<std::string> rest =
+        operands.empty() ? operands : std::vector<std::string>(operands.begin() + 1, operands.end());
+    const bool known = action.empty() || action == "add" || action == "show" || action == "move" ||
+                       action == "remove" || action == "export" || action == "delete";
+    if (!known) Fail("unknown lists command '" + action + "' (add, show, move, remove, export, delete)");
+    if (json && !action.empty() && action != "show") Fail("--json goes with lists and lists show");
+    if (to && action != "move") Fail("--to goes with lists move");
+    if (out.path && action != "export") Fail("-o goes with lists export");
+    if ((action.empty() || action == "show" || action == "export" || action == "delete") && !rest.empty())
+        Fail("unexpected argument '" + rest.front() + "'");
+    const bool writes = action == "add" || action == "move" || action == "remove" || action == "delete";
+    std::vector<SoundId> ids;
+    if (action == "add" || action == "remove") ids = SomeIds(rest, "lists " + action);
+    if (action == "move") {
+        if (rest.size() != 1) Fail("lists move takes the list's NAME and one sound ID");
+        if (!to) Fail("lists move needs --to N, the place to move to (1 = first)");
+        ids = {ParseId(rest.front())};
+    }
+    if (action == "export" && !out.path) Fail("lists export needs -o FILE");
+    SoundLibrary* lib = library.Open(writes);
+    if (lib == nullptr) return 1;
+
+    if (action == "add") return Done(lib->AddToList(name, ids));
+    if (action == "remove") return Done(lib->RemoveFromList(name, ids));
+    if (action == "delete") return Done(lib->DeleteList(name));
+    if (action == "move")
+        return Done(lib->MoveInList(name, ids.front(), ParseNumber<std::int64_t>(*to, "--to", 1, INT64_MAX)));
+    if (action == "export") {
+        const LibraryResult<std::vector<SoundId>> sounds = lib->ListSounds(name);
+        if (!sounds) return Complain(sounds.error().message);
+        if (sounds->empty()) return Complain("the list \"" + name + "\" holds no sound to export");
+        out.library = lib->Path();
+        const LibraryResult<std::size_t> written = lib->ExportSyx(*sounds, *out.path, out.Options());
+        return written ? 0 : Complain(written.error().message);
+    }
+    if (action == "show") {
+        const LibraryResult<std::vector<SoundId>> sounds = lib->ListSounds(name);
+        if (!sounds) return Complain(sounds.error().message);
+        if (json) std::cout << '[';
+        for (std::size_t i = 0; i < sounds->size(); ++i)
+            std::cout << (json && i ? "," : "") << (*sounds)[i] << (json ? "" : "\n");
+        if (json) std::cout << "]\n";
+    } else {
+        const LibraryResult<std::vector<SoundListInfo>> lists = lib->Lists();
+        if (!lists) return Complain(lists.error().message);
+        if (json) std::cout << '[';
+        for (std::size_t i = 0; i < lists->size(); ++i) {
+            const SoundListInfo& l = (*lists)[i];
+            if (json)
+                std::cout << (i ? "," : "") << "{\"name\":" << JsonString(l.name) << ",\"count\":" << l.count << '}';
+            else
+                std::cout << OneLine(l.name) << '\t' << l.count << '\n';
+        }
+        if (json) std::cout << "]\n";
+    }
+    std::cout.flush();
+    return std::cout ? 0 : Complain("cannot write to standard output");
+}
+
 }  // namespace
 
 int RunLibrary(const std::vector<std::string>& args) {
@@ -581,6 +825,10 @@ int RunLibrary(const std::vector<std::string>& args) {
     if (command == "duplicates") return RunDuplicates(std::move(rest));
     if (command == "map") return RunMap(std::move(rest));
     if (command == "check") return RunCheck(std::move(rest));
+    if (command == "tag") return RunTag(std::move(rest));
+    if (command == "tags") return RunTags(std::move(rest));
+    if (command == "categorize") return RunCategorize(std::move(rest));
+    if (command == "lists") return RunLists(std::move(rest));
     Fail("unknown library command '" + command + "' (see pelorin-cli library --help)");
 }
 

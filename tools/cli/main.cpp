@@ -25,6 +25,7 @@
 #include "PictureCommands.h"
 #include "ParamTable.h"
 #include "Sound.h"
+#include "SoundFeatures.h"
 #include "SoundPrint.h"
 #include "SynthExchange.h"
 
@@ -146,6 +147,20 @@ constexpr Command kCommands[] = {
      "(characters that do not print show as ?), then one line \"INDEX<TAB>LABEL<TAB>VALUE\"\n"
      "a parameter. With --json, one JSON object a sound, one a line.\n",
      /*readsFile=*/true},
+    {"features", "FILE [--json]", "what a musician filters by, read from the values of each sound in FILE",
+     "\n"
+     "The features of each sound in FILE, read from its values: one line\n"
+     "\"NAME<TAB>FEATURE FEATURE ...\" a sound (characters that do not print show as ?).\n"
+     "With --json, one JSON array of {\"name\":NAME,\"features\":[FEATURE,...]}.\n"
+     "\n"
+     "mono, legato, glide, unison, arp and chord are the voice switches as set\n"
+     "(glide: \"Glide Mode\" On or Auto). The others read the shapes: soft-attack\n"
+     "(amp attack 60 or more, about 0.11 s), long-release (amp release 77 or more,\n"
+     "about 1 s), percussive (amp sustain 8 or less, amp decay 64 or less, no soft\n"
+     "attack), sustained (amp sustain 64 or more), moving-filter (filter envelope\n"
+     "amount 32 or more, or an LFO on the filter at 32 or more), pitch-lfo (an LFO\n"
+     "on an oscillator at 32 or more) and resonant (resonance 96 or more).\n",
+     /*readsFile=*/true},
     {"card", "FILE -o PICTURE [--size WxH]", "a small picture of all the rows of the sound in FILE",
      "\n"
      "A PNG picture of the one sound in FILE: each section a band in its own colour,\n"
@@ -210,7 +225,8 @@ constexpr Command kCommands[] = {
      "  --channel C   MIDI channel 1 to 16 (default 1)\n"
      "  --trace       every MIDI message out on standard error\n"},
     {"library", "COMMAND [options] [--library FILE]",
-     "the sound library: list, import, export, star, show, backup, repair, merge, remake, similar, duplicates, map",
+     "the sound library: list, import, export, star, show, backup, repair, merge, remake, similar, duplicates, map,\n"
+     "      tag, tags, categorize, lists",
      kLibraryDetails},
 };
 
@@ -547,6 +563,30 @@ int RunDecode(Args args) {
     return 0;
 }
 
+int RunFeatures(Args args) {
+    const bool json = args.Flag("--json");
+    const std::string path = args.Operands(1)[0];
+    if (json) std::cout << '[';
+    bool first = true;
+    for (const Bytes& message : ReadPatches(path)) {
+        const Sound sound = Sound::FromMessage(message.data(), message.size()).value();
+        const std::vector<std::string> features = nl3::FeatureNames(nl3::ReadFeatures(sound.Values()));
+        if (json) {
+            std::cout << (first ? "" : ",") << "{\"name\":" << JsonString(sound.Name()) << ",\"features\":[";
+            for (std::size_t i = 0; i < features.size(); ++i) std::cout << (i ? "," : "") << JsonString(features[i]);
+            std::cout << "]}";
+        } else {
+            std::cout << nl3::PrintableName(sound.NameField()) << '\t';
+            for (std::size_t i = 0; i < features.size(); ++i) std::cout << (i ? " " : "") << features[i];
+            std::cout << '\n';
+        }
+        first = false;
+    }
+    if (json) std::cout << "]\n";
+    std::cout.flush();
+    return std::cout ? 0 : Complain("cannot write to standard output");
+}
+
 int RunPicture(Args args, SoundPicture picture, PictureSize fallback) {
     const OutputTarget out = TakeOutput(args);
     const PictureSize size = ParseSize(args.Value("--size"), fallback);
@@ -567,6 +607,7 @@ int Run(const Command& command, const std::vector<std::string>& args) {
     if (name == "breed") return RunBreed(Args(args));
     if (name == "morph") return RunMorph(Args(args));
     if (name == "diff") return RunDiff(Args(args));
+    if (name == "features") return RunFeatures(Args(args));
     if (name == "card") return RunPicture(Args(args), SoundPicture::Card, {468, 96});
     if (name == "envelopes") return RunPicture(Args(args), SoundPicture::Envelopes, {360, 500});
     if (name == "ports") return RunPorts(args);
