@@ -92,6 +92,19 @@ Origin Origin::Learned(const LearnedFacts& facts) {
     return o;
 }
 
+namespace {
+
+// The rows an origin says were locked (none for no text); nothing when the
+// text is not a list of rows.
+std::optional<nl3::Locks> LocksOf(const Origin& origin) {
+    if (origin.locks.empty()) return nl3::Locks{};
+    const nl3::LockList locks = nl3::ParseLockList(origin.locks);
+    if (!locks.error.empty()) return std::nullopt;
+    return locks.locks;
+}
+
+}  // namespace
+
 std::optional<LearnedFacts> LearnedFactsOf(const Origin& origin) {
     if (origin.kind != OriginKind::Learned || origin.parents.size() < kMinLikeSet || !origin.seed || !origin.draw ||
         !origin.amount || !origin.morph || *origin.seed < 0 || *origin.draw < 1 || *origin.amount < 0 ||
@@ -102,11 +115,9 @@ std::optional<LearnedFacts> LearnedFactsOf(const Origin& origin) {
     facts.seed = static_cast<std::uint64_t>(*origin.seed);
     facts.draw = *origin.draw;
     facts.settings.closeness = static_cast<int>(*origin.amount);
-    if (!origin.locks.empty()) {
-        const nl3::LockList locks = nl3::ParseLockList(origin.locks);
-        if (!locks.error.empty()) return std::nullopt;
-        facts.settings.locks = locks.locks;
-    }
+    const std::optional<nl3::Locks> locks = LocksOf(origin);
+    if (!locks) return std::nullopt;
+    facts.settings.locks = *locks;
     facts.settings.morph = *origin.morph;
     facts.settings.dateText = origin.dateText;
     return facts;
@@ -126,11 +137,9 @@ std::optional<EvolvedFacts> EvolvedFactsOf(const Origin& origin) {
     facts.seed = static_cast<std::uint32_t>(*origin.seed);
     facts.draw = *origin.draw;
     facts.settings.amount = static_cast<int>(*origin.amount);
-    if (!origin.locks.empty()) {
-        const nl3::LockList locks = nl3::ParseLockList(origin.locks);
-        if (!locks.error.empty()) return std::nullopt;
-        facts.settings.locks = locks.locks;
-    }
+    const std::optional<nl3::Locks> locks = LocksOf(origin);
+    if (!locks) return std::nullopt;
+    facts.settings.locks = *locks;
     facts.settings.morph = *origin.morph;
     facts.settings.dateText = origin.dateText;
     return facts;
