@@ -504,10 +504,19 @@ TEST_F(LibraryCli, RandomizeLikeASetKeepsSoundsThatRemakeMakesAgain) {
         EXPECT_EQ(remade.out, sounds[static_cast<std::size_t>(k)] + "\n");
     }
 
-    // The starred sounds as the set.
+    // The starred sounds, a tag's sounds and a list's as the set; a list is
+    // its sounds in its order, as --like names them.
     const Result starred = Cli({"randomize", "--like-starred", "--seed", "7", "--library", m_library});
     EXPECT_EQ(starred.code, 0) << starred.err;
     EXPECT_EQ(Lines(starred.out).size(), 1u);
+    ASSERT_EQ(Lib({"tag", "1", "3", "4", "--add", "pads"}).code, 0);
+    const Result tagged = Cli({"randomize", "--like-tag", "PADS", "--seed", "7", "--library", m_library});
+    EXPECT_EQ(tagged.code, 0) << tagged.err;
+    EXPECT_EQ(Lines(tagged.out).size(), 1u);
+    ASSERT_EQ(Lib({"lists", "add", "live", "3", "1", "2"}).code, 0);
+    const Result listed = Cli({"randomize", "--like-list", "live", "--seed", "7", "--library", m_library});
+    EXPECT_EQ(listed.code, 0) << listed.err;
+    EXPECT_EQ(listed.out, Cli({"randomize", "--like", "3,1,2", "--seed", "7", "--library", m_library}).out);
 
     struct Case {
         std::vector<std::string> args;
@@ -518,9 +527,9 @@ TEST_F(LibraryCli, RandomizeLikeASetKeepsSoundsThatRemakeMakesAgain) {
         {{"--like", "1", "x"}, "--like takes sound numbers from `pelorin-cli library list`, not 'x'"},
         {{"--like", "1", "2", "99"}, "there is no sound 99 in the library"},
         {{"--like"}, "--like takes the numbers of the sounds to learn from, at least three"},
-        {{"--like", "1", "2", "3", "--like-starred"}, "--like and --like-starred exclude each other"},
-        {{"--like-tag", "pads"}, "--like-tag: this library has no tags yet"},
-        {{"--like-list", "live"}, "--like-list: this library has no lists yet"},
+        {{"--like", "1", "2", "3", "--like-starred"}, "--like, --like-starred, --like-tag and --like-list exclude each other"},
+        {{"--like-tag", "nothing"}, "cannot draw like the sounds tagged nothing (0): needs at least three sounds"},
+        {{"--like-tag", "pads", "--like-starred"}, "exclude each other"},
         {{"--like", "1", "2", "3", "--lock", "osc"}, "--lock needs --from FILE"},
         {{"--like", "1", "2", "3", "--amount", "101"}, "--amount takes a whole number from 0 to 100"},
         {{"--like", "1", "2", "3", "-o", m_library, "--force"}, "sound library"},

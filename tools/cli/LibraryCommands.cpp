@@ -852,23 +852,41 @@ bool KeepSounds(const std::optional<std::string>& libraryPath, const std::vector
     return true;
 }
 
-bool ReadLikeSet(const std::optional<std::string>& libraryPath, const std::vector<std::int64_t>& ids, bool starred,
-                 LikeSet& set, std::string& error) {
+bool ReadLikeSet(const std::optional<std::string>& libraryPath, const LikeSource& source, LikeSet& set,
+                 std::string& error) {
     LibraryResult<std::unique_ptr<SoundLibrary>> opened =
         SoundLibrary::Open(libraryPath.value_or(DefaultLibraryPath()));
     if (!opened) {
         error = opened.error().message;
         return false;
     }
-    set.ids = ids;
-    if (starred) {
-        const LibraryResult<std::vector<SoundId>> stars = (*opened)->StarredIds();
-        if (!stars) {
-            error = stars.error().message;
-            return false;
+    SoundLibrary& library = **opened;
+    set.ids = source.ids;
+    LibraryResult<std::vector<SoundId>> named = std::vector<SoundId>{};
+    if (source.starred) named = library.StarredIds();
+    if (source.list) named = library.ListSounds(*source.list);
+    if (source.tag) {
+        // Newest first, as `library list --tag` lists them.
+        ListQuery query;
+        query.labels = {*source.tag};
+        std::vector<SoundRow> rows;
+        for (;;) {
+            LibraryResult<std::vector<SoundRow>> page = library.List(query, rows.empty() ? nullptr : &rows.back(), 1000);
+            if (!page) {
+                named = page.error();
+                break;
+            }
+            if (page->empty()) break;
+            rows.insert(rows.end(), page->begin(), page->end());
         }
-        set.ids.assign(stars->begin(), stars->end());
+        if (named)
+            for (const SoundRow& row : rows) named->push_back(row.id);
     }
+    if (!named) {
+        error = named.error().message;
+        return false;
+    }
+    if (source.starred || source.list || source.tag) set.ids.assign(named->begin(), named->end());
     std::optional<std::vector<Sound>> sounds = SoundsOf(**opened, set.ids, error);
     if (!sounds) return false;
     set.sounds = std::move(*sounds);

@@ -107,13 +107,21 @@ int RunLibrary(const std::vector<std::string>& args);
 // one-line reason when nothing was kept.
 bool KeepSounds(const std::optional<std::string>& libraryPath, const std::vector<NewSound>& sounds, std::string& error);
 
-// The set `randomize --like` learns from: the sounds `ids` name, in that
-// order, or with `starred` every starred sound, newest first. False with a
+// The set `randomize --like` learns from (LikeSource, below). False with a
 // one-line reason (a library that does not open, an unknown id, damaged
 // bytes) when it cannot be read whole.
 struct LikeSet {
     std::vector<std::int64_t> ids;
     std::vector<Sound> sounds;
 };
-bool ReadLikeSet(const std::optional<std::string>& libraryPath, const std::vector<std::int64_t>& ids, bool starred,
-                 LikeSet& set, std::string& error);
+// Which sounds of the library a set is: `ids` as given, or every starred
+// sound, every sound with a tag (a tag, a feature or a category), or a list's
+// sounds in its order.
+struct LikeSource {
+    std::vector<std::int64_t> ids;
+    bool starred = false;
+    std::optional<std::string> tag;
+    std::optional<std::string> list;
+};
+bool ReadLikeSet(const std::optional<std::string>& libraryPath, const LikeSource& source, LikeSet& set,
+                 std::string& error);

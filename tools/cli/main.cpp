@@ -61,7 +61,8 @@ constexpr Command kCommands[] = {
      "[--seed N] [--morph LIST | --no-morph] [--date YY/MM/DD] [--count K]\n"
      "                          [--from FILE [--lock LIST] [--amount P]] [-o FILE [--force]]\n"
      "                          [--keep [--library FILE]]\n"
-     "       pelorin-cli randomize --like ID... | --like-starred [--amount P] [--seed N]\n"
+     "       pelorin-cli randomize --like ID... | --like-starred | --like-tag TAG |\n"
+     "                          --like-list NAME [--amount P] [--seed N]\n"
      "                          [--morph LIST | --no-morph] [--date YY/MM/DD] [--count K]\n"
      "                          [--from FILE [--lock LIST]] [-o FILE [--force]]\n"
      "                          [--keep] [--library FILE]",
@@ -88,8 +89,10 @@ constexpr Command kCommands[] = {
      "                   else the one the window uses)\n"
      "\n"
      "Randomize like these: with --like ID... (sound numbers from `pelorin-cli\n"
-     "library list`, at least three) or --like-starred (every starred sound), each\n"
-     "sound is drawn from what that set has in common. Each row follows the set's\n"
+     "library list`, at least three), --like-starred (every starred sound),\n"
+     "--like-tag TAG (every sound with the tag, feature or category, newest first)\n"
+     "or --like-list NAME (the list's sounds in its order), each sound is drawn\n"
+     "from what that set has in common. Each row follows the set's\n"
      "own spread of values, and rows that move together in the set move together\n"
      "in the new sounds; a set of unlike kinds of sound gives sounds of one kind or\n"
      "another, not halfway between. --amount P (0-100, default 0) is the closeness:\n"
@@ -342,6 +345,8 @@ std::vector<std::int64_t> ParseLikeIds(const std::vector<std::string>& operands)
 struct LikeChoice {
     bool ids = false;      // --like ID...
     bool starred = false;  // --like-starred
+    std::optional<std::string> tag;   // --like-tag TAG
+    std::optional<std::string> list;  // --like-list NAME
 };
 
 int RunRandomizeLike(const LikeChoice& choice, const std::vector<std::string>& operands,
@@ -351,8 +356,9 @@ int RunRandomizeLike(const LikeChoice& choice, const std::vector<std::string>& o
                      bool keep, const std::optional<std::string>& library) {
     const bool like = choice.ids;
     const bool starred = choice.starred;
-    if (like && starred) Fail("--like and --like-starred exclude each other");
-    if (starred && !operands.empty()) Fail("unexpected argument '" + operands.front() + "'");
+    if (int{like} + int{starred} + int{choice.tag.has_value()} + int{choice.list.has_value()} > 1)
+        Fail("--like, --like-starred, --like-tag and --like-list exclude each other");
+    if (!like && !operands.empty()) Fail("unexpected argument '" + operands.front() + "'");
     if (like && operands.empty()) Fail("--like takes the numbers of the sounds to learn from, at least three");
     const std::vector<std::int64_t> ids = like ? ParseLikeIds(operands) : std::vector<std::int64_t>();
 
@@ -367,11 +373,14 @@ int RunRandomizeLike(const LikeChoice& choice, const std::vector<std::string>& o
 
     LikeSet set;
     std::string error;
-    if (!ReadLikeSet(library, ids, starred, set, error)) return Complain(error);
+    if (!ReadLikeSet(library, LikeSource{ids, starred, choice.tag, choice.list}, set, error)) return Complain(error);
     const LikeLearned model = LearnLike(set.sounds);
     if (!model) {
-        const std::string which = starred ? "the starred sounds (" + std::to_string(set.ids.size()) + ")"
-                                          : "sounds " + IdListText(set.ids);
+        const std::string count = " (" + std::to_string(set.ids.size()) + ")";
+        const std::string which = starred       ? "the starred sounds" + count
+                                  : choice.tag  ? "the sounds tagged " + *choice.tag + count
+                                  : choice.list ? "the list " + *choice.list + count
+                                                : "sounds " + IdListText(set.ids);
         return Complain("cannot draw like " + which + ": " + model.error().message);
     }
 
@@ -400,16 +409,9 @@ int RunRandomize(Args args) {
     OutputTarget out = TakeOutput(args);
     const bool keep = args.Flag("--keep");
     const auto library = args.Value("--library");
-    // Tags and lists are not in the library yet: say so rather than call
-    // them unknown options.
-    if (args.Value("--like-tag"))
-        Fail("--like-tag: this library has no tags yet; name the sounds with --like ID... or star them and use "
-             "--like-starred");
-    if (args.Value("--like-list"))
-        Fail("--like-list: this library has no lists yet; name the sounds with --like ID... or star them and use "
-             "--like-starred");
-    const LikeChoice likeChoice{args.Flag("--like"), args.Flag("--like-starred")};
-    const bool like = likeChoice.ids || likeChoice.starred;
+    const LikeChoice likeChoice{args.Flag("--like"), args.Flag("--like-starred"), args.Value("--like-tag"),
+                                args.Value("--like-list")};
+    const bool like = likeChoice.ids || likeChoice.starred || likeChoice.tag || likeChoice.list;
     const std::vector<std::string> operands = like ? args.Rest() : args.Operands(0);
     if (library && !keep && !like) Fail("--library goes with --keep or --like");
     // The library the sounds are kept in or learned from is never what -o
