@@ -740,10 +740,9 @@ void PelorinDlg::OnRandomizeLike(bool selection, bool send) {
     if (selection) {
         if (m_libraryWindow != nullptr) set = m_libraryWindow->SelectedIds();
     } else if (const LibraryResult<std::vector<SoundId>> starred = m_session->Library().StarredIds()) {
+        // Newest first, as `pelorin-cli randomize --like-starred` takes them:
+        // the model is a function of the set in its order.
         set = *starred;
-        // The model is a function of the set in its order: oldest first, as
-        // the sounds came, so a star added later does not reorder the rest.
-        std::reverse(set.begin(), set.end());
     }
     const QString which = selection ? QStringLiteral("the Library selection") : QStringLiteral("the starred sounds");
     const QString named = QStringLiteral("Like %1 (%2)").arg(which).arg(set.size());
