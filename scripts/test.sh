@@ -211,11 +211,15 @@ configure() {
   cmake -S . -B "$dir" -G Ninja -DPELORIN_WERROR=ON "${launcher[@]}" "$@"
 }
 
-# Builds in the builds lane give way to the tests.
+# Builds in the builds lane give way to the tests: niced, and one compiler
+# at a time, so a core stays free for the tests lane. A JACK server without
+# real-time priority starved of a core drops events, which fails the JACK
+# tests beside a build that takes both cores.
+lane_build() { nice -n 10 cmake --build "$@" -j 1; }
 build_tree() {
   local dir=$1
   shift
-  configure "$dir" "$@" && nice -n 10 cmake --build "$dir"
+  configure "$dir" "$@" && lane_build "$dir"
 }
 
 # The JACK integration tests share one JACK server with the dummy driver;
@@ -296,7 +300,7 @@ tsan_build() {
 fuzz_build() {
   configure build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DPELORIN_FUZZ=ON \
     -DPELORIN_GUI=OFF -DPELORIN_BENCH=OFF &&
-    nice -n 10 cmake --build build-fuzz --target fuzz_decode fuzz_read fuzz_library
+    lane_build build-fuzz --target fuzz_decode fuzz_read fuzz_library
 }
 package() { nice -n 10 scripts/package.sh; }
 

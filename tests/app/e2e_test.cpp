@@ -353,11 +353,12 @@ TEST_F(EndToEnd, WhatTheSynthHoldsIsKeptAsItWentAndOnce) {
     LibraryService& library = core->Library();
     ASSERT_TRUE(library.IsWritable()) << library.Problem();
 
-    // The last sound the synth got, once nothing more is on the way.
+    // The last sound the synth got, once nothing more is on the way (a
+    // morph's paced sends come a cable's sound apart: about 100 ms).
     const auto held = [&] {
         std::vector<Bytes> got = synth->Received();
-        for (int waited = 0; waited < 2000; waited += 50) {
-            QTest::qWait(50);
+        for (int waited = 0; waited < 3000; waited += 300) {
+            QTest::qWait(300);
             const std::vector<Bytes> now = synth->Received();
             if (now.size() == got.size()) break;
             got = now;
@@ -374,9 +375,12 @@ TEST_F(EndToEnd, WhatTheSynthHoldsIsKeptAsItWentAndOnce) {
         return n;
     };
     const auto expectKeptOnce = [&](const char* after) {
+        // A morph is kept once the hand rests: a second after the last key.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return session->OnSynth().sound && session->OnSynth().id != 0; }, 5000))
+            << after << ": the session kept nothing it sent";
         const Bytes sound = held();
         ASSERT_FALSE(sound.empty()) << after << ": the synth holds no sound";
-        // A morph is kept once the hand rests: a second after the last key.
+        EXPECT_EQ(sound, MessageBytes(*session->OnSynth().sound)) << after << ": the session and the synth disagree";
         EXPECT_TRUE(QTest::qWaitFor([&] { return timesKept(sound) == 1; }, 5000))
             << after << ": kept " << timesKept(sound) << " times";
     };

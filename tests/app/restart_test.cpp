@@ -7,6 +7,8 @@
 // the ports in use by themselves.
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QPointer>
@@ -160,7 +162,10 @@ TEST(JackRestart, TheWindowSaysTheServerIsGoneAndReconnects) {
         Click(window, PelorinDlg::IDC_RECEIVE);
         EXPECT_EQ(window.StatusText(), gone);
         EXPECT_LT(paused, MidiTools::kReceivePoll);
-        EXPECT_EQ(boxes, std::vector<std::string>(2, why));
+        // A box says it as a sentence.
+        std::string sentence = why;
+        sentence[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(sentence[0])));
+        EXPECT_EQ(boxes, std::vector<std::string>(2, sentence));
 
         // Choose Devices… while it is away: the synth is not listed, and
         // Cancel keeps the ports in use.
