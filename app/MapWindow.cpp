@@ -360,7 +360,11 @@ void MapWindow::OnChanged() {
 
 void MapWindow::ShowShown() {
     m_canvas->SetShown(m_sounds.ShownIndex());
-    m_count->setText(m_sounds.IsReady() ? Plural(m_sounds.Sounds().Size(), "sound", "sounds") : QString());
+    QString count = m_sounds.IsReady() ? Plural(m_sounds.Sounds().Size(), "sound", "sounds") : QString();
+    // Damaged sounds have no place: the map says how many it left out.
+    if (const std::size_t damaged = m_sounds.IsReady() ? m_sounds.Sounds().DamagedLeftOut() : 0; damaged > 0)
+        count += QStringLiteral("; %1 left out").arg(Plural(damaged, "damaged sound", "damaged sounds"));
+    m_count->setText(count);
 }
 
 void MapWindow::OnSelection() {

@@ -34,6 +34,7 @@
 #include "PelorinDlg.h"
 #include "PicturePaint.h"
 #include "Process.h"
+#include "../library/LibraryTestSupport.h"
 #include "SessionSettings.h"
 #include "Sound.h"
 #include "SoundSet.h"
@@ -175,6 +176,18 @@ TEST_F(MapTest, HoveringAPointShowsItsNameAndCard) {
     EXPECT_TRUE(QToolTip::text().contains(QStringLiteral("data:image/png")));
     Hover(&canvas, QPoint(2, 2));
     EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 5000));
+}
+
+// A sound whose stored bytes are damaged has no place on the map: the map
+// places the others and says how many it left out.
+TEST_F(MapTest, DamagedSoundsAreLeftOutAndCounted) {
+    RawSql((m_dir / "library.sqlite").string(),
+           "UPDATE message SET bytes = substr(bytes, 1, 100) WHERE sound_id = " + std::to_string(ids[3]));
+    MapWindow* map = OpenMap();
+    EXPECT_EQ(dlg->Sounds().Sounds().Size(), ids.size() - 1);
+    bool told = false;
+    for (const QLabel* label : map->findChildren<QLabel*>()) told |= label->text().contains("1 damaged sound left out");
+    EXPECT_TRUE(told);
 }
 
 TEST_F(MapTest, ADoubleClickLoadsSendsAndPlaysWithOneUndoStep) {
