@@ -219,15 +219,15 @@ LibraryWindow::LibraryWindow(LibraryService& library, QUndoStack& steps, QWidget
     connect(m_model, &LibraryModel::failed, this, &LibraryWindow::ShowMessage);
     // Sounds kept, removed or brought back anywhere (another window, the
     // command-line tool) are listed as they come.
-    for (auto signal : {&LibraryService::soundsAdded, &LibraryService::soundsRemoved})
-        connect(&m_library, signal, this, [this] {
-            if (isVisible()) Refresh();
-            CountLater();
-        });
-    connect(&m_library, &LibraryService::changedElsewhere, this, [this] {
+    // A sound seen again moves up the list by its time.
+    const auto follow = [this] {
         if (isVisible()) Refresh();
         CountLater();
-    });
+    };
+    for (auto signal : {&LibraryService::soundsAdded, &LibraryService::soundsRemoved})
+        connect(&m_library, signal, this, follow);
+    connect(&m_library, &LibraryService::soundSeen, this, follow);
+    connect(&m_library, &LibraryService::changedElsewhere, this, follow);
     connect(m_model, &QAbstractItemModel::modelReset, this, &LibraryWindow::OnSelectionChanged);
     connect(importButton, &QPushButton::clicked, this, &LibraryWindow::OnImport);
     connect(m_export, &QPushButton::clicked, this, &LibraryWindow::OnExport);

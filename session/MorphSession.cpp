@@ -106,14 +106,11 @@ std::optional<Origin> MorphSession::MorphOrigin(int position) {
 
 void MorphSession::KeepHeld() {
     m_resting = false;
-    if (!m_onSynth) return;
+    if (!m_onSynth || m_session.OnSynth().id != 0 || !m_session.Library().IsWritable()) return;
     const int position = *m_onSynth;
-    if (m_session.OnSynth().id != 0 || !m_session.Library().IsWritable()) return;
-    const std::optional<Origin> origin = MorphOrigin(position);
-    const LibraryResult<SoundId> kept =
-        origin ? m_session.KeepOnSynth(SynthRole::Morph, position, *origin)
-               : LibraryResult<SoundId>(LibraryError{LibraryFailure::Storage, "A and B could not be kept"});
-    emit this->kept(position, kept ? QString() : QString::fromStdString(kept.error().message));
+    // Without A and B in the library the sound the synth holds is still
+    // kept, as an edit; a failure is said as every keep's is.
+    m_session.KeepOnSynth(SynthRole::Morph, position, MorphOrigin(position).value_or(Origin::Edited()));
 }
 
 bool MorphSession::Use() {

@@ -62,8 +62,6 @@ signals:
     void changed();
     // A position went out, or did not.
     void sent(int position, const ExchangeResult& result);
-    // The position the synth holds was kept (or could not be: `problem`).
-    void kept(int position, const QString& problem);
 
 private:
     void SendWaiting();

@@ -57,7 +57,7 @@ void SoundSession::ShowUndone(const Sound& sound) {
 
 void SoundSession::NewReference() {
     m_reference = m_shown;
-    m_referenceOrigin = m_shown == m_base ? m_origin : Origin::Edited();
+    m_referenceOrigin = OriginNow();
     emit referenceChanged();
 }
 
@@ -132,35 +132,33 @@ Origin SoundSession::RandomOrigin(const MorphSwitches& morph) {
     return Origin::Randomized(m_generator.seed, m_draws, morph, m_shown.Name().substr(0, 8));
 }
 
-void SoundSession::Randomize(const MorphSwitches& morph) {
-    const Sound before = m_shown;
-    Draw(-1, morph);
-    Record(before, QStringLiteral("Randomize"));
-    KeepShown(RandomOrigin(morph));
-    NewReference();
-}
-
-void SoundSession::Vary(int percent, const MorphSwitches& morph) {
-    const Sound before = m_shown;
-    Draw(percent, morph);
-    Record(before, QStringLiteral("Vary"));
-    KeepShown(RandomOrigin(morph));
-    NewReference();
-}
-
-// One command, one undo step, one kept sound: the drawn sound as it went out
-// when the send went, else as it was drawn.
-SendReport SoundSession::DrawAndSend(int percent, const MorphSwitches& morph, const QString& text) {
-    const Sound before = m_shown;
-    Draw(percent, morph);
-    const Origin origin = RandomOrigin(morph);
-    SendReport report = Transmit(m_shown, Way::Send, SynthRole::Shown);
-    if (report.Ok()) SetShown(*m_onSynth.sound);
+// One command, one undo step, one kept sound: the drawn sound (shown now)
+// as it went out when the send went, else as it was drawn.
+std::optional<SendReport> SoundSession::TakeDrawn(const Sound& before, const Origin& origin, const QString& text,
+                                                  bool send) {
+    std::optional<SendReport> report;
+    if (send) {
+        report = Transmit(m_shown, Way::Send, SynthRole::Shown);
+        if (report->Ok()) SetShown(*m_onSynth.sound);
+    }
     Record(before, text);
     KeepShown(origin);
     NewReference();
-    if (report.Ok()) SetHeld(Held::Shown);
+    if (report && report->Ok()) SetHeld(Held::Shown);
     return report;
+}
+
+std::optional<SendReport> SoundSession::DrawCommand(int percent, const MorphSwitches& morph, const QString& text,
+                                                    bool send) {
+    const Sound before = m_shown;
+    Draw(percent, morph);
+    return TakeDrawn(before, RandomOrigin(morph), text, send);
+}
+
+void SoundSession::Randomize(const MorphSwitches& morph) { DrawCommand(-1, morph, QStringLiteral("Randomize"), false); }
+
+void SoundSession::Vary(int percent, const MorphSwitches& morph) {
+    DrawCommand(percent, morph, QStringLiteral("Vary"), false);
 }
 
 SoundSession::LikeOutcome SoundSession::RandomizeLike(const std::vector<SoundId>& set, int closeness,
@@ -193,23 +191,17 @@ SoundSession::LikeOutcome SoundSession::RandomizeLike(const std::vector<SoundId>
     facts.settings = LikeSettings{std::clamp(closeness, 0, 100), m_locks, morph, LocalDateText(std::time(nullptr))};
     const Sound before = m_shown;
     SetShown(DrawLike(*model, m_shown, facts.settings, facts.seed, static_cast<std::uint64_t>(facts.draw)));
-    if (send) {
-        outcome.sent = Transmit(m_shown, Way::Send, SynthRole::Shown);
-        if (outcome.sent->Ok()) SetShown(*m_onSynth.sound);
-    }
-    Record(before, send ? QStringLiteral("Randomize Like & Send") : QStringLiteral("Randomize Like"));
-    KeepShown(Origin::Learned(facts));
-    NewReference();
-    if (outcome.sent && outcome.sent->Ok()) SetHeld(Held::Shown);
+    outcome.sent = TakeDrawn(before, Origin::Learned(facts),
+                             send ? QStringLiteral("Randomize Like & Send") : QStringLiteral("Randomize Like"), send);
     return outcome;
 }
 
 SendReport SoundSession::RandomizeSend(const MorphSwitches& morph) {
-    return DrawAndSend(-1, morph, QStringLiteral("Randomize & Send"));
+    return *DrawCommand(-1, morph, QStringLiteral("Randomize & Send"), true);
 }
 
 SendReport SoundSession::VarySend(int percent, const MorphSwitches& morph) {
-    return DrawAndSend(percent, morph, QStringLiteral("Vary & Send"));
+    return *DrawCommand(percent, morph, QStringLiteral("Vary & Send"), true);
 }
 
 SendReport SoundSession::Transmit(const Sound& sound, Way way, SynthRole role, int detail) {
@@ -241,7 +233,7 @@ SendReport SoundSession::Send() {
     const Sound out = *m_onSynth.sound;
     // What went out is the shown sound from now on, kept once: under the
     // origin of what was shown, or as an edit when the user changed it.
-    const Origin origin = m_shown == m_base ? m_origin : Origin::Edited();
+    const Origin origin = OriginNow();
     const Sound before = m_shown;
     SetShown(out);
     Record(before, QStringLiteral("Send"));
@@ -257,9 +249,9 @@ ReceivedSound SoundSession::Receive() {
     const Sound before = m_shown;
     SetShown(*received.sound);
     Record(before, QStringLiteral("Receive"));
+    SetOnSynth(SynthSound{m_shown, SynthRole::Shown, 0, 0});
     KeepShown(Origin::Received());
     NewReference();
-    SetOnSynth(SynthSound{m_shown, SynthRole::Shown, 0, m_keptId});
     SetHeld(Held::Shown);
     return received;
 }
@@ -336,7 +328,7 @@ SoundSession::CompareResult SoundSession::ToggleCompare() {
     if (result.sent.Ok()) {
         SetHeld(toReference ? Held::Reference : Held::Shown);
         // The reference went out under the send rule's name: kept as it went.
-        KeepOnSynth(m_onSynth.role, 0, toReference ? m_referenceOrigin : (m_shown == m_base ? m_origin : Origin::Edited()));
+        KeepOnSynth(m_onSynth.role, 0, toReference ? m_referenceOrigin : OriginNow());
     }
     result.held = m_held;
     return result;
@@ -466,7 +458,7 @@ void SoundSession::LibraryReplaced() {
         if (LibraryResult<std::vector<Bytes>> seen = m_library.RecentlySeen(kHistoryLength)) m_history = std::move(*seen);
     // Ids name sounds of one file.
     m_keptId = 0;
-    if (m_onSynth.id != 0) m_onSynth.id = 0;
+    m_onSynth.id = 0;
     // The shown sound heads the history.
     Remember();
 }
@@ -482,7 +474,7 @@ LibraryResult<void> SoundSession::StarShown() {
     if (!m_library.IsWritable())
         return LibraryError{LibraryFailure::ReadOnly, "no sound library to star in: " + m_library.Problem()};
     KeepEdited();
-    Keep(m_shown, m_shown == m_base ? m_origin : Origin::Edited());
+    Keep(m_shown, OriginNow());
     return m_library.SetStarred({m_keptId}, true);
 }
 

@@ -247,7 +247,12 @@ private:
     void SetOnSynth(SynthSound onSynth);
     void LibraryReplaced();
     Sound Outgoing(const Sound& sound) const;
-    SendReport DrawAndSend(int percent, const MorphSwitches& morph, const QString& text);
+    std::optional<SendReport> TakeDrawn(const Sound& before, const Origin& origin, const QString& text, bool send);
+    // Randomize (percent below 0) or Vary as one command; sent when `send`.
+    std::optional<SendReport> DrawCommand(int percent, const MorphSwitches& morph, const QString& text, bool send);
+    // Where the shown sound came from as it is now: an edit by hand makes it
+    // an edited sound.
+    Origin OriginNow() const { return m_shown == m_base ? m_origin : Origin::Edited(); }
     void Remember();
     void Keep(const Sound& sound, const Origin& origin);
     void KeepShown(const Origin& origin);

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <random>
 #include <vector>
 #include <stdexcept>
@@ -20,6 +21,7 @@
 #include "HexBytes.h"
 #include "NL3Patch.h"
 #include "Process.h"
+#include "SoundLibrary.h"
 
 
 // A valid sound named `name` (up to 16 characters, blank-padded): the data of
@@ -77,6 +79,27 @@ inline std::vector<std::int64_t> Column(const std::string& path, const std::stri
     sqlite3_finalize(s);
     sqlite3_close(db);
     return values;
+}
+
+// The library at `path`, or the test stops with why not.
+inline std::unique_ptr<SoundLibrary> OpenOrDie(const std::string& path) {
+    auto opened = SoundLibrary::Open(path);
+    if (!opened) throw std::runtime_error(opened.error().message);
+    return std::move(*opened);
+}
+
+// What SQLite's full check says of the file, read without touching it.
+inline std::string IntegrityOf(const std::string& path) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(("file:" + path + "?immutable=1").c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &s, nullptr);
+    const std::string result = s != nullptr && sqlite3_step(s) == SQLITE_ROW
+                                   ? reinterpret_cast<const char*>(sqlite3_column_text(s, 0))
+                                   : sqlite3_errmsg(db);
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    return result;
 }
 
 // Flips bits in the cell contents of the search index's data pages (found

@@ -20,12 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::unique_ptr<SoundLibrary> OpenOrDie(const std::string& path) {
-    auto opened = SoundLibrary::Open(path);
-    if (!opened) throw std::runtime_error(opened.error().message);
-    return std::move(*opened);
-}
-
 bool Has(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
@@ -42,19 +36,6 @@ void MakeLibrary(const std::string& path, int count) {
     for (int i = 0; i < count; ++i)
         sounds.push_back({SoundNamed(NameOf(i), static_cast<std::size_t>(i)), Origin::Received()});
     ASSERT_TRUE(library->StoreAll(sounds));
-}
-
-std::string IntegrityOf(const std::string& path) {
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(("file:" + path + "?immutable=1").c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
-    sqlite3_stmt* s = nullptr;
-    sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &s, nullptr);
-    const std::string result = s != nullptr && sqlite3_step(s) == SQLITE_ROW
-                                   ? reinterpret_cast<const char*>(sqlite3_column_text(s, 0))
-                                   : sqlite3_errmsg(db);
-    sqlite3_finalize(s);
-    sqlite3_close(db);
-    return result;
 }
 
 std::set<std::string> Names(SoundLibrary& library, const std::string& search) {

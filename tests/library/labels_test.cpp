@@ -18,12 +18,6 @@
 
 namespace {
 
-std::unique_ptr<SoundLibrary> OpenOrDie(const std::string& path) {
-    auto opened = SoundLibrary::Open(path);
-    if (!opened) throw std::runtime_error(opened.error().message);
-    return std::move(*opened);
-}
-
 // Random sounds as Randomize draws them: their features vary.
 Bytes RandomSound(std::time_t seed, const std::string& name = "") {
     Generator generator = Generator::Started(static_cast<std::uint32_t>(seed));

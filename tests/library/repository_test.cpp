@@ -22,12 +22,6 @@ LibraryTime At(std::int64_t ms) {
     return LibraryTime(milliseconds(ms));
 }
 
-std::unique_ptr<SoundLibrary> OpenOrDie(const std::string& path) {
-    auto opened = SoundLibrary::Open(path);
-    if (!opened) throw std::runtime_error(opened.error().message);
-    return std::move(*opened);
-}
-
 SoundId StoreOrDie(SoundLibrary& library, const Bytes& message, const Origin& origin, LibraryTime time) {
     auto stored = library.Store(message, origin, time);
     if (!stored) throw std::runtime_error(stored.error().message);

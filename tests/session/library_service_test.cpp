@@ -17,12 +17,6 @@
 
 namespace {
 
-std::unique_ptr<SoundLibrary> OpenOrDie(const std::string& path) {
-    LibraryResult<std::unique_ptr<SoundLibrary>> opened = SoundLibrary::Open(path);
-    EXPECT_TRUE(opened) << opened.error().message;
-    return opened ? std::move(*opened) : nullptr;
-}
-
 // A library of a few sounds, named so that a search has something to find.
 std::string Filled(const TempDir& dir) {
     const std::string path = dir / "library.sqlite";
