@@ -211,11 +211,19 @@ configure() {
   cmake -S . -B "$dir" -G Ninja -DPELORIN_WERROR=ON "${launcher[@]}" "$@"
 }
 
-# Builds in the builds lane give way to the tests: niced, and one compiler
-# at a time, so a core stays free for the tests lane. A JACK server without
-# real-time priority starved of a core drops events, which fails the JACK
-# tests beside a build that takes both cores.
-lane_build() { nice -n 10 cmake --build "$@" -j 1; }
+# Builds in the builds lane give way to the tests entirely: they run in
+# Linux's idle scheduling class (SCHED_IDLE), so they take both cores while
+# the tests wait and none while a test wants one. A JACK server without
+# real-time priority that loses its core to a compiler drops events, which
+# fails the JACK tests. Where the idle class cannot be had, one compiler at a
+# time leaves a core free instead.
+if chrt --idle 0 true 2>/dev/null; then
+  lane_run() { chrt --idle 0 nice -n 19 "$@"; }
+  lane_build() { lane_run cmake --build "$@"; }
+else
+  lane_run() { nice -n 10 "$@"; }
+  lane_build() { lane_run cmake --build "$@" -j 1; }
+fi
 build_tree() {
   local dir=$1
   shift
@@ -302,7 +310,7 @@ fuzz_build() {
     -DPELORIN_GUI=OFF -DPELORIN_BENCH=OFF &&
     lane_build build-fuzz --target fuzz_decode fuzz_read fuzz_library
 }
-package() { nice -n 10 scripts/package.sh; }
+package() { lane_run scripts/package.sh; }
 
 # maybe NAME COMMAND...: the step when the chosen stages need it.
 maybe() {
