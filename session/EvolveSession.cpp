@@ -15,8 +15,8 @@ const QString kUseText = QStringLiteral("Use Candidate");
 
 }  // namespace
 
-EvolveSession::EvolveSession(SoundSession& session, MorphSource morph, std::uint32_t firstSeed, QObject* parent)
-    : QObject(parent), m_session(session), m_morph(std::move(morph)), m_run(firstSeed) {
+EvolveSession::EvolveSession(SoundSession& session, std::uint32_t firstSeed, QObject* parent)
+    : QObject(parent), m_session(session), m_run(firstSeed) {
     // Ids name sounds of one library file: in another they would name
     // other sounds, so the candidates are kept there anew when needed.
     connect(&m_session.Library(), &LibraryService::closing, this, [this] { m_run.ForgetLibraryIds(); });
@@ -26,7 +26,7 @@ BreedSettings EvolveSession::Settings() const {
     BreedSettings settings;
     settings.amount = m_session.Settings().VaryAmount();
     settings.locks = m_session.Locks();
-    settings.morph = m_morph ? m_morph() : MorphSwitches{};
+    settings.morph = m_session.Morph();
     settings.dateText = LocalDateText(std::time(nullptr));
     return settings;
 }

@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <optional>
 #include <vector>
@@ -25,19 +24,16 @@ struct CandidateOutcome {
 
 // An Evolve run as the windows work it: the generations and picks of one
 // EvolveRun, bred with the settings Vary uses (the Vary amount, the
-// session's locks, the morph switches, today's date), and the candidates
+// session's locks, its morph switches, today's date), and the candidates
 // that reach the synth or the main window kept in the session's library
 // with what makes them again. It lives as long as the main window, so a
 // closed and reopened Evolve window finds every generation still there.
 class EvolveSession : public QObject {
     Q_OBJECT
 public:
-    // The morph switches as the main window shows them now.
-    using MorphSource = std::function<MorphSwitches()>;
-
     // Borrows the session, which must outlive this. `firstSeed` seeds the
     // run's first generation (the program passes the calendar time).
-    EvolveSession(SoundSession& session, MorphSource morph, std::uint32_t firstSeed, QObject* parent = nullptr);
+    EvolveSession(SoundSession& session, std::uint32_t firstSeed, QObject* parent = nullptr);
 
     const EvolveRun& Run() const { return m_run; }
     // The tile of the current generation that the synth holds: the last one
@@ -86,7 +82,6 @@ private:
     Origin StartOrigin(CandidateRef ref) const;
 
     SoundSession& m_session;
-    MorphSource m_morph;
     EvolveRun m_run;
     // Where each start sound came from, by generation: what the library
     // keeps with it if it has to keep it anew (after another library file

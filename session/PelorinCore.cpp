@@ -13,16 +13,10 @@ PelorinCore::PelorinCore(std::uint32_t seed, MidiTools& midi, SessionSettings& s
     : QObject(parent), m_settings(settings), m_library(std::make_unique<LibraryService>()),
       m_session(std::make_unique<SoundSession>(seed, midi, settings, *m_library)),
       m_sounds(std::make_unique<LibrarySounds>(*m_session)),
-      m_evolve(std::make_unique<EvolveSession>(*m_session, [this] { return m_session->Morph(); }, evolveSeed)),
+      m_evolve(std::make_unique<EvolveSession>(*m_session, evolveSeed)),
       m_morph(std::make_unique<MorphSession>(*m_session)) {}
 
-PelorinCore::~PelorinCore() {
-    // Views of the library let go of it before it closes.
-    m_morph.reset();
-    m_evolve.reset();
-    m_sounds.reset();
-    m_session.reset();
-}
+PelorinCore::~PelorinCore() = default;
 
 void PelorinCore::OpenLibrary(const std::string& path) {
     LibraryResult<std::unique_ptr<SoundLibrary>> opened = SoundLibrary::Open(path);

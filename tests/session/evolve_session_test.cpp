@@ -20,7 +20,7 @@ constexpr std::uint32_t kFirstSeed = 424242;
 struct EvolveRig : SessionRig {
     explicit EvolveRig(bool withLibrary = true)
         : SessionRig(withLibrary),
-          evolve(std::make_unique<EvolveSession>(*session, [] { return MorphSwitches{}; }, kFirstSeed)) {}
+          evolve(std::make_unique<EvolveSession>(*session, kFirstSeed)) {}
 
     LibraryService& Library() { return session->Library(); }
     std::size_t KeptCount() { return Library().List({}, nullptr, 100).value().size(); }
