@@ -1,6 +1,9 @@
 #include "SoundLibrary.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <string_view>
 
@@ -132,13 +135,18 @@ LibraryResult<std::string> CopyLibrary(sqlite3* source, const std::string& libra
     const bool dated = target.empty();
     std::error_code ec;
     if (dated) fs::create_directories(BackupFolder(libraryPath), ec);
-    const std::string path = dated ? FreeBackupName(libraryPath, now) : target;
+    std::string path = dated ? FreeBackupName(libraryPath, now) : target;
     const std::string cannot = "cannot back up the library to " + Quoted(path) + ": ";
     if (!dated && Exists(path)) return Failure(LibraryFailure::File, cannot + "a file of that name is there already");
     fs::create_directories(FolderOf(path), ec);
     if (ec) return Failure(LibraryFailure::File, cannot + "its folder cannot be made (" + ec.message() + ")");
-    // Written beside, and renamed once whole: a backup is never half there.
-    const std::string part = path + ".part";
+    // Written beside under a name of this writer's own, and given its name
+    // once whole: a backup is never half there, and two backups made at once
+    // (the window's day backup and Back Up Now, or two programs) never write
+    // into one file.
+    static std::atomic<unsigned> writers{0};
+    const std::string part =
+        path + ".part-" + std::to_string(getpid()) + "-" + std::to_string(writers.fetch_add(1));
     fs::remove(part, ec);
     try {
         Connection copy = Connect(part, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
@@ -150,8 +158,23 @@ LibraryResult<std::string> CopyLibrary(sqlite3* source, const std::string& libra
         const int rc = sqlite3_backup_finish(backup);
         if (rc != SQLITE_OK) ThrowSql(copy.get(), rc);
         copy.reset();
-        fs::rename(part, path, ec);
-        if (ec) throw SqlFailure{SQLITE_CANTOPEN, "the copy cannot be renamed (" + ec.message() + ")", ec.value()};
+        if (dated) {
+            // The name is claimed by a hard link, which fails where a backup
+            // of the same second got there first: then the next number.
+            for (int tries = 0;; ++tries) {
+                if (link(part.c_str(), path.c_str()) == 0) break;
+                if (errno != EEXIST || tries == 100) {
+                    const int error = errno;
+                    throw SqlFailure{SQLITE_CANTOPEN, "the copy cannot be named (" + std::string(std::strerror(error)) + ")",
+                                     error};
+                }
+                path = FreeBackupName(libraryPath, now);
+            }
+            fs::remove(part, ec);
+        } else {
+            fs::rename(part, path, ec);
+            if (ec) throw SqlFailure{SQLITE_CANTOPEN, "the copy cannot be renamed (" + ec.message() + ")", ec.value()};
+        }
     } catch (const SqlFailure& f) {
         fs::remove(part, ec);
         return FromSql(f, "back up the library to " + Quoted(path), libraryPath);

@@ -11,6 +11,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "LibraryTestSupport.h"
@@ -201,6 +202,29 @@ TEST_F(Health, TwoBackupsInOneSecond) {
     EXPECT_EQ(left.size(), SoundLibrary::kBackupsKept) << listing;
     EXPECT_FALSE(std::count(left.begin(), left.end(), first));
     EXPECT_FALSE(std::count(left.begin(), left.end(), second));
+}
+
+// Backups made at once, each over a connection of its own (the window's
+// day backup beside Back Up Now, or two programs): each is whole, under a
+// name of its own.
+TEST_F(Health, BackupsMadeAtOnceEachGetTheirOwnName) {
+    MakeLibrary(m_path, 3);
+    constexpr int kWriters = 4;
+    std::vector<std::string> made(kWriters);
+    std::vector<std::thread> writers;
+    for (int i = 0; i < kWriters; ++i)
+        writers.emplace_back([&, i] {
+            auto library = OpenOrDie(m_path);
+            const LibraryResult<std::string> backup = library->Backup();
+            made[static_cast<std::size_t>(i)] = backup ? *backup : "failed: " + backup.error().message;
+        });
+    for (std::thread& w : writers) w.join();
+    const std::set<std::string> names(made.begin(), made.end());
+    EXPECT_EQ(names.size(), made.size());
+    for (const std::string& name : made) {
+        ASSERT_TRUE(fs::exists(name)) << name;
+        EXPECT_EQ(Column(name, "SELECT count(*) FROM sound").at(0), 3) << name;
+    }
 }
 
 // A file whose version number says less than its tables hold is only
