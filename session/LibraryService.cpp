@@ -256,6 +256,80 @@ LibraryResult<MergeReport> LibraryService::Merge(const std::string& otherPath) {
     return report;
 }
 
+LibraryResult<void> LibraryService::Tag(const std::vector<SoundId>& ids, const std::vector<std::string>& add,
+                                        const std::vector<std::string>& remove) {
+    if (!m_library) return NoLibrary();
+    Checked();
+    LibraryResult<void> result = m_library->Tag(ids, add, remove);
+    if (result) emit soundsChanged(ids);
+    return result;
+}
+
+LibraryResult<void> LibraryService::SetCategory(const std::vector<SoundId>& ids, const std::string& category) {
+    if (!m_library) return NoLibrary();
+    Checked();
+    LibraryResult<void> result = m_library->SetCategory(ids, category);
+    if (result) emit soundsChanged(ids);
+    return result;
+}
+
+LibraryResult<SoundLabels> LibraryService::Labels(SoundId id) const {
+    if (!m_library) return NoLibrary();
+    return m_library->Labels(id);
+}
+
+LibraryResult<std::vector<LabelCount>> LibraryService::LabelCounts() const {
+    if (!m_library) return NoLibrary();
+    return m_library->LabelCounts();
+}
+
+LibraryResult<std::vector<CategoryCandidate>> LibraryService::CategoryCandidates(const std::vector<SoundId>& ids) const {
+    if (!m_library) return NoLibrary();
+    return m_library->CategoryCandidates(ids);
+}
+
+LibraryResult<std::vector<SoundListInfo>> LibraryService::Lists() const {
+    if (!m_library) return NoLibrary();
+    return m_library->Lists();
+}
+
+LibraryResult<std::vector<SoundId>> LibraryService::ListSounds(const std::string& list) const {
+    if (!m_library) return NoLibrary();
+    return m_library->ListSounds(list);
+}
+
+LibraryResult<void> LibraryService::AddToList(const std::string& list, const std::vector<SoundId>& ids) {
+    if (!m_library) return NoLibrary();
+    Checked();
+    LibraryResult<void> result = m_library->AddToList(list, ids);
+    if (result) emit listsChanged(QString::fromStdString(list));
+    return result;
+}
+
+LibraryResult<void> LibraryService::MoveInList(const std::string& list, SoundId id, std::int64_t position) {
+    if (!m_library) return NoLibrary();
+    Checked();
+    LibraryResult<void> result = m_library->MoveInList(list, id, position);
+    if (result) emit listsChanged(QString::fromStdString(list));
+    return result;
+}
+
+LibraryResult<void> LibraryService::RemoveFromList(const std::string& list, const std::vector<SoundId>& ids) {
+    if (!m_library) return NoLibrary();
+    Checked();
+    LibraryResult<void> result = m_library->RemoveFromList(list, ids);
+    if (result) emit listsChanged(QString::fromStdString(list));
+    return result;
+}
+
+LibraryResult<void> LibraryService::DeleteList(const std::string& list) {
+    if (!m_library) return NoLibrary();
+    Checked();
+    LibraryResult<void> result = m_library->DeleteList(list);
+    if (result) emit listsChanged(QString::fromStdString(list));
+    return result;
+}
+
 void LibraryService::RememberVersion() {
     if (!m_library) return;
     if (const LibraryResult<std::int64_t> version = m_library->DataVersion()) m_version = *version;

@@ -95,6 +95,23 @@ public:
     LibraryResult<ImportReport> Import(const std::vector<std::string>& paths, const ScanControl& control = {});
     LibraryResult<MergeReport> Merge(const std::string& otherPath);
 
+    // Tags and categories (each followed by soundsChanged), and what a view
+    // shows of them.
+    LibraryResult<void> Tag(const std::vector<SoundId>& ids, const std::vector<std::string>& add,
+                            const std::vector<std::string>& remove);
+    LibraryResult<void> SetCategory(const std::vector<SoundId>& ids, const std::string& category);
+    LibraryResult<SoundLabels> Labels(SoundId id) const;
+    LibraryResult<std::vector<LabelCount>> LabelCounts() const;
+    LibraryResult<std::vector<CategoryCandidate>> CategoryCandidates(const std::vector<SoundId>& ids = {}) const;
+
+    // Lists (each write followed by listsChanged with the list's name).
+    LibraryResult<std::vector<SoundListInfo>> Lists() const;
+    LibraryResult<std::vector<SoundId>> ListSounds(const std::string& list) const;
+    LibraryResult<void> AddToList(const std::string& list, const std::vector<SoundId>& ids);
+    LibraryResult<void> MoveInList(const std::string& list, SoundId id, std::int64_t position);
+    LibraryResult<void> RemoveFromList(const std::string& list, const std::vector<SoundId>& ids);
+    LibraryResult<void> DeleteList(const std::string& list);
+
     // Asks the file at once whether another program wrote to it (the timer
     // does so every kPollMs).
     void Poll();
@@ -112,8 +129,10 @@ signals:
     // A sound already there was seen again.
     void soundSeen(SoundId id);
     void soundsRemoved(const std::vector<SoundId>& ids);
-    // Stars or notes changed.
+    // Stars, notes, tags or categories changed.
     void soundsChanged(const std::vector<SoundId>& ids);
+    // A list was made, changed or deleted (its name as the user wrote it).
+    void listsChanged(const QString& list);
     // Another program changed the file: read again what is shown.
     void changedElsewhere();
     // The check found the library damaged: it is read-only from now on, and

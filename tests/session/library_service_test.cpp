@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -77,6 +78,46 @@ TEST(LibraryServiceCheck, ADamagedIndexTurnsTheLibraryReadOnly) {
         service.Use(nullptr);
         EXPECT_EQ(ReadBytes(path), before) << "seed " << seed;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Each label and list write is said to the views, and a refused one is not:
+// a view that reads again on the signal shows what the file holds.
+TEST(LibraryServiceFeed, LabelAndListWritesAreSaidOnce) {
+    const TempDir dir;
+    LibraryService service;
+    service.Use(OpenOrDie(Filled(dir)));
+    service.Settle();
+    QSignalSpy changed(&service, &LibraryService::soundsChanged);
+    QSignalSpy lists(&service, &LibraryService::listsChanged);
+    struct Case {
+        const char* what;
+        std::function<bool()> write;
+        int changed;  // soundsChanged expected
+        int lists;    // listsChanged expected
+    };
+    const std::vector<Case> cases{
+        {"tag", [&] { return static_cast<bool>(service.Tag({1, 2}, {"warm"}, {})); }, 1, 0},
+        {"a feature as a tag", [&] { return static_cast<bool>(service.Tag({1}, {"mono"}, {})); }, 0, 0},
+        {"category", [&] { return static_cast<bool>(service.SetCategory({3}, "Pad")); }, 1, 0},
+        {"add to a list", [&] { return static_cast<bool>(service.AddToList("Live", {3, 1, 2})); }, 0, 1},
+        {"move in it", [&] { return static_cast<bool>(service.MoveInList("Live", 2, 1)); }, 0, 1},
+        {"take out of it", [&] { return static_cast<bool>(service.RemoveFromList("Live", {1})); }, 0, 1},
+        {"delete a list that is not there", [&] { return static_cast<bool>(service.DeleteList("Gone")); }, 0, 0},
+    };
+    for (const Case& c : cases) {
+        changed.clear();
+        lists.clear();
+        const bool ok = c.write();
+        EXPECT_EQ(ok, c.changed + c.lists > 0) << c.what;
+        EXPECT_EQ(changed.count(), c.changed) << c.what;
+        EXPECT_EQ(lists.count(), c.lists) << c.what;
+    }
+    EXPECT_EQ(service.ListSounds("live").value(), (std::vector<SoundId>{2, 3}));
+    EXPECT_EQ(service.Labels(2).value().tags, std::vector<std::string>{"warm"});
 }
 
 }  // namespace
