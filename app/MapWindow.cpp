@@ -1,6 +1,7 @@
 #include "MapWindow.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -15,6 +16,7 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <utility>
 
@@ -42,27 +44,49 @@ picture::MapPoint Pixel(QPointF p) {
     return {static_cast<float>(p.x()), static_cast<float>(p.y())};
 }
 
-// The origins' colours and the star ring, in a strip of the map's own
+}  // namespace
+
+// The points' colours and the star ring, in a strip of the map's own
 // background left of the map: drawn on the map, they covered its points
 // once the user zoomed in.
 class MapLegend : public QWidget {
 public:
     explicit MapLegend(QWidget* parent) : QWidget(parent) {
         setAttribute(Qt::WA_OpaquePaintEvent);
-        int text = fontMetrics().horizontalAdvance(QStringLiteral("starred"));
-        for (int k = 0; k < static_cast<int>(OriginKind::Other); ++k)
-            text = std::max(text, fontMetrics().horizontalAdvance(
-                                      QLatin1String(OriginKindName(static_cast<OriginKind>(k)))));
-        // The painter's margin and swatch, the text, a margin on the right.
-        setFixedWidth(8 + fontMetrics().height() + text + 8);
+        SetColours(nullptr);
+    }
+    // Borrowed: the canvas holds them until the next call.
+    void SetColours(const picture::MapColours* colours) {
+        m_colours = colours;
+        setFixedWidth(picture::LegendWidth(fontMetrics(), colours));
+        update();
     }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         picture::PaintMap(painter, rect(), {}, picture::SoundSet(), picture::MapView(),
-                          {.shown = std::nullopt, .selected = {}, .legend = true});
+                          {.shown = std::nullopt, .selected = {}, .legend = true, .colours = m_colours});
     }
+
+private:
+    const picture::MapColours* m_colours = nullptr;
+};
+
+namespace {
+
+// A combo box that reads its entries again as it opens: the tags and their
+// counts change while the window is open.
+class FreshComboBox : public QComboBox {
+public:
+    FreshComboBox(QWidget* parent, std::function<void()> fill) : QComboBox(parent), m_fill(std::move(fill)) {}
+    void showPopup() override {
+        m_fill();
+        QComboBox::showPopup();
+    }
+
+private:
+    std::function<void()> m_fill;
 };
 
 QString Plural(std::size_t n, const char* one, const char* many) {
@@ -171,7 +195,13 @@ void MapCanvas::paintEvent(QPaintEvent*) {
     for (const SoundId id : m_selected)
         if (const std::optional<std::size_t> i = m_sounds.Sounds().IndexOf(id)) selected.push_back(*i);
     picture::PaintMap(painter, rect(), Map().Points(), m_sounds.Sounds(), m_view,
-                      {.shown = m_shown, .selected = selected, .legend = false});
+                      {.shown = m_shown, .selected = selected, .legend = false,
+                       .colours = m_colours ? &*m_colours : nullptr});
+}
+
+void MapCanvas::SetColours(std::optional<picture::MapColours> colours) {
+    m_colours = std::move(colours);
+    update();
 }
 
 void MapCanvas::resizeEvent(QResizeEvent*) {
@@ -296,15 +326,24 @@ MapWindow::MapWindow(SoundSession& session, LibrarySounds& sounds, QWidget* pare
     m_message = new ElidedLabel(this);
     m_star = new QPushButton(QStringLiteral("&Star Selected"), this);
     m_export = new QPushButton(QStringLiteral("&Export Selected\u2026"), this);
+    m_colourBy = new FreshComboBox(this, [this] { FillColourBox(); });
+    m_colourBy->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    m_colourBy->setMaximumWidth(260);
+    m_colourBy->setToolTip(QStringLiteral("What the points' colours say"));
+    auto* colourLabel = new QLabel(QStringLiteral("&Colour by:"), this);
+    colourLabel->setBuddy(m_colourBy);
+    m_legend = new MapLegend(this);
 
     auto* bottom = new QHBoxLayout;
+    bottom->addWidget(colourLabel);
+    bottom->addWidget(m_colourBy);
     bottom->addWidget(m_count);
     bottom->addWidget(m_message, 1);
     bottom->addWidget(m_star);
     bottom->addWidget(m_export);
     auto* map = new QHBoxLayout;
     map->setSpacing(0);
-    map->addWidget(new MapLegend(this));
+    map->addWidget(m_legend);
     map->addWidget(m_canvas, 1);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(map, 1);
@@ -314,7 +353,17 @@ MapWindow::MapWindow(SoundSession& session, LibrarySounds& sounds, QWidget* pare
     connect(&m_sounds, &LibrarySounds::grown, this, [this] {
         m_canvas->Grow();
         ShowShown();
+        RecolourSoon();
     });
+    // Tags and categories change without the sounds changing.
+    m_recolour.setSingleShot(true);
+    m_recolour.setInterval(0);
+    connect(&m_recolour, &QTimer::timeout, this, &MapWindow::Recolour);
+    LibraryService& library = m_session.Library();
+    connect(&library, &LibraryService::soundsChanged, this, &MapWindow::RecolourSoon);
+    connect(&library, &LibraryService::changedElsewhere, this, &MapWindow::RecolourSoon);
+    connect(m_colourBy, &QComboBox::activated, this, &MapWindow::Recolour);
+    FillColourBox();
     connect(&m_sounds, &LibrarySounds::starsChanged, m_canvas, qOverload<>(&QWidget::update));
     connect(&m_session, &SoundSession::shownChanged, this, &MapWindow::ShowShown);
     // An edit makes a sound the library does not hold (yet): the mark goes.
@@ -356,6 +405,57 @@ void MapWindow::OnChanged() {
     m_canvas->Rebuild();
     ShowShown();
     OnSelection();
+    Recolour();
+}
+
+void MapWindow::FillColourBox() {
+    const QVariant chosen = m_colourBy->currentData();
+    m_colourBy->clear();
+    m_colourBy->addItem(QStringLiteral("Origin"), QStringList{});
+    m_colourBy->addItem(QStringLiteral("Category"), QStringList{QStringLiteral("category")});
+    if (const LibraryResult<std::vector<LabelCount>> labels = m_session.Library().LabelCounts(); labels) {
+        if (!labels->empty()) m_colourBy->insertSeparator(m_colourBy->count());
+        for (const LabelCount& label : *labels) {
+            const QString name = QString::fromStdString(label.name);
+            const QString kind = label.kind == LabelKind::Tag       ? QStringLiteral("Tag")
+                                 : label.kind == LabelKind::Feature ? QStringLiteral("Feature")
+                                                                    : QStringLiteral("Category");
+            m_colourBy->addItem(QStringLiteral("%1: %2 (%3)").arg(kind, name).arg(label.count),
+                                QStringList{QStringLiteral("label"), name});
+        }
+    }
+    // The choice stays while its label is there.
+    const int again = m_colourBy->findData(chosen);
+    m_colourBy->setCurrentIndex(again >= 0 ? again : 0);
+}
+
+void MapWindow::RecolourSoon() {
+    m_recolour.start();
+}
+
+void MapWindow::Recolour() {
+    const QStringList choice = m_colourBy->currentData().toStringList();
+    std::optional<picture::MapColours> colours;
+    QString problem;
+    if (m_sounds.IsReady() && !choice.isEmpty()) {
+        if (choice.front() == QStringLiteral("category")) {
+            const LibraryResult<std::vector<SoundCategory>> categories = m_session.Library().Categories();
+            if (categories)
+                colours = picture::ColoursByCategory(m_sounds.Sounds(), *categories);
+            else
+                problem = QString::fromStdString(outcome::Sentence(categories.error().message));
+        } else if (choice.size() == 2) {
+            const std::string label = choice[1].toStdString();
+            const LibraryResult<std::vector<SoundId>> ids = m_session.Library().LabelledIds(label);
+            if (ids)
+                colours = picture::ColoursByLabel(m_sounds.Sounds(), label, *ids);
+            else
+                problem = QString::fromStdString(outcome::Sentence(ids.error().message));
+        }
+    }
+    m_canvas->SetColours(std::move(colours));
+    m_legend->SetColours(m_canvas->Colours() ? &*m_canvas->Colours() : nullptr);
+    if (!problem.isEmpty()) ShowMessage(problem);
 }
 
 void MapWindow::ShowShown() {

@@ -2,16 +2,20 @@
 
 #include <QPoint>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 #include <cstddef>
 #include <optional>
 #include <vector>
 
+#include "MapColours.h"
 #include "MapView.h"
 #include "LibraryTypes.h"
 #include "SoundMap.h"
 
 class LibrarySounds;
+class MapLegend;
+class QComboBox;
 class QLabel;
 class QPushButton;
 class QRubberBand;
@@ -44,6 +48,10 @@ public:
     std::optional<QPoint> PixelOf(SoundId id) const;
     const std::vector<SoundId>& Selected() const { return m_selected; }
     void Select(std::vector<SoundId> ids);
+    // Colours in place of the origins' (none: by origin again); they must be
+    // for the sounds as they are now.
+    void SetColours(std::optional<picture::MapColours> colours);
+    const std::optional<picture::MapColours>& Colours() const { return m_colours; }
 
 signals:
     void chosen(qint64 id);
@@ -82,10 +90,12 @@ private:
     std::optional<std::size_t> m_pressed;
     std::optional<std::size_t> m_hover;
     QRubberBand* m_band = nullptr;
+    std::optional<picture::MapColours> m_colours;
 };
 
 // Library > Map: every kept sound a point, near where similar sounds lie,
-// coloured by where it came from, the starred ones ringed and the shown
+// coloured by where it came from (or by category, or by whether it has a
+// tag, a feature or a category the user picks), the starred ones ringed and the shown
 // one marked as it changes. Hovering a point shows its name and card;
 // choosing one loads it (as the Library window does); the selected ones
 // can be starred and exported.
@@ -96,6 +106,7 @@ public:
     MapWindow(SoundSession& session, LibrarySounds& sounds, QWidget* parent = nullptr);
 
     MapCanvas* Canvas() const { return m_canvas; }
+    QComboBox* ColourBox() const { return m_colourBy; }
     QString MessageText() const;
 
     void StarSelected(bool starred);
@@ -117,6 +128,13 @@ private:
     void ShowShown();
     void ShowMessage(const QString& text);
     void ContextMenu(QPoint at);
+    // The Colour box's entries: origin, category, then every tag, feature
+    // and category the library has.
+    void FillColourBox();
+    // The colours for the Colour box's choice, read again; soon: a burst of
+    // changes reads once.
+    void Recolour();
+    void RecolourSoon();
 
     SoundSession& m_session;
     LibrarySounds& m_sounds;
@@ -125,4 +143,7 @@ private:
     QLabel* m_message = nullptr;
     QPushButton* m_star = nullptr;
     QPushButton* m_export = nullptr;
+    QComboBox* m_colourBy = nullptr;
+    MapLegend* m_legend = nullptr;
+    QTimer m_recolour;
 };

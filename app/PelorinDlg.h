@@ -138,6 +138,9 @@ public:
     // The library's sounds for the map and "More like this".
     LibrarySounds& Sounds() const;
     void StarCurrentSound();
+    // The shown sound's tags and category, in a dialog; the sound is kept
+    // first when it is not yet.
+    void EditShownTags();
     void OnBack();
     void OnForward();
 

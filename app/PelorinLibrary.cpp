@@ -30,6 +30,7 @@
 #include "SoundFile.h"
 #include "SoundScan.h"
 #include "SoundSession.h"
+#include "TagsDialog.h"
 
 namespace {
 
@@ -430,6 +431,32 @@ void PelorinDlg::StarCurrentSound() {
     } else {
         m_status.Show(QStringLiteral("Starred in the library"));
     }
+    ArmStatusTimer();
+}
+
+void PelorinDlg::EditShownTags() {
+    LibraryService& library = m_session->Library();
+    const auto fail = [this](const std::string& why) {
+        const QString text = QStringLiteral("Tags not changed: ") + Text(why);
+        m_status.Fail(text);
+        m_warn(text);
+        ArmStatusTimer();
+    };
+    const LibraryResult<SoundId> id = m_session->ShownInLibrary();
+    if (!id) return fail(id.error().message);
+    const LibraryResult<SoundLabels> labels = library.Labels(*id);
+    if (!labels) return fail(labels.error().message);
+    const LibraryResult<std::vector<LabelCount>> known = library.LabelCounts();
+    if (!known) return fail(known.error().message);
+    TagsDialog dialog(QString::fromStdString(m_session->Shown().Name()), *labels, *known, this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    if (!dialog.Added().empty() || !dialog.Removed().empty())
+        if (const LibraryResult<void> tagged = library.Tag({*id}, dialog.Added(), dialog.Removed()); !tagged)
+            return fail(tagged.error().message);
+    if (dialog.CategoryChanged())
+        if (const LibraryResult<void> set = library.SetCategory({*id}, dialog.Category()); !set)
+            return fail(set.error().message);
+    m_status.Show(QStringLiteral("Tags kept in the library"));
     ArmStatusTimer();
 }
 

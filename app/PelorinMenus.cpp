@@ -125,6 +125,8 @@ void PelorinDlg::CreateMenus() {
     AddAction(library, QStringLiteral("Ma&p"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L), this, [this] { ShowMap(); });
     AddAction(library, QStringLiteral("&Star Current Sound"), QKeySequence(Qt::CTRL | Qt::Key_D), this,
               [this] { StarCurrentSound(); });
+    AddAction(library, QStringLiteral("&Tags of Current Sound\u2026"), QKeySequence(Qt::CTRL | Qt::Key_B), this,
+              [this] { EditShownTags(); });
     AddAction(library, QStringLiteral("&Open Library File\u2026"), QKeySequence(), this, [this] { OnOpenLibraryFile(); });
     AddAction(library, QStringLiteral("&Merge Library\u2026"), QKeySequence(), this, [this] { OnMergeLibrary(); });
     QAction* repaired = AddAction(library, QStringLiteral("Save a &Repaired Copy\u2026"), QKeySequence(), this,

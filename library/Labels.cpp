@@ -314,6 +314,30 @@ LibraryResult<std::vector<LabelCount>> SoundLibrary::LabelCounts() {
     });
 }
 
+LibraryResult<std::vector<SoundId>> SoundLibrary::LabelledIds(const std::string& label) {
+    return Guarded("read the sounds with a tag", [&]() -> LibraryResult<std::vector<SoundId>> {
+        std::vector<SoundId> ids;
+        // A library read as it is, from before tags, has none.
+        if (!HasTable(m_db.get(), "tag")) return ids;
+        Statement s(m_db.get(),
+                    "SELECT sound_id FROM tag WHERE name = ?1 UNION SELECT sound_id FROM feature WHERE name = ?1 "
+                    "UNION SELECT sound_id FROM category WHERE name = ?1 ORDER BY 1");
+        s.Bind(1, Trimmed(label));
+        while (s.Step()) ids.push_back(s.Int(0));
+        return ids;
+    });
+}
+
+LibraryResult<std::vector<SoundCategory>> SoundLibrary::Categories() {
+    return Guarded("read the categories", [&]() -> LibraryResult<std::vector<SoundCategory>> {
+        std::vector<SoundCategory> categories;
+        if (!HasTable(m_db.get(), "category")) return categories;
+        Statement s(m_db.get(), "SELECT sound_id, name FROM category ORDER BY sound_id");
+        while (s.Step()) categories.push_back({s.Int(0), s.Text(1)});
+        return categories;
+    });
+}
+
 LibraryResult<void> SoundLibrary::SetCategory(const std::vector<SoundId>& ids, const std::string& category) {
     const std::string c = Trimmed(category);
     if (nl3::FeatureByName(c))

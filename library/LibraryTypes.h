@@ -105,6 +105,12 @@ struct SoundListInfo {
     std::int64_t count = 0;
 };
 
+// A sound's category, as the user gave it.
+struct SoundCategory {
+    SoundId id = 0;
+    std::string name;
+};
+
 // A sound with what a category suggestion needs.
 struct CategoryCandidate {
     SoundId id = 0;

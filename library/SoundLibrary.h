@@ -305,6 +305,11 @@ public:
     // Every tag, feature and category that any sound has, with how many
     // have it: tags, then features, then categories, each by name.
     LibraryResult<std::vector<LabelCount>> LabelCounts();
+    // The sounds (ids ascending) that have `label`: a tag, a feature or a
+    // category, in any case.
+    LibraryResult<std::vector<SoundId>> LabelledIds(const std::string& label);
+    // Every sound that has a category, ids ascending.
+    LibraryResult<std::vector<SoundCategory>> Categories();
     // Gives the sounds a category, as written (trimmed; the same in any
     // case); empty takes it away.
     LibraryResult<void> SetCategory(const std::vector<SoundId>& ids, const std::string& category);

@@ -283,6 +283,16 @@ LibraryResult<std::vector<LabelCount>> LibraryService::LabelCounts() const {
     return m_library->LabelCounts();
 }
 
+LibraryResult<std::vector<SoundId>> LibraryService::LabelledIds(const std::string& label) const {
+    if (!m_library) return NoLibrary();
+    return m_library->LabelledIds(label);
+}
+
+LibraryResult<std::vector<SoundCategory>> LibraryService::Categories() const {
+    if (!m_library) return NoLibrary();
+    return m_library->Categories();
+}
+
 LibraryResult<std::vector<CategoryCandidate>> LibraryService::CategoryCandidates(const std::vector<SoundId>& ids) const {
     if (!m_library) return NoLibrary();
     return m_library->CategoryCandidates(ids);

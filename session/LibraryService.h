@@ -102,6 +102,8 @@ public:
     LibraryResult<void> SetCategory(const std::vector<SoundId>& ids, const std::string& category);
     LibraryResult<SoundLabels> Labels(SoundId id) const;
     LibraryResult<std::vector<LabelCount>> LabelCounts() const;
+    LibraryResult<std::vector<SoundId>> LabelledIds(const std::string& label) const;
+    LibraryResult<std::vector<SoundCategory>> Categories() const;
     LibraryResult<std::vector<CategoryCandidate>> CategoryCandidates(const std::vector<SoundId>& ids = {}) const;
 
     // Lists (each write followed by listsChanged with the list's name).

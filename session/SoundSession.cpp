@@ -78,16 +78,18 @@ void SoundSession::Remember() {
     emit historyChanged();
 }
 
-void SoundSession::Keep(const Sound& sound, const Origin& origin) {
-    if (!m_library.IsWritable()) return;
+LibraryResult<SoundId> SoundSession::Keep(const Sound& sound, const Origin& origin) {
+    if (!m_library.IsWritable())
+        return LibraryError{LibraryFailure::ReadOnly, "no sound library to keep it in: " + m_library.Problem()};
     const LibraryResult<Stored> stored = m_library.Keep(MessageBytes(sound), origin, true);
     if (!stored) {
         emit keepFailed(QString::fromStdString(stored.error().message));
-        return;
+        return stored.error();
     }
     m_keptId = stored->id;
     if (m_onSynth.sound && *m_onSynth.sound == sound && m_onSynth.role == SynthRole::Shown) m_onSynth.id = m_keptId;
     emit kept(m_keptId);
+    return m_keptId;
 }
 
 void SoundSession::KeepShown(const Origin& origin) {
@@ -473,9 +475,14 @@ WriteResult SoundSession::SaveShown(const std::string& path) const {
 LibraryResult<void> SoundSession::StarShown() {
     if (!m_library.IsWritable())
         return LibraryError{LibraryFailure::ReadOnly, "no sound library to star in: " + m_library.Problem()};
+    const LibraryResult<SoundId> id = ShownInLibrary();
+    if (!id) return id.error();
+    return m_library.SetStarred({*id}, true);
+}
+
+LibraryResult<SoundId> SoundSession::ShownInLibrary() {
     KeepEdited();
-    Keep(m_shown, OriginNow());
-    return m_library.SetStarred({m_keptId}, true);
+    return Keep(m_shown, OriginNow());
 }
 
 void SoundSession::ReplaceDevices(std::unique_ptr<MidiOutDevice> out, std::unique_ptr<MidiInDevice> in) {

@@ -211,6 +211,9 @@ public:
     // Writes the shown sound as a .syx file, replacing one that is there
     // (the window's dialog has asked), never the library's own files.
     WriteResult SaveShown(const std::string& path) const;
+    // Keeps the shown sound as it is now (once: the same bytes are the same
+    // sound) and gives its id: to star it, tag it, give it a category.
+    LibraryResult<SoundId> ShownInLibrary();
     // Keeps the shown sound as it is now and stars it.
     LibraryResult<void> StarShown();
 
@@ -254,7 +257,8 @@ private:
     // an edited sound.
     Origin OriginNow() const { return m_shown == m_base ? m_origin : Origin::Edited(); }
     void Remember();
-    void Keep(const Sound& sound, const Origin& origin);
+    // The id it is kept under; a failure is said by keepFailed too.
+    LibraryResult<SoundId> Keep(const Sound& sound, const Origin& origin);
     void KeepShown(const Origin& origin);
     void KeepEdited();
     bool StepHistory(int delta);

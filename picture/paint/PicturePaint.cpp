@@ -1,9 +1,11 @@
 #include "PicturePaint.h"
 
 #include <QBuffer>
+#include <QFontMetrics>
 #include <QPainterPath>
 #include <QPen>
 #include <QPolygonF>
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -128,8 +130,16 @@ void PaintMap(QPainter& painter, const QRect& area, std::span<const MapPoint> po
     const int h = dots.height();
     auto* const bits = reinterpret_cast<QRgb*>(dots.bits());
     const auto stride = static_cast<std::ptrdiff_t>(dots.bytesPerLine() / 4);
-    std::array<QRgb, 6> colours{};
-    for (std::size_t k = 0; k < colours.size(); ++k) colours[k] = OriginColour(static_cast<OriginKind>(k)).rgb();
+    // Every origin's colour, Other's included.
+    std::array<QRgb, static_cast<std::size_t>(OriginKind::Other) + 1> origins{};
+    for (std::size_t k = 0; k < origins.size(); ++k) origins[k] = OriginColour(static_cast<OriginKind>(k)).rgb();
+    const MapColours* const by = marks.colours != nullptr && marks.colours->group.size() == points.size()
+                                     ? marks.colours
+                                     : nullptr;
+    const auto colourOf = [&](std::size_t i) {
+        if (by == nullptr) return origins[static_cast<std::size_t>(sounds.Origin(i)) % origins.size()];
+        return Rgb(by->rgb[by->group[i]]).rgb();
+    };
     const int size = DotSize(points.size());
     // The dot's top left pixel, when the dot and `margin` pixels around it
     // are inside; the pixel under the point is always the dot's.
@@ -140,12 +150,19 @@ void PaintMap(QPainter& painter, const QRect& area, std::span<const MapPoint> po
         py = static_cast<int>(std::floor(p.y)) - area.top() - (size - 2) / 2;
         return px >= margin && py >= margin && px + size - 1 + margin < w && py + size - 1 + margin < h;
     };
-    for (std::size_t i = 0; i < points.size(); ++i) {
-        if (!inside(i, 0)) continue;
-        const QRgb c = colours[static_cast<std::size_t>(sounds.Origin(i)) % colours.size()];
+    const auto dot = [&](std::size_t i) {
+        if (!inside(i, 0)) return;
+        const QRgb c = colourOf(i);
         for (int dy = 0; dy < size; ++dy)
             for (int dx = 0; dx < size; ++dx) bits[(py + dy) * stride + px + dx] = c;
-    }
+    };
+    // The group drawn behind first: the few sounds that have a tag are never
+    // hidden under the many that have not.
+    const auto behind = [&](std::size_t i) { return by != nullptr && by->behind && by->group[i] == *by->behind; };
+    for (std::size_t i = 0; i < points.size(); ++i)
+        if (behind(i)) dot(i);
+    for (std::size_t i = 0; i < points.size(); ++i)
+        if (!behind(i)) dot(i);
     // A ring around the dot of each starred sound, a pixel away from it and
     // without corners, on top of the dots.
     const QRgb star = kStar.rgb();
@@ -178,21 +195,45 @@ void PaintMap(QPainter& painter, const QRect& area, std::span<const MapPoint> po
     if (marks.legend) {
         const QFontMetrics metrics(painter.font());
         const int line = metrics.height();
-        // Every origin Pelorin writes, then the star.
-        constexpr int kKinds = static_cast<int>(OriginKind::Other);
-        int y = area.bottom() - 6 - line * (kKinds + 1);
-        for (int k = 0; k < kKinds; ++k, y += line) {
-            const auto kind = static_cast<OriginKind>(k);
-            painter.fillRect(QRect(area.left() + 8, y + line / 4, line / 2, line / 2), OriginColour(kind));
+        const auto swatch = [&](int y, QColor colour, const QString& name) {
+            painter.fillRect(QRect(area.left() + 8, y + line / 4, line / 2, line / 2), colour);
             painter.setPen(kText);
-            painter.drawText(QPoint(area.left() + 8 + line, y + metrics.ascent()), OriginKindName(kind));
+            painter.drawText(QPoint(area.left() + 8 + line, y + metrics.ascent()), name);
+        };
+        if (marks.colours != nullptr) {
+            const auto lines = static_cast<int>(marks.colours->names.size());
+            int y = area.bottom() - 6 - line * lines;
+            for (std::size_t k = 0; k < marks.colours->names.size(); ++k, y += line)
+                swatch(y, Rgb(marks.colours->rgb[k]), QString::fromStdString(marks.colours->names[k]));
+        } else {
+            // Every origin Pelorin writes, then the star.
+            constexpr int kKinds = static_cast<int>(OriginKind::Other);
+            int y = area.bottom() - 6 - line * (kKinds + 1);
+            for (int k = 0; k < kKinds; ++k, y += line) {
+                const auto kind = static_cast<OriginKind>(k);
+                swatch(y, OriginColour(kind), QLatin1String(OriginKindName(kind)));
+            }
+            painter.setPen(QPen(kStar, 1.2));
+            painter.drawEllipse(QPointF(area.left() + 8 + line / 4.0, y + line / 2.0), 3, 3);
+            painter.setPen(kText);
+            painter.drawText(QPoint(area.left() + 8 + line, y + metrics.ascent()), QStringLiteral("starred"));
         }
-        painter.setPen(QPen(kStar, 1.2));
-        painter.drawEllipse(QPointF(area.left() + 8 + line / 4.0, y + line / 2.0), 3, 3);
-        painter.setPen(kText);
-        painter.drawText(QPoint(area.left() + 8 + line, y + metrics.ascent()), QStringLiteral("starred"));
     }
     painter.restore();
+}
+
+int LegendWidth(const QFontMetrics& metrics, const MapColours* colours) {
+    int text = 0;
+    if (colours != nullptr) {
+        for (const std::string& name : colours->names)
+            text = std::max(text, metrics.horizontalAdvance(QString::fromStdString(name)));
+    } else {
+        text = metrics.horizontalAdvance(QStringLiteral("starred"));
+        for (int k = 0; k < static_cast<int>(OriginKind::Other); ++k)
+            text = std::max(text, metrics.horizontalAdvance(QLatin1String(OriginKindName(static_cast<OriginKind>(k)))));
+    }
+    // The painter's margin and swatch, the text, a margin on the right.
+    return 8 + metrics.height() + text + 8;
 }
 
 QImage EnvelopeImage(const nl3::Values& values, QSize size) {

@@ -16,6 +16,7 @@
 #include <span>
 
 #include "Envelopes.h"
+#include "MapColours.h"
 #include "MapView.h"
 #include "SoundCard.h"
 #include "SoundMap.h"
@@ -37,15 +38,21 @@ void PaintCard(QPainter& painter, const QRectF& area, const CardGeometry& card);
 struct MapMarks {
     std::optional<std::size_t> shown;         // the sound the window shows: ringed
     std::span<const std::size_t> selected{};  // the rubber band's sounds: outlined
-    bool legend = true;                       // the origins' colours, bottom left
+    bool legend = true;                       // the points' colours, bottom left
+    // Colours in place of the origins'; none: by origin.
+    const MapColours* colours = nullptr;
 };
 
 // The map in `area`: the background, every point in its origin's colour
-// (2 × 2 pixels) and a ring around each starred sound, written straight into
+// (or as `marks.colours` says; DotSize pixels a side) and a ring around each starred sound, written straight into
 // an image, so that 100,000 points take a few milliseconds; then the marks.
 // `points` and `sounds` are in the same order.
 void PaintMap(QPainter& painter, const QRect& area, std::span<const MapPoint> points, const SoundSet& sounds,
               const MapView& view, const MapMarks& marks = {});
+
+// How wide a legend strip must be for its lines: every origin and "starred",
+// or the colours' names.
+int LegendWidth(const QFontMetrics& metrics, const MapColours* colours = nullptr);
 
 // Whole pictures of a given size, as the command-line tool writes them.
 QImage EnvelopeImage(const nl3::Values& values, QSize size);

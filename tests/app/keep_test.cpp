@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
@@ -32,6 +33,7 @@
 #include "SoundFile.h"
 #include "SoundLibrary.h"
 #include "RandomSounds.h"
+#include "TagsDialog.h"
 
 namespace {
 
@@ -295,6 +297,61 @@ TEST_F(Keep, ASoundFileDroppedOnTheWindowOpens) {
     QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(dlg.get(), &drop);
     QTRY_COMPARE_WITH_TIMEOUT(MessageBytes(dlg->CurrentSound()), Build(a), 2000);
+}
+
+}  // namespace
+
+namespace {
+
+// Library > Tags of Current Sound: the shown sound, kept first when an edit
+// made it new, gets the tags ticked and typed and the category chosen; a
+// tag it had and that is unticked goes, and the features are not offered.
+TEST_F(Keep, TheShownSoundsTagsAndCategoryFromTheMainWindow) {
+    Click(PelorinDlg::IDC_RANDOMIZE);
+    const SoundId first = session->KeptId();
+    ASSERT_TRUE(session->Library().Tag({first}, {"Warm", "dark"}, {}));
+    // An edit by hand: the sound the tags go to is this one, kept now.
+    session->EditName("Tagged One");
+    ModalDriver edit({[&](QWidget* modal) {
+        auto* tags = qobject_cast<TagsDialog*>(modal);
+        ASSERT_NE(tags, nullptr);
+        // The library's tags, none ticked: the edited sound is not the first.
+        ASSERT_EQ(tags->TagList()->count(), 2);
+        for (int i = 0; i < 2; ++i) EXPECT_EQ(tags->TagList()->item(i)->checkState(), Qt::Unchecked);
+        tags->TagList()->item(1)->setCheckState(Qt::Checked);  // "Warm"
+        // Typed in another case: the tag there is ticked, not a second one.
+        QTest::keyClicks(tags->NewTagBox(), "  DARK ");
+        QTest::keyClick(tags->NewTagBox(), Qt::Key_Return);
+        QTest::keyClicks(tags->NewTagBox(), "bright");
+        QTest::keyClick(tags->NewTagBox(), Qt::Key_Return);
+        EXPECT_EQ(tags->TagList()->count(), 3);
+        EXPECT_TRUE(tags->isVisible()) << "Enter with a tag typed adds it and stays";
+        tags->CategoryBox()->setCurrentText("Pad");
+        tags->accept();
+    }});
+    dlg->EditShownTags();
+    EXPECT_EQ(edit.Pending(), 0u);
+    const SoundId edited = session->KeptId();
+    ASSERT_NE(edited, first);
+    const LibraryResult<SoundLabels> labels = session->Library().Labels(edited);
+    ASSERT_TRUE(labels);
+    EXPECT_EQ(labels->tags, (std::vector<std::string>{"bright", "dark", "Warm"}));
+    EXPECT_EQ(labels->category, "Pad");
+    EXPECT_EQ(session->Library().Labels(first)->tags, (std::vector<std::string>{"dark", "Warm"}));
+
+    // Unticked: gone from this sound only; the category taken away.
+    ModalDriver untick({[&](QWidget* modal) {
+        auto* tags = qobject_cast<TagsDialog*>(modal);
+        ASSERT_NE(tags, nullptr);
+        for (int i = 0; i < tags->TagList()->count(); ++i)
+            if (tags->TagList()->item(i)->text() == "dark") tags->TagList()->item(i)->setCheckState(Qt::Unchecked);
+        tags->CategoryBox()->setCurrentText("");
+        tags->accept();
+    }});
+    dlg->EditShownTags();
+    EXPECT_EQ(session->Library().Labels(edited)->tags, (std::vector<std::string>{"bright", "Warm"}));
+    EXPECT_EQ(session->Library().Labels(edited)->category, "");
+    EXPECT_EQ(session->Library().Labels(first)->tags, (std::vector<std::string>{"dark", "Warm"}));
 }
 
 }  // namespace

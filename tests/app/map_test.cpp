@@ -29,6 +29,7 @@
 #include "LibrarySounds.h"
 #include "LibraryWindow.h"
 #include "MapWindow.h"
+#include "ModalDriver.h"
 #include "NL3Patch.h"
 #include "PatchBytes.h"
 #include "PelorinDlg.h"
@@ -405,6 +406,50 @@ TEST_F(MapTest, SameSoundOtherNameListsEachGroupOfEqualValues) {
     const std::vector<SoundId> groups(ids.end() - 5, ids.end());
     ExpectListed(*window, groups);
     EXPECT_TRUE(window->Model()->index(0, LibraryModel::NameColumn).data().toString().startsWith(QStringLiteral("Twin A")));
+}
+
+}  // namespace
+
+namespace {
+
+// Colour by a tag, then by category: the colours follow tags and categories
+// given while the map is open, and the legend says what they mean.
+TEST_F(MapTest, ColoursFollowATagAndTheCategoriesAsTheyChange) {
+    ASSERT_TRUE(session->Library().Tag({ids[0], ids[1]}, {"warm"}, {}));
+    MapWindow* map = OpenMap();
+    ASSERT_NE(map, nullptr);
+    MapCanvas* canvas = map->Canvas();
+    const auto groupOf = [&](SoundId id) -> int {
+        const std::optional<picture::MapColours>& colours = canvas->Colours();
+        if (!colours) return -1;
+        return colours->group.at(*dlg->Sounds().Sounds().IndexOf(id));
+    };
+    const auto choose = [&](const QString& entry) {
+        QComboBox* box = map->ColourBox();
+        ASSERT_TRUE(SelectEntry(box, entry)) << entry.toStdString();
+        emit box->activated(box->currentIndex());
+    };
+    EXPECT_EQ(groupOf(ids[0]), -1) << "by origin at first";
+
+    choose("Tag: warm");
+    EXPECT_EQ(groupOf(ids[0]), 0);
+    EXPECT_EQ(groupOf(ids[2]), 1);
+    ASSERT_TRUE(session->Library().Tag({ids[2]}, {"WARM"}, {}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return groupOf(ids[2]) == 0; }, 5000));
+
+    choose("Category");
+    EXPECT_EQ(canvas->Colours()->names.back(), "none");
+    EXPECT_EQ(groupOf(ids[3]), static_cast<int>(canvas->Colours()->names.size()) - 1);
+    ASSERT_TRUE(session->Library().SetCategory({ids[3]}, "pad"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return groupOf(ids[3]) == 2; }, 5000)) << "Pad is the third category";
+
+    // A sound kept while the map colours by category gets a colour too.
+    QTest::keyClick(dlg.get(), Qt::Key_R, Qt::ControlModifier);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return canvas->Colours() && canvas->Colours()->group.size() == dlg->Sounds().Sounds().Size(); }, 5000));
+
+    choose("Origin");
+    EXPECT_FALSE(canvas->Colours());
 }
 
 }  // namespace
