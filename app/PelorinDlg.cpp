@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QIcon>
+#include <QInputDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QMenuBar>
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <ctime>
 #include <initializer_list>
+#include <optional>
 #include <span>
 
 #include "DialogUnits.h"
@@ -734,24 +736,93 @@ void PelorinDlg::OnVarySend() {
     ArmStatusTimer();
 }
 
-void PelorinDlg::OnRandomizeLike(bool selection, bool send) {
-    m_likeSelection = selection;
-    std::vector<SoundId> set;
-    if (selection) {
-        if (m_libraryWindow != nullptr) set = m_libraryWindow->SelectedIds();
-    } else if (const LibraryResult<std::vector<SoundId>> starred = m_session->Library().StarredIds()) {
-        // Newest first, as `pelorin-cli randomize --like-starred` takes them:
-        // the model is a function of the set in its order.
-        set = *starred;
+namespace {
+
+// Every sound the query finds, in its order (newest first), as the
+// command-line tool's --like-tag takes them: the model is a function of the
+// set in its order.
+LibraryResult<std::vector<SoundId>> AllFound(const LibraryService& library, const ListQuery& query) {
+    std::vector<SoundId> ids;
+    std::optional<SoundRow> last;
+    for (;;) {
+        LibraryResult<std::vector<SoundRow>> page = library.List(query, last ? &*last : nullptr, 1000);
+        if (!page) return page.error();
+        if (page->empty()) return ids;
+        for (const SoundRow& row : *page) ids.push_back(row.id);
+        last = page->back();
     }
-    const QString which = selection ? QStringLiteral("the Library selection") : QStringLiteral("the starred sounds");
-    const QString named = QStringLiteral("Like %1 (%2)").arg(which).arg(set.size());
+}
+
+}  // namespace
+
+void PelorinDlg::ChooseLikeSet(LikeSet::Kind kind) {
+    LibraryService& library = m_session->Library();
+    QStringList entries;
+    QStringList names;
+    if (kind == LikeSet::Kind::List) {
+        if (const LibraryResult<std::vector<SoundListInfo>> lists = library.Lists())
+            for (const SoundListInfo& list : *lists) {
+                names << QString::fromStdString(list.name);
+                entries << QStringLiteral("%1 (%2)").arg(names.back()).arg(list.count);
+            }
+    } else if (const LibraryResult<std::vector<LabelCount>> labels = library.LabelCounts()) {
+        for (const LabelCount& label : *labels) {
+            names << QString::fromStdString(label.name);
+            entries << QStringLiteral("%1 (%2)").arg(names.back()).arg(label.count);
+        }
+    }
+    const QString what = kind == LikeSet::Kind::List ? QStringLiteral("list") : QStringLiteral("tag, feature or category");
+    if (entries.isEmpty()) {
+        m_status.Fail(QStringLiteral("Randomize Like: the library has no %1 yet").arg(what));
+        ArmStatusTimer();
+        return;
+    }
+    bool ok = false;
+    const QString chosen = QInputDialog::getItem(this, QStringLiteral("Randomize Like"),
+                                                 QStringLiteral("Draw sounds like the sounds of this %1:").arg(what),
+                                                 entries, std::max(0, static_cast<int>(names.indexOf(m_likeSet.name))),
+                                                 false, &ok);
+    if (!ok) return;
+    OnRandomizeLike({kind, names.value(static_cast<int>(entries.indexOf(chosen)))}, false);
+}
+
+void PelorinDlg::OnRandomizeLike(const LikeSet& like, bool send) {
+    m_likeSet = like;
+    LibraryService& library = m_session->Library();
+    LibraryResult<std::vector<SoundId>> set = std::vector<SoundId>{};
+    QString which;
+    switch (like.kind) {
+        case LikeSet::Kind::Starred:
+            // Newest first, as `pelorin-cli randomize --like-starred` takes them.
+            set = library.StarredIds();
+            which = QStringLiteral("the starred sounds");
+            break;
+        case LikeSet::Kind::Selection:
+            if (m_libraryWindow != nullptr) set = m_libraryWindow->SelectedIds();
+            which = QStringLiteral("the Library selection");
+            break;
+        case LikeSet::Kind::Label: {
+            ListQuery query;
+            query.labels = {like.name.toStdString()};
+            set = AllFound(library, query);
+            which = QStringLiteral("the sounds tagged %1").arg(like.name);
+            break;
+        }
+        case LikeSet::Kind::List:
+            set = library.ListSounds(like.name.toStdString());
+            which = QStringLiteral("the list %1").arg(like.name);
+            break;
+    }
+    if (!set) {
+        m_status.Fail(QStringLiteral("Like %1: %2").arg(which, QString::fromStdString(set.error().message)));
+        ArmStatusTimer();
+        return;
+    }
+    const QString named = QStringLiteral("Like %1 (%2)").arg(which).arg(set->size());
     m_status.Show(named + QStringLiteral(": randomizing..."));
-    const SoundSession::LikeOutcome outcome =
-        m_session->RandomizeLike(set, m_varyAmount->value(), Morph(), send);
+    const SoundSession::LikeOutcome outcome = m_session->RandomizeLike(*set, m_varyAmount->value(), Morph(), send);
     if (!outcome.drawn) {
-        m_status.Fail(named + QStringLiteral(": ") +
-                      QString::fromStdString(outcome.drawn.error().message));
+        m_status.Fail(named + QStringLiteral(": ") + QString::fromStdString(outcome.drawn.error().message));
     } else if (outcome.sent) {
         m_status.Sent(*outcome.sent);
     } else {

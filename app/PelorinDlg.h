@@ -108,10 +108,18 @@ public:
     // Vary and Vary & Send, with the amount of the Vary group.
     void OnVary();
     void OnVarySend();
-    // Sound > Randomize Like: a sound like the Library window's selection
-    // (`selection`), else like the starred sounds; Randomize Like & Send
-    // draws like the set chosen last.
-    void OnRandomizeLike(bool selection, bool send);
+    // The sets Sound > Randomize Like draws like: the starred sounds, the
+    // Library window's selection, the sounds with a tag (a feature or a
+    // category: `name`), or a list's sounds in its order.
+    struct LikeSet {
+        enum class Kind { Starred, Selection, Label, List };
+        Kind kind = Kind::Starred;
+        QString name;
+    };
+    // A sound like `set`; Randomize Like & Send draws like the set chosen last.
+    void OnRandomizeLike(const LikeSet& set, bool send);
+    // Asks which tag or list to draw like (its entries with their counts).
+    void ChooseLikeSet(LikeSet::Kind kind);
     QSpinBox* VaryAmount() const { return m_varyAmount; }
     void OnPlay();
 
@@ -306,7 +314,7 @@ private:
     LibraryWindow* m_libraryWindow = nullptr;  // the window is its parent
     MapWindow* m_mapWindow = nullptr;          // the window is its parent
     EvolveWindow* m_evolveWindow = nullptr;    // the window is its parent
-    bool m_likeSelection = false;  // Randomize Like & Send's set: the selection, else the starred sounds
+    LikeSet m_likeSet;  // what Randomize Like & Send draws like
     QAction* m_back = nullptr;
     QAction* m_forward = nullptr;
     Warner m_warn;

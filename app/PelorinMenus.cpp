@@ -93,10 +93,15 @@ void PelorinDlg::CreateMenus() {
               [this] { OnVarySend(); });
     // New sounds like a set the user likes: what the set has in common.
     QMenu* like = sound->addMenu(QStringLiteral("Randomize &Like"));
-    AddAction(like, QStringLiteral("The &Starred Sounds"), QKeySequence(), this, [this] { OnRandomizeLike(false, false); });
-    AddAction(like, QStringLiteral("The &Library Selection"), QKeySequence(), this, [this] { OnRandomizeLike(true, false); });
+    AddAction(like, QStringLiteral("The &Starred Sounds"), QKeySequence(), this,
+              [this] { OnRandomizeLike({LikeSet::Kind::Starred, {}}, false); });
+    AddAction(like, QStringLiteral("The &Library Selection"), QKeySequence(), this,
+              [this] { OnRandomizeLike({LikeSet::Kind::Selection, {}}, false); });
+    AddAction(like, QStringLiteral("A &Tag, Feature or Category\u2026"), QKeySequence(), this,
+              [this] { ChooseLikeSet(LikeSet::Kind::Label); });
+    AddAction(like, QStringLiteral("A L&ist\u2026"), QKeySequence(), this, [this] { ChooseLikeSet(LikeSet::Kind::List); });
     AddAction(sound, QStringLiteral("Randomize Like && Sen&d"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_G), this,
-              [this] { OnRandomizeLike(m_likeSelection, true); });
+              [this] { OnRandomizeLike(m_likeSet, true); });
     AddAction(sound, QStringLiteral("Toggle &Lock of the Focused Row"), QKeySequence(Qt::CTRL | Qt::Key_K), this,
               [this] { m_session->ToggleLock(FocusedRow()); });
     AddAction(sound, QStringLiteral("&Unlock All"), QKeySequence(), this, [this] { m_session->SetLocks({}); });

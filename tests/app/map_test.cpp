@@ -444,12 +444,57 @@ TEST_F(MapTest, ColoursFollowATagAndTheCategoriesAsTheyChange) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return groupOf(ids[3]) == 2; }, 5000)) << "Pad is the third category";
 
     // A sound kept while the map colours by category gets a colour too.
-    QTest::keyClick(dlg.get(), Qt::Key_R, Qt::ControlModifier);
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return canvas->Colours() && canvas->Colours()->group.size() == dlg->Sounds().Sounds().Size(); }, 5000));
+    const std::size_t placed = dlg->Sounds().Sounds().Size();
+    session->Randomize(MorphSwitches{});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dlg->Sounds().Sounds().Size() == placed + 1; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return canvas->Colours() && canvas->Colours()->group.size() == placed + 1; }, 5000));
 
     choose("Origin");
     EXPECT_FALSE(canvas->Colours());
+}
+
+}  // namespace
+
+namespace {
+
+// Randomize Like from a tag or a list chosen in the menu: the sound is drawn
+// like that set, in the order the command-line tool takes it (a tag's sounds
+// newest first, a list's in its order), and Randomize Like & Send draws like
+// the set chosen last and sends it as it is kept.
+TEST_F(MapTest, RandomizeLikeATagOrAList) {
+    ASSERT_TRUE(session->Library().Tag({ids[4], ids[1], ids[9]}, {"warm"}, {}));
+    ASSERT_TRUE(session->Library().AddToList("Faves", {ids[7], ids[2], ids[5], ids[3]}));
+    struct Case {
+        PelorinDlg::LikeSet::Kind kind;
+        QString entry;
+        std::vector<SoundId> set;
+    };
+    // Kept at once: "newest first" is the order they were stored in, reversed.
+    const std::vector<Case> cases{
+        {PelorinDlg::LikeSet::Kind::Label, "warm (3)", {ids[9], ids[4], ids[1]}},
+        {PelorinDlg::LikeSet::Kind::List, "Faves (4)", {ids[7], ids[2], ids[5], ids[3]}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry.toStdString());
+        ModalDriver pick({[&](QWidget* modal) {
+            auto* combo = modal->findChild<QComboBox*>();
+            ASSERT_TRUE(SelectEntry(combo, c.entry));
+            QTest::keyClick(combo, Qt::Key_Return);
+        }});
+        dlg->ChooseLikeSet(c.kind);
+        EXPECT_EQ(pick.Pending(), 0u);
+        EXPECT_EQ(session->ShownOrigin().kind, OriginKind::Learned);
+        EXPECT_EQ(session->ShownOrigin().parents, c.set);
+
+        const std::size_t before = synth.Sent().size();
+        dlg->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.get()));
+        QTest::keyClick(dlg.get(), Qt::Key_G, Qt::ControlModifier | Qt::ShiftModifier);
+        ASSERT_EQ(synth.Sent().size(), before + 1);
+        const LibrarySound kept = session->Library().Get(session->KeptId()).value();
+        EXPECT_EQ(kept.message, synth.Sent().back()) << "kept as it went";
+        EXPECT_EQ(kept.row.origin.parents, c.set);
+    }
 }
 
 }  // namespace
