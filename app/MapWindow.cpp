@@ -409,9 +409,9 @@ void MapWindow::OnChanged() {
 }
 
 void MapWindow::FillColourBox() {
-    const QVariant chosen = m_colourBy->currentData();
+    const QStringList chosen = m_colourBy->currentData().toStringList();
     m_colourBy->clear();
-    m_colourBy->addItem(QStringLiteral("Origin"), QStringList{});
+    m_colourBy->addItem(QStringLiteral("Origin"), QStringList{QStringLiteral("origin")});
     m_colourBy->addItem(QStringLiteral("Category"), QStringList{QStringLiteral("category")});
     if (const LibraryResult<std::vector<LabelCount>> labels = m_session.Library().LabelCounts(); labels) {
         if (!labels->empty()) m_colourBy->insertSeparator(m_colourBy->count());
@@ -424,9 +424,11 @@ void MapWindow::FillColourBox() {
                                 QStringList{QStringLiteral("label"), name});
         }
     }
-    // The choice stays while its label is there.
-    const int again = m_colourBy->findData(chosen);
-    m_colourBy->setCurrentIndex(again >= 0 ? again : 0);
+    // The choice stays while its label is there (the separator has no data).
+    int again = 0;
+    for (int i = 0; i < m_colourBy->count(); ++i)
+        if (!chosen.isEmpty() && m_colourBy->itemData(i).toStringList() == chosen) again = i;
+    m_colourBy->setCurrentIndex(again);
 }
 
 void MapWindow::RecolourSoon() {

@@ -25,6 +25,8 @@ TagsDialog::TagsDialog(const QString& soundName, const SoundLabels& labels, cons
     : QDialog(parent), m_labels(labels) {
     setWindowTitle(QStringLiteral("Tags of %1").arg(soundName));
     m_tags = new QListWidget(this);
+    m_tags->setMinimumHeight(m_tags->fontMetrics().height() * 4);
+    m_tags->setMaximumHeight(m_tags->fontMetrics().height() * 10);
     QStringList names;
     const auto add = [this](const QString& name, bool ticked) {
         auto* item = new QListWidgetItem(name, m_tags);
@@ -76,7 +78,9 @@ TagsDialog::TagsDialog(const QString& soundName, const SoundLabels& labels, cons
 
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("&Tags:"), m_tags);
-    form->addRow(QStringLiteral("&New tag:"), newRow);
+    auto* newLabel = new QLabel(QStringLiteral("&New tag:"), this);
+    newLabel->setBuddy(m_newTag);
+    form->addRow(newLabel, newRow);
     form->addRow(QStringLiteral("Features:"), featureText);
     form->addRow(QStringLiteral("&Category:"), m_category);
     auto* layout = new QVBoxLayout(this);

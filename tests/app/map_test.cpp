@@ -430,6 +430,7 @@ TEST_F(MapTest, ColoursFollowATagAndTheCategoriesAsTheyChange) {
         emit box->activated(box->currentIndex());
     };
     EXPECT_EQ(groupOf(ids[0]), -1) << "by origin at first";
+    EXPECT_EQ(map->ColourBox()->currentText(), "Origin");
 
     choose("Tag: warm");
     EXPECT_EQ(groupOf(ids[0]), 0);
@@ -449,6 +450,10 @@ TEST_F(MapTest, ColoursFollowATagAndTheCategoriesAsTheyChange) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return dlg->Sounds().Sounds().Size() == placed + 1; }, 5000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return canvas->Colours() && canvas->Colours()->group.size() == placed + 1; }, 5000));
 
+    // The entries are read again as the box opens; the choice stays.
+    map->ColourBox()->showPopup();
+    map->ColourBox()->hidePopup();
+    EXPECT_EQ(map->ColourBox()->currentText(), "Category");
     choose("Origin");
     EXPECT_FALSE(canvas->Colours());
 }
