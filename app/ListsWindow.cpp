@@ -229,6 +229,7 @@ ListsWindow::ListsWindow(SoundSession& session, ListStepper& stepper, ListSend& 
 
     m_lists = new QListWidget(this);
     auto* make = new QPushButton(QStringLiteral("&New List\u2026"), this);
+    make->setEnabled(m_library.IsWritable());
     m_delete = new QPushButton(QStringLiteral("&Delete List\u2026"), this);
     auto* left = new QWidget(this);
     auto* listButtons = new QHBoxLayout;
@@ -358,9 +359,13 @@ void ListsWindow::showEvent(QShowEvent* event) {
     Refresh();
 }
 
+// A hidden window reads nothing: showing it reads everything anew.
 void ListsWindow::Refresh() {
-    QString chosen = ChosenList();
-    if (chosen.isEmpty()) chosen = Text(m_stepper.ListName());
+    if (!isVisible()) return;
+    // The window's choice and the stepper's are one, but for Step Through
+    // List in the main window, which chose last.
+    QString chosen = Text(m_stepper.ListName());
+    if (chosen.isEmpty()) chosen = ChosenList();
     const std::vector<SoundId> selected = SelectedIds();
     {
         const QSignalBlocker quiet(m_lists);

@@ -57,7 +57,7 @@ void PelorinDlg::ChooseStepList() {
         m_status.Fail(Text(outcome::Sentence(chosen.error().message)));
     } else {
         if (m_listsWindow != nullptr) m_listsWindow->ChooseList(Text(name));
-        m_status.Show(QStringLiteral("List %1: Next in List (Ctrl+Alt+Right) plays its first sound").arg(Text(name)));
+        m_status.Show(QStringLiteral("List %1: Next in List plays its first sound").arg(Text(name)));
     }
     ArmStatusTimer();
 }

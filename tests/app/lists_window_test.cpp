@@ -27,6 +27,7 @@
 #include "ListsWindow.h"
 #include "MapWindow.h"
 #include "ModalDriver.h"
+#include "SoundChooser.h"
 
 namespace {
 
@@ -273,6 +274,29 @@ TEST_F(ListsTest, NextInTheMainWindowStepsThroughTheChosenList) {
     EXPECT_EQ(dlg->StatusText().toStdString(), "List Live: 2 of 2, the end of the list");
     QTest::keyClick(dlg.get(), Qt::Key_Left, Qt::ControlModifier | Qt::AltModifier);
     EXPECT_EQ(dlg->StatusText().toStdString(), "List Live: 1 of 2");
+}
+
+// Without the Lists window: Next asks which list first, and the Lists
+// window opened later shows the list chosen there.
+TEST_F(ListsTest, NextWithNoListChosenAsksWhichList) {
+    ASSERT_TRUE(Library().AddToList("Ballads", Order({1})));
+    ASSERT_TRUE(Library().AddToList("Rock", Order({3, 0})));
+    ModalDriver driver({[](QWidget* modal) {
+        auto* chooser = qobject_cast<SoundChooser*>(modal);
+        ASSERT_NE(chooser, nullptr);
+        ASSERT_EQ(chooser->List()->count(), 2);
+        EXPECT_EQ(chooser->List()->item(1)->text(), QStringLiteral("Rock (2)"));
+        chooser->List()->setCurrentRow(1);
+        chooser->accept();
+    }});
+    dlg->StepList(true);
+    EXPECT_EQ(driver.Pending(), 0u);
+    EXPECT_EQ(dlg->StatusText().toStdString(), "List Rock: 1 of 2");
+    EXPECT_EQ(session->Shown().Name().substr(0, 5), "Delta");
+
+    ListsWindow* lists = OpenLists();
+    EXPECT_EQ(lists->ChosenList(), QStringLiteral("Rock"));
+    EXPECT_EQ(lists->Model()->Ids(), Order({3, 0}));
 }
 
 }  // namespace
