@@ -1,4 +1,4 @@
-// The window's part in the library's lists: the Lists window, and stepping
+// The main window's side of the library's lists: the Lists window, and stepping
 // through a list with Next and Previous.
 #include <QStringList>
 
