@@ -26,6 +26,7 @@
 #include "LibraryService.h"
 #include "LibrarySounds.h"
 #include "ListCut.h"
+#include "ListsWindow.h"
 #include "OutcomeText.h"
 #include "RemoveSounds.h"
 #include "ToolWindow.h"
@@ -167,6 +168,9 @@ LibraryWindow::LibraryWindow(LibraryService& library, QUndoStack& steps, QWidget
     action(QStringLiteral("Load"), QKeySequence(), [this] { Choose(false); });
     action(QStringLiteral("Load and Send"), QKeySequence(), [this] { Choose(true); });
     QAction* remove = action(QStringLiteral("Remove"), QKeySequence(), [this] { RemoveSelected(); });
+    action(QStringLiteral("Add to List\u2026"), QKeySequence(), [this] {
+        if (const QString said = AddToListAsked(this, m_library, SelectedIds()); !said.isEmpty()) ShowMessage(said);
+    });
     m_table->setContextMenuPolicy(Qt::ActionsContextMenu);
     // The main window's undo: a removal is a step beside its sound's steps.
     QAction* undo = m_undo.createUndoAction(this);

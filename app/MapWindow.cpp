@@ -24,6 +24,7 @@
 #include "ElidedLabel.h"
 #include "LibrarySounds.h"
 #include "LibraryWindow.h"
+#include "ListsWindow.h"
 #include "Origin.h"
 #include "OutcomeText.h"
 #include "PicturePaint.h"
@@ -500,7 +501,13 @@ void MapWindow::ContextMenu(QPoint at) {
     menu.addAction(QStringLiteral("&Star"), this, [this] { StarSelected(true); });
     menu.addAction(QStringLiteral("&Unstar"), this, [this] { StarSelected(false); });
     menu.addAction(QStringLiteral("&Export\u2026"), m_export, &QPushButton::click);
+    menu.addAction(QStringLiteral("Add to &List\u2026"), this, &MapWindow::AddSelectedToList);
     menu.exec(m_canvas->mapToGlobal(at));
+}
+
+void MapWindow::AddSelectedToList() {
+    if (const QString said = AddToListAsked(this, m_session.Library(), m_canvas->Selected()); !said.isEmpty())
+        ShowMessage(said);
 }
 
 void MapWindow::StarSelected(bool starred) {

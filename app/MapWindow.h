@@ -110,6 +110,8 @@ public:
     QString MessageText() const;
 
     void StarSelected(bool starred);
+    // Asks for a list and appends the selected sounds to it.
+    void AddSelectedToList();
     // The selected sounds into one .syx file.
     void ExportTo(const QString& path);
 

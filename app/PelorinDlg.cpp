@@ -652,6 +652,9 @@ void PelorinDlg::ShowOnSynth() {
             case SynthRole::Morph:
                 part = QStringLiteral(" (Morph %1 %)").arg(held.detail);
                 break;
+            case SynthRole::List:
+                part = QStringLiteral(" (list sound %1)").arg(held.detail);
+                break;
         }
         text = QStringLiteral("On the synth: ") + QString::fromStdString(held.sound->Name()).trimmed() + part;
     }

@@ -21,6 +21,7 @@ class EvolveSession;
 class EvolveWindow;
 class LibrarySounds;
 class LibraryWindow;
+class ListsWindow;
 class MapWindow;
 class SoundSession;
 class Sound;
@@ -143,6 +144,14 @@ public:
     // Library > Map.
     void ShowMap();
     MapWindow* MapWin() const { return m_mapWindow; }
+    // Library > Lists, and the list the main window steps through: Next
+    // and Previous load, send and play its sounds in order; the status bar
+    // says where in the list they are.
+    void ShowLists();
+    ListsWindow* ListsWin() const { return m_listsWindow; }
+    void StepList(bool next);
+    // Library > Step Through List: which list Next and Previous go through.
+    void ChooseStepList();
     // The library's sounds for the map and "More like this".
     LibrarySounds& Sounds() const;
     void StarCurrentSound();
@@ -313,6 +322,7 @@ private:
     MidiMonitorWindow* m_monitor = nullptr;  // the window is its parent
     LibraryWindow* m_libraryWindow = nullptr;  // the window is its parent
     MapWindow* m_mapWindow = nullptr;          // the window is its parent
+    ListsWindow* m_listsWindow = nullptr;      // the window is its parent
     EvolveWindow* m_evolveWindow = nullptr;    // the window is its parent
     LikeSet m_likeSet;  // what Randomize Like & Send draws like
     QAction* m_back = nullptr;

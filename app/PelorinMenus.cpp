@@ -128,6 +128,12 @@ void PelorinDlg::CreateMenus() {
     QMenu* library = m_menuBar->addMenu(QStringLiteral("&Library"));
     AddAction(library, QStringLiteral("Show &Library"), QKeySequence(Qt::CTRL | Qt::Key_L), this, [this] { ShowLibrary(); });
     AddAction(library, QStringLiteral("Ma&p"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L), this, [this] { ShowMap(); });
+    AddAction(library, QStringLiteral("L&ists\u2026"), QKeySequence(Qt::CTRL | Qt::Key_B), this, [this] { ShowLists(); });
+    AddAction(library, QStringLiteral("Step &Through List\u2026"), QKeySequence(), this, [this] { ChooseStepList(); });
+    AddAction(library, QStringLiteral("&Next in List"), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Right), this,
+              [this] { StepList(true); });
+    AddAction(library, QStringLiteral("Pre&vious in List"), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Left), this,
+              [this] { StepList(false); });
     AddAction(library, QStringLiteral("&Star Current Sound"), QKeySequence(Qt::CTRL | Qt::Key_D), this,
               [this] { StarCurrentSound(); });
     AddAction(library, QStringLiteral("&Tags of Current Sound\u2026"), QKeySequence(Qt::CTRL | Qt::Key_B), this,
@@ -212,6 +218,9 @@ void PelorinDlg::ShowShortcuts() {
                                      std::pair{"Library window: load and send the sound", "Ctrl+Enter"},
                                      std::pair{"Library window: remove the selected sounds", "Delete"},
                                      std::pair{"Library window: bring removed sounds back", "Ctrl+Z"},
+                                     std::pair{"Lists window: load the sound, load and send it", "Enter, Ctrl+Enter"},
+                                     std::pair{"Lists window: move the selected sounds up or down", "Alt+Up, Alt+Down"},
+                                     std::pair{"Lists window: take the selected sounds out of the list", "Delete"},
                                      std::pair{"Morph window: move 1 % or 10 %", "Left, Right, Page Up, Page Down"},
                                      std::pair{"Morph window: use the morphed sound", "Enter"},
                                      std::pair{"Differences window: revert the selected rows", "Delete"},

@@ -3,6 +3,7 @@
 #include "EvolveSession.h"
 #include "LibraryService.h"
 #include "LibrarySounds.h"
+#include "ListStepper.h"
 #include "MorphSession.h"
 #include "SessionSettings.h"
 #include "SoundLibrary.h"
@@ -14,7 +15,9 @@ PelorinCore::PelorinCore(std::uint32_t seed, MidiTools& midi, SessionSettings& s
       m_session(std::make_unique<SoundSession>(seed, midi, settings, *m_library)),
       m_sounds(std::make_unique<LibrarySounds>(*m_session)),
       m_evolve(std::make_unique<EvolveSession>(*m_session, evolveSeed)),
-      m_morph(std::make_unique<MorphSession>(*m_session)) {}
+      m_morph(std::make_unique<MorphSession>(*m_session)),
+      m_stepper(std::make_unique<ListStepper>(*m_session, *m_library)),
+      m_listSend(std::make_unique<ListSend>(*m_session)) {}
 
 PelorinCore::~PelorinCore() = default;
 

@@ -9,6 +9,8 @@
 class EvolveSession;
 class LibraryService;
 class LibrarySounds;
+class ListSend;
+class ListStepper;
 class MidiTools;
 class MorphSession;
 class SessionSettings;
@@ -17,8 +19,9 @@ class SoundSession;
 // Everything the windows are views of, made and connected in one place: the
 // library service (the only writer of the library), the session with the
 // shown sound, and the Evolve run, the morph and the library's sounds for
-// the map, which live as long as the program so that a closed and reopened
-// window finds them as it left them.
+// the map, the list stepped through and a list's send under way, which live
+// as long as the program so that a closed and reopened window finds them as
+// it left them.
 class PelorinCore : public QObject {
     Q_OBJECT
 public:
@@ -42,6 +45,8 @@ public:
     EvolveSession& Evolve() const { return *m_evolve; }
     MorphSession& Morph() const { return *m_morph; }
     LibrarySounds& Sounds() const { return *m_sounds; }
+    ListStepper& Stepper() const { return *m_stepper; }
+    ListSend& ListSender() const { return *m_listSend; }
     SessionSettings& Settings() const { return m_settings; }
 
 private:
@@ -53,4 +58,6 @@ private:
     std::unique_ptr<LibrarySounds> m_sounds;
     std::unique_ptr<EvolveSession> m_evolve;
     std::unique_ptr<MorphSession> m_morph;
+    std::unique_ptr<ListStepper> m_stepper;
+    std::unique_ptr<ListSend> m_listSend;
 };

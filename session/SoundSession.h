@@ -37,13 +37,13 @@ struct SendReport {
 };
 
 // What the synth holds as far as the session knows, and in which part it
-// was sent: the shown sound, the reference (Compare), an Evolve tile or a
-// morph's position.
-enum class SynthRole { Shown, Reference, EvolveTile, Morph };
+// was sent: the shown sound, the reference (Compare), an Evolve tile, a
+// morph's position or a list sent whole.
+enum class SynthRole { Shown, Reference, EvolveTile, Morph, List };
 struct SynthSound {
     std::optional<Sound> sound;  // as it went out; none: not known
     SynthRole role = SynthRole::Shown;
-    int detail = 0;              // the Evolve tile (1 for the first) or the morph's percent
+    int detail = 0;              // the Evolve tile (1 for the first), the morph's percent or the list's place
     SoundId id = 0;              // the library's id of it, once kept
 };
 

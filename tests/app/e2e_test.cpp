@@ -32,6 +32,8 @@
 #include "EvolveWindow.h"
 #include "LibraryService.h"
 #include "LibrarySounds.h"
+#include "ListStepper.h"
+#include "ListsWindow.h"
 #include "MapWindow.h"
 #include "ModalDriver.h"
 #include "PanicSequence.h"
@@ -429,6 +431,84 @@ TEST_F(EndToEnd, WhatTheSynthHoldsIsKeptAsItWentAndOnce) {
     Click(PelorinDlg::IDC_RECEIVE);
     expectKeptOnce("Receive");
     EXPECT_EQ(library.Count({}).value(), before) << "the sound received was kept already";
+}
+
+// Next and Previous in List over the cable: after each step the synth holds
+// the list's sound as it went, the note follows it, and a second pass
+// through the list keeps nothing new in the library.
+TEST_F(EndToEnd, SteppingThroughAListGivesTheSynthEachSoundAsSentAndKeepsNothingTwice) {
+    QTemporaryDir folder;
+    ASSERT_NO_FATAL_FAILURE(Start({}, folder.filePath("library.sqlite").toStdString()));
+    LibraryService& library = core->Library();
+    ASSERT_TRUE(library.IsWritable()) << library.Problem();
+    std::vector<SoundId> ids;
+    for (int i = 0; i < 4; ++i) {
+        Click(PelorinDlg::IDC_RANDOMIZE);
+        ids.push_back(session->KeptId());
+    }
+    ASSERT_TRUE(library.AddToList("Gig", ids));
+    ASSERT_TRUE(synth->Received().empty()) << "nothing sent before the first step";
+
+    const auto asSent = [&](SoundId id) {
+        const Bytes stored = library.Get(id)->message;
+        return MessageBytes(session->AsSent(*Sound::FromMessage(stored.data(), stored.size())));
+    };
+    // One step by its keys: the sound, then the test note's on and off.
+    const auto step = [&](bool next, std::size_t place) {
+        synth->Forget();
+        QTest::keyClick(window.get(), next ? Qt::Key_Right : Qt::Key_Left, Qt::ControlModifier | Qt::AltModifier);
+        const std::vector<Bytes> got = synth->WaitFor(3);
+        ASSERT_EQ(got.size(), 3u) << "step to " << place;
+        const Bytes expected = asSent(ids[place - 1]);
+        EXPECT_EQ(got[0], expected) << "step to " << place;
+        EXPECT_EQ(got[1].size(), 3u);
+        EXPECT_EQ(got[1][0] & 0xF0, 0x90) << "the note follows the sound";
+        ASSERT_TRUE(session->OnSynth().sound);
+        EXPECT_EQ(MessageBytes(*session->OnSynth().sound), expected);
+        EXPECT_EQ(window->StatusText().toStdString(), "List Gig: " + std::to_string(place) + " of 4");
+    };
+
+    ASSERT_TRUE(core->Stepper().Choose("Gig"));
+    for (std::size_t place = 1; place <= 4; ++place) step(true, place);
+    step(false, 3);
+    const std::int64_t count = library.Count({}).value();
+
+    ASSERT_TRUE(core->Stepper().Choose("Gig"));
+    for (std::size_t place = 1; place <= 4; ++place) step(true, place);
+    EXPECT_EQ(library.Count({}).value(), count) << "the second pass keeps nothing new";
+}
+
+// Send List in the Lists window: the list's sounds reach the synth in its
+// order, paced, and the session knows the last one is what the synth holds.
+TEST_F(EndToEnd, SendListPutsTheListOnTheSynthInItsOrder) {
+    QTemporaryDir folder;
+    ASSERT_NO_FATAL_FAILURE(Start({}, folder.filePath("library.sqlite").toStdString()));
+    LibraryService& library = core->Library();
+    std::vector<SoundId> ids;
+    for (int i = 0; i < 4; ++i) {
+        Click(PelorinDlg::IDC_RANDOMIZE);
+        ids.push_back(session->KeptId());
+    }
+    std::reverse(ids.begin(), ids.end());
+    ASSERT_TRUE(library.AddToList("Gig", ids));
+    window->ShowLists();
+    ListsWindow* lists = window->ListsWin();
+    ASSERT_NE(lists, nullptr);
+    ASSERT_TRUE(lists->ChooseList(QStringLiteral("Gig")));
+    synth->Forget();
+    lists->SendOrStop();
+    EXPECT_EQ(lists->SendButton()->text(), QStringLiteral("S&top")) << "the window lives while the list goes out";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !core->ListSender().Running(); }, 10000));
+
+    std::vector<Bytes> expected;
+    for (const SoundId id : ids) {
+        const Bytes stored = library.Get(id)->message;
+        expected.push_back(MessageBytes(session->AsSent(*Sound::FromMessage(stored.data(), stored.size()))));
+    }
+    EXPECT_EQ(synth->WaitFor(4), expected);
+    ASSERT_TRUE(session->OnSynth().sound);
+    EXPECT_EQ(MessageBytes(*session->OnSynth().sound), expected.back());
+    EXPECT_EQ(lists->MessageText(), QStringLiteral("Sent 4 sounds of the list Gig"));
 }
 
 TEST_F(EndToEnd, PanicLeavesTheSynthWithItsOwnSound) {
