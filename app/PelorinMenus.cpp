@@ -102,11 +102,11 @@ void PelorinDlg::CreateMenus() {
     AddAction(like, QStringLiteral("A L&ist\u2026"), QKeySequence(), this, [this] { ChooseLikeSet(LikeSet::Kind::List); });
     AddAction(sound, QStringLiteral("Randomize Like && Sen&d"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_G), this,
               [this] { OnRandomizeLike(m_likeSet, true); });
-    AddAction(sound, QStringLiteral("Toggle &Lock of the Focused Row"), QKeySequence(Qt::CTRL | Qt::Key_K), this,
+    AddAction(sound, QStringLiteral("Toggle Lock of the &Focused Row"), QKeySequence(Qt::CTRL | Qt::Key_K), this,
               [this] { m_session->ToggleLock(FocusedRow()); });
     AddAction(sound, QStringLiteral("&Unlock All"), QKeySequence(), this, [this] { m_session->SetLocks({}); });
     sound->addSeparator();
-    AddAction(sound, QStringLiteral("M&orph…"), QKeySequence(Qt::CTRL | Qt::Key_J), this, [this] { ShowMorph(); });
+    AddAction(sound, QStringLiteral("Morp&h…"), QKeySequence(Qt::CTRL | Qt::Key_J), this, [this] { ShowMorph(); });
     sound->addSeparator();
     AddAction(sound, QStringLiteral("Pla&y Test Note"), QKeySequence(Qt::CTRL | Qt::Key_P), this, [this] { OnPlay(); });
     QAction* playAfterSend = sound->addAction(QStringLiteral("Play &After Send"));
@@ -136,7 +136,7 @@ void PelorinDlg::CreateMenus() {
               [this] { StepList(false); });
     AddAction(library, QStringLiteral("&Star Current Sound"), QKeySequence(Qt::CTRL | Qt::Key_D), this,
               [this] { StarCurrentSound(); });
-    AddAction(library, QStringLiteral("&Tags of Current Sound\u2026"), QKeySequence(Qt::CTRL | Qt::Key_B), this,
+    AddAction(library, QStringLiteral("Ta&gs of Current Sound\u2026"), QKeySequence(Qt::CTRL | Qt::Key_G), this,
               [this] { EditShownTags(); });
     AddAction(library, QStringLiteral("&Open Library File\u2026"), QKeySequence(), this, [this] { OnOpenLibraryFile(); });
     AddAction(library, QStringLiteral("&Merge Library\u2026"), QKeySequence(), this, [this] { OnMergeLibrary(); });

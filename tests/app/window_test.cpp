@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QImage>
+#include <QMenu>
 #include <QMenuBar>
 #include <QCheckBox>
 #include <QLabel>
@@ -18,6 +19,7 @@
 #include <QWheelEvent>
 
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -1062,3 +1064,36 @@ TEST_F(WindowTest, BackAndForwardTooltipsShowTheCardOfWhereTheyGo) {
     EXPECT_FALSE(next.isNull());
     EXPECT_NE(next, card);
 }
+
+namespace {
+
+// Each menu's underlined letters are apart: a letter two entries share only
+// moves between them, so Alt+S, O (say) no longer runs either. (The keys are
+// checked in NoMenuKeyIsTakenTwice.)
+TEST_F(WindowTest, NoTwoEntriesOfAMenuShareALetter) {
+    std::size_t underlined = 0;
+    std::function<void(const QMenu*)> walk = [&](const QMenu* menu) {
+        std::map<QChar, QString> letters;
+        for (const QAction* action : menu->actions()) {
+            if (action->isSeparator()) continue;
+            const QString text = action->text();
+            // "&&" is an ampersand shown.
+            qsizetype amp = text.indexOf(QLatin1Char('&'));
+            while (amp >= 0 && amp + 1 < text.size() && text.at(amp + 1) == QLatin1Char('&'))
+                amp = text.indexOf(QLatin1Char('&'), amp + 2);
+            if (amp >= 0 && amp + 1 < text.size()) {
+                const QChar letter = text.at(amp + 1).toLower();
+                EXPECT_FALSE(letters.contains(letter)) << menu->title().toStdString() << ": \"" << text.toStdString()
+                                                       << "\" and \"" << letters[letter].toStdString() << "\"";
+                letters[letter] = text;
+                ++underlined;
+            }
+            if (action->menu() != nullptr) walk(action->menu());
+        }
+    };
+    for (const QAction* top : dlg->MenuBar()->actions())
+        if (top->menu() != nullptr) walk(top->menu());
+    EXPECT_GT(underlined, 40u);
+}
+
+}  // namespace
