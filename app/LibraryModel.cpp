@@ -105,6 +105,9 @@ LibraryResult<picture::CategoryGuide> BuildCategoryGuide(const LibraryService& l
 LibraryModel::LibraryModel(LibraryService& library, QObject* parent) : QAbstractTableModel(parent), m_library(library) {
     connect(&m_library, &LibraryService::soundsRemoved, this, &LibraryModel::Forget);
     connect(&m_library, &LibraryService::soundsChanged, this, &LibraryModel::Update);
+    // Another program, or another library, may have tagged any sound.
+    for (auto signal : {&LibraryService::changedElsewhere, &LibraryService::replaced})
+        connect(&m_library, signal, this, &LibraryModel::ForgetLabels);
     m_rows = NextPage();
 }
 
@@ -314,7 +317,10 @@ const SoundLabels& LibraryModel::Labels(int row) const {
 
 std::optional<picture::CategorySuggestion> LibraryModel::Suggestion(int row) const {
     if (!m_guide || !Labels(row).category.empty()) return std::nullopt;
-    const SoundId id = Row(row).id;
+    const SoundRow& sound = Row(row);
+    // Without categorized sounds only a name given by a person can suggest.
+    if (m_guide->Size() == 0 && !picture::NamedByAPerson(sound.origin.kind)) return std::nullopt;
+    const SoundId id = sound.id;
     if (const auto it = m_suggestions.find(id); it != m_suggestions.end()) return it->second;
     std::optional<picture::CategorySuggestion> suggestion;
     if (const LibraryResult<std::vector<CategoryCandidate>> got = m_library.CategoryCandidates({id});
@@ -334,6 +340,11 @@ void LibraryModel::SetGuide(std::unique_ptr<picture::CategoryGuide> guide) {
 
 bool LibraryModel::Sortable(int column) {
     return SortOf(column).has_value();
+}
+
+void LibraryModel::ForgetLabels() {
+    m_labels.clear();
+    m_suggestions.clear();
 }
 
 void LibraryModel::DropLabels(SoundId id) {
@@ -356,9 +367,9 @@ void LibraryModel::Update(const std::vector<SoundId>& ids) {
 void LibraryModel::Reload() {
     beginResetModel();
     m_rows.clear();
-    // Another program may have tagged any sound.
-    m_labels.clear();
-    m_suggestions.clear();
+    // Labels stay known across searches (changes drop their sound's), as
+    // long as they are few.
+    if (m_labels.size() > kKnownLabels) ForgetLabels();
     m_complete = false;
     m_rows = NextPage();
     endResetModel();

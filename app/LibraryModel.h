@@ -46,6 +46,8 @@ public:
     static constexpr QSize kCardSize{96, 20};
     // Enough rows to fill a tall window, so the first sight needs one read.
     static constexpr std::size_t kPageSize = 100;
+    // How many sounds' labels are kept between readings of the list.
+    static constexpr std::size_t kKnownLabels = 5000;
 
     // Follows the library's changes: removed sounds leave the list, a
     // changed star or note is read again.
@@ -112,6 +114,7 @@ private:
     bool m_complete = false;
     // What a changed sound shows anew.
     void DropLabels(SoundId id);
+    void ForgetLabels();
 
     // Cards of the rows shown lately; a sound's values never change under its id.
     mutable QCache<SoundId, QPixmap> m_cards{2000};

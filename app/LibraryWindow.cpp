@@ -349,7 +349,8 @@ void LibraryWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (event->spontaneous()) return;
     Refresh();
-    ReadLabels();
+    // The counts read the whole library: after the list's first paint.
+    LabelsLater();
 }
 
 bool LibraryWindow::eventFilter(QObject* watched, QEvent* event) {

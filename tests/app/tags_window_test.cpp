@@ -190,7 +190,7 @@ TEST_F(TagsWindow, CheckedLabelsFilterWithTheSearchAndTheStarredBox) {
     }
     LibraryWindow* window = Window();
     TagBrowser* browser = window->Browser();
-    ASSERT_EQ(browser->CountOf(LabelKind::Tag, "bright"), 3);
+    ASSERT_TRUE(QTest::qWaitFor([browser] { return browser->CountOf(LabelKind::Tag, "bright") == 3; }, kWaitMs));
     ASSERT_EQ(browser->CountOf(LabelKind::Tag, "fat"), 3);
 
     struct Case {
