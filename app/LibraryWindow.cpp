@@ -175,7 +175,7 @@ LibraryWindow::LibraryWindow(LibraryService& library, QUndoStack& steps, QWidget
     split->addWidget(m_browser);
     split->addWidget(m_table);
     split->setStretchFactor(1, 1);
-    split->setSizes({170, 630});
+    split->setSizes({210, 590});
     split->setChildrenCollapsible(false);
     layout->addWidget(split, 1);
     layout->addWidget(m_message);

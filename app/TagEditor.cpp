@@ -47,6 +47,8 @@ TagEditor::TagEditor(const std::vector<SoundLabels>& labels, const std::vector<s
                      QWidget* parent)
     : QDialog(parent), m_write(std::move(write)) {
     const std::size_t sounds = labels.size();
+    // Wide enough for a few features on a line.
+    setMinimumWidth(380);
     setWindowTitle(sounds == 1 ? QStringLiteral("Tags of 1 Sound") : QStringLiteral("Tags of %1 Sounds").arg(sounds));
 
     Tally tags, features;
