@@ -249,9 +249,10 @@ TEST_F(TagsWindow, ATagWrittenByTheCommandLineReachesTheBrowserAndTheColumn) {
                                         "--library", (folder / "library.sqlite").string()},
                                        folder);
     ASSERT_EQ(untagged.code, 0) << untagged.err;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window->Browser()->CountOf(LabelKind::Tag, "live") == 0; }, kWaitMs));
+    // The counts may be read before the list is: both catch up.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return window->Browser()->CountOf(LabelKind::Tag, "live") == 0 && Names().empty(); }, kWaitMs));
     EXPECT_EQ(window->Browser()->Checked(), std::vector<std::string>{"live"});
-    EXPECT_TRUE(Names().empty());
 }
 
 TEST_F(TagsWindow, ASuggestedCategoryIsShownAsOneUntilAccepted) {
