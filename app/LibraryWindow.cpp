@@ -190,8 +190,14 @@ LibraryWindow::LibraryWindow(LibraryService& library, QUndoStack& steps, QWidget
         m_table->addAction(a);
         return a;
     };
+    const auto separator = [this] {
+        auto* line = new QAction(this);
+        line->setSeparator(true);
+        m_table->addAction(line);
+    };
     action(QStringLiteral("Load"), QKeySequence(), [this] { Choose(false); });
     action(QStringLiteral("Load and Send"), QKeySequence(), [this] { Choose(true); });
+    separator();
     m_tagsAction = action(QStringLiteral("Tags\u2026"), QKeySequence(Qt::CTRL | Qt::Key_G), [this] { EditTags(); });
     // The key works wherever the focus is in the window (the browser, the search).
     addAction(m_tagsAction);
@@ -214,10 +220,11 @@ LibraryWindow::LibraryWindow(LibraryService& library, QUndoStack& steps, QWidget
     m_categoryAction = new QAction(QStringLiteral("Set Category"), this);
     m_categoryAction->setMenu(categories);
     m_table->addAction(m_categoryAction);
-    QAction* remove = action(QStringLiteral("Remove"), QKeySequence(), [this] { RemoveSelected(); });
     action(QStringLiteral("Add to List\u2026"), QKeySequence(), [this] {
         if (const QString said = AddToListAsked(this, m_library, SelectedIds()); !said.isEmpty()) ShowMessage(said);
     });
+    separator();
+    QAction* remove = action(QStringLiteral("Remove"), QKeySequence(), [this] { RemoveSelected(); });
     m_table->setContextMenuPolicy(Qt::ActionsContextMenu);
     // The main window's undo: a removal is a step beside its sound's steps.
     QAction* undo = m_undo.createUndoAction(this);
