@@ -50,7 +50,7 @@ public:
     static constexpr std::size_t kKnownLabels = 5000;
 
     // Follows the library's changes: removed sounds leave the list, a
-    // changed star or note is read again.
+    // changed star, note, tag or category is read again.
     explicit LibraryModel(LibraryService& library, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
