@@ -3,8 +3,11 @@
 #include <QBrush>
 #include <QDateTime>
 #include <QFileInfo>
+#include <QFont>
+#include <QStringList>
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 #include "LibraryService.h"
 #include "PicturePaint.h"
@@ -60,11 +63,51 @@ std::optional<SortColumn> SortOf(int column) {
     }
 }
 
+QString Joined(const std::vector<std::string>& words) {
+    QStringList list;
+    for (const std::string& w : words) list << QString::fromStdString(w);
+    return list.join(QStringLiteral(", "));
+}
+
+// Rows of the categorized sounds are read this many at a time.
+constexpr std::size_t kGuidePage = 1000;
+
 }  // namespace
+
+LibraryResult<picture::CategoryGuide> BuildCategoryGuide(const LibraryService& library,
+                                                         const std::vector<LabelCount>& counts) {
+    std::vector<SoundId> ids;
+    for (const LabelCount& label : counts) {
+        if (label.kind != LabelKind::Category) continue;
+        ListQuery query;
+        query.labels = {label.name};
+        std::optional<SoundRow> last;
+        for (;;) {
+            LibraryResult<std::vector<SoundRow>> page = library.List(query, last ? &*last : nullptr, kGuidePage);
+            if (!page) return page.error();
+            for (const SoundRow& row : *page) ids.push_back(row.id);
+            if (page->size() < kGuidePage) break;
+            last = page->back();
+        }
+    }
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    picture::CategoryGuide guide;
+    if (ids.empty()) return guide;
+    const LibraryResult<std::vector<CategoryCandidate>> candidates = library.CategoryCandidates(ids);
+    if (!candidates) return candidates.error();
+    // A tag spelt like a category brought its sounds too: only a category counts.
+    for (const CategoryCandidate& c : *candidates)
+        if (!c.category.empty()) guide.Add(c.id, c.values, c.category);
+    return guide;
+}
 
 LibraryModel::LibraryModel(LibraryService& library, QObject* parent) : QAbstractTableModel(parent), m_library(library) {
     connect(&m_library, &LibraryService::soundsRemoved, this, &LibraryModel::Forget);
     connect(&m_library, &LibraryService::soundsChanged, this, &LibraryModel::Update);
+    // Another program, or another library, may have tagged any sound.
+    for (auto signal : {&LibraryService::changedElsewhere, &LibraryService::replaced})
+        connect(&m_library, signal, this, &LibraryModel::ForgetLabels);
     m_rows = NextPage();
 }
 
@@ -90,9 +133,48 @@ QVariant LibraryModel::data(const QModelIndex& index, int role) const {
                 return OriginText(row.origin);
             case NoteColumn:
                 return QString::fromStdString(row.note);
+            case TagsColumn: {
+                const SoundLabels& labels = Labels(index.row());
+                std::vector<std::string> all = labels.tags;
+                all.insert(all.end(), labels.features.begin(), labels.features.end());
+                return Joined(all);
+            }
+            case CategoryColumn: {
+                const SoundLabels& labels = Labels(index.row());
+                if (!labels.category.empty()) return QString::fromStdString(labels.category);
+                if (role == Qt::EditRole) return QString();
+                const auto suggestion = Suggestion(index.row());
+                return suggestion ? QString::fromUtf8(suggestion->category.data(),
+                                                      static_cast<qsizetype>(suggestion->category.size())) +
+                                        QStringLiteral("?")
+                                  : QString();
+            }
             default:
                 return {};
         }
+    }
+    // A suggestion is not the sound's category until the user accepts it.
+    const bool looks = role == Qt::FontRole || role == Qt::ForegroundRole || role == Qt::ToolTipRole;
+    if (column == CategoryColumn && looks && row.damage.empty())
+        if (const auto suggestion = Suggestion(index.row())) {
+            if (role == Qt::FontRole) {
+                QFont italic;
+                italic.setItalic(true);
+                return italic;
+            }
+            if (role == Qt::ForegroundRole) return QBrush(Qt::gray);
+            return (suggestion->source == picture::CategorySuggestion::Source::Name
+                        ? QStringLiteral("Suggested by the name")
+                        : QStringLiteral("Suggested by the nearest sounds you categorized")) +
+                   QStringLiteral(": not the sound's category until you accept it (Set Category > Accept Suggestion)");
+        }
+    if (role == Qt::ToolTipRole && column == TagsColumn) {
+        const SoundLabels& labels = Labels(index.row());
+        QStringList lines;
+        if (!labels.tags.empty()) lines << QStringLiteral("Tags: ") + Joined(labels.tags);
+        if (!labels.features.empty())
+            lines << QStringLiteral("Features, read from the sound's values: ") + Joined(labels.features);
+        return lines.isEmpty() ? QVariant() : QVariant(lines.join(QLatin1Char('\n')));
     }
     if (role == Qt::CheckStateRole && column == StarColumn) return row.starred ? Qt::Checked : Qt::Unchecked;
     if (role == Qt::DecorationRole && column == CardColumn && row.damage.empty()) return Card(row);
@@ -134,6 +216,10 @@ QVariant LibraryModel::headerData(int section, Qt::Orientation orientation, int 
             return QStringLiteral("Note");
         case CardColumn:
             return QStringLiteral("Card");
+        case CategoryColumn:
+            return QStringLiteral("Category");
+        case TagsColumn:
+            return QStringLiteral("Tags");
         default:
             return {};
     }
@@ -221,8 +307,54 @@ std::vector<SoundRow> LibraryModel::NextPage() {
     return std::move(*page);
 }
 
+const SoundLabels& LibraryModel::Labels(int row) const {
+    const SoundId id = Row(row).id;
+    if (const auto it = m_labels.find(id); it != m_labels.end()) return it->second;
+    // A sound that cannot be read shows none: its name says what is wrong.
+    LibraryResult<SoundLabels> labels = m_library.Labels(id);
+    return m_labels.emplace(id, labels ? std::move(*labels) : SoundLabels{}).first->second;
+}
+
+std::optional<picture::CategorySuggestion> LibraryModel::Suggestion(int row) const {
+    if (!m_guide || !Labels(row).category.empty()) return std::nullopt;
+    const SoundRow& sound = Row(row);
+    // Without categorized sounds only a name given by a person can suggest.
+    if (m_guide->Size() == 0 && !picture::NamedByAPerson(sound.origin.kind)) return std::nullopt;
+    const SoundId id = sound.id;
+    if (const auto it = m_suggestions.find(id); it != m_suggestions.end()) return it->second;
+    std::optional<picture::CategorySuggestion> suggestion;
+    if (const LibraryResult<std::vector<CategoryCandidate>> got = m_library.CategoryCandidates({id});
+        got && !got->empty()) {
+        const CategoryCandidate& c = got->front();
+        suggestion = m_guide->Suggest(c.id, c.name, c.origin, c.values);
+    }
+    m_suggestions.emplace(id, suggestion);
+    return suggestion;
+}
+
+void LibraryModel::SetGuide(std::unique_ptr<picture::CategoryGuide> guide) {
+    m_guide = std::move(guide);
+    m_suggestions.clear();
+    if (!m_rows.empty()) emit dataChanged(index(0, CategoryColumn), index(rowCount() - 1, CategoryColumn));
+}
+
+bool LibraryModel::Sortable(int column) {
+    return SortOf(column).has_value();
+}
+
+void LibraryModel::ForgetLabels() {
+    m_labels.clear();
+    m_suggestions.clear();
+}
+
+void LibraryModel::DropLabels(SoundId id) {
+    m_labels.erase(id);
+    m_suggestions.erase(id);
+}
+
 void LibraryModel::Update(const std::vector<SoundId>& ids) {
     for (const SoundId id : ids) {
+        DropLabels(id);
         const int at = RowOf(id);
         if (at < 0) continue;
         const LibraryResult<LibrarySound> got = m_library.Get(id);
@@ -235,6 +367,9 @@ void LibraryModel::Update(const std::vector<SoundId>& ids) {
 void LibraryModel::Reload() {
     beginResetModel();
     m_rows.clear();
+    // Labels stay known across searches (changes drop their sound's), as
+    // long as they are few.
+    if (m_labels.size() > kKnownLabels) ForgetLabels();
     m_complete = false;
     m_rows = NextPage();
     endResetModel();
@@ -263,6 +398,11 @@ void LibraryModel::SetOrigin(std::optional<OriginKind> origin) {
     Reload();
 }
 
+void LibraryModel::SetLabels(std::vector<std::string> labels) {
+    m_query.labels = std::move(labels);
+    Reload();
+}
+
 void LibraryModel::SetIds(std::optional<std::vector<SoundId>> ids) {
     m_ids = std::move(ids);
     Reload();
@@ -276,6 +416,7 @@ int LibraryModel::RowOf(SoundId id) const {
 void LibraryModel::Forget(const std::vector<SoundId>& ids) {
     for (const SoundId id : ids) {
         const int row = RowOf(id);
+        DropLabels(id);
         if (row < 0) continue;
         beginRemoveRows(QModelIndex(), row, row);
         m_rows.erase(m_rows.begin() + row);

@@ -10,16 +10,20 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QSplitter>
 #include <QTableView>
 #include <QUndoCommand>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <functional>
 #include <initializer_list>
+#include <map>
+#include <memory>
 #include <utility>
 
 #include "LibraryModel.h"
@@ -29,6 +33,9 @@
 #include "ListsWindow.h"
 #include "OutcomeText.h"
 #include "RemoveSounds.h"
+#include "TagBrowser.h"
+#include "TagEditor.h"
+#include "TagsDelegate.h"
 #include "ToolWindow.h"
 
 namespace {
@@ -105,13 +112,22 @@ LibraryWindow::LibraryWindow(LibraryService& library, QUndoStack& steps, QWidget
     m_table->setColumnWidth(LibraryModel::OriginColumn, 170);
     m_table->setColumnWidth(LibraryModel::StarColumn, 50);
     m_table->setColumnWidth(LibraryModel::CardColumn, LibraryModel::kCardSize.width() + 10);
+    m_table->setColumnWidth(LibraryModel::CategoryColumn, 90);
+    m_table->setColumnWidth(LibraryModel::TagsColumn, 180);
+    m_table->setItemDelegateForColumn(LibraryModel::TagsColumn, new TagsDelegate(m_table));
+    // Columns can be hidden (the header's context menu); the suggestions are
+    // made only while theirs is shown.
+    m_table->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_table->horizontalHeader(), &QHeaderView::customContextMenuRequested, this,
+            &LibraryWindow::ShowColumnMenu);
     m_table->setIconSize(LibraryModel::kCardSize);
     m_table->installEventFilter(this);
     // The model reads the newest sounds first; clicking a header sorts anew.
     connect(m_table->horizontalHeader(), &QHeaderView::sortIndicatorChanged, m_model,
             [this](int section, Qt::SortOrder order) {
-                // Cards have no order: the list stays sorted as it was.
-                if (section == LibraryModel::CardColumn) {
+                // Cards, tags and categories have no order: the list stays
+                // sorted as it was.
+                if (!LibraryModel::Sortable(section)) {
                     const QSignalBlocker blocker(m_table->horizontalHeader());
                     m_table->horizontalHeader()->setSortIndicator(m_sortSection, m_sortOrder);
                     return;
@@ -125,6 +141,8 @@ LibraryWindow::LibraryWindow(LibraryService& library, QUndoStack& steps, QWidget
     auto* importButton = new QPushButton(QStringLiteral("Import..."), this);
     m_export = new QPushButton(QStringLiteral("Export..."), this);
     m_remove = new QPushButton(QStringLiteral("Remove"), this);
+    m_tags = new QPushButton(QStringLiteral("Tags\u2026"), this);
+    m_browser = new TagBrowser(this);
     m_count = new QLabel(this);
     m_message = new QLabel(this);
     m_message->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -143,6 +161,7 @@ LibraryWindow::LibraryWindow(LibraryService& library, QUndoStack& steps, QWidget
     bottom->addWidget(m_load);
     bottom->addWidget(importButton);
     bottom->addWidget(m_export);
+    bottom->addWidget(m_tags);
     bottom->addWidget(m_remove);
     auto* layout = new QVBoxLayout(this);
     if (!library.IsWritable()) {
@@ -152,7 +171,13 @@ LibraryWindow::LibraryWindow(LibraryService& library, QUndoStack& steps, QWidget
         importButton->setEnabled(false);
     }
     layout->addLayout(filters);
-    layout->addWidget(m_table, 1);
+    auto* split = new QSplitter(Qt::Horizontal, this);
+    split->addWidget(m_browser);
+    split->addWidget(m_table);
+    split->setStretchFactor(1, 1);
+    split->setSizes({210, 590});
+    split->setChildrenCollapsible(false);
+    layout->addWidget(split, 1);
     layout->addWidget(m_message);
     layout->addLayout(bottom);
 
@@ -165,12 +190,41 @@ LibraryWindow::LibraryWindow(LibraryService& library, QUndoStack& steps, QWidget
         m_table->addAction(a);
         return a;
     };
+    const auto separator = [this] {
+        auto* line = new QAction(this);
+        line->setSeparator(true);
+        m_table->addAction(line);
+    };
     action(QStringLiteral("Load"), QKeySequence(), [this] { Choose(false); });
     action(QStringLiteral("Load and Send"), QKeySequence(), [this] { Choose(true); });
-    QAction* remove = action(QStringLiteral("Remove"), QKeySequence(), [this] { RemoveSelected(); });
+    separator();
+    m_tagsAction = action(QStringLiteral("Tags\u2026"), QKeySequence(Qt::CTRL | Qt::Key_G), [this] { EditTags(); });
+    // The key works wherever the focus is in the window (the browser, the search).
+    addAction(m_tagsAction);
+    auto* categories = new QMenu(this);
+    for (const std::string_view category : picture::kCategories) {
+        const std::string name(category);
+        categories->addAction(Text(name), this, [this, name] { SetCategoryOfSelected(name); });
+    }
+    categories->addSeparator();
+    categories->addAction(QStringLiteral("None"), this, [this] { SetCategoryOfSelected({}); });
+    categories->addSeparator();
+    m_acceptAction = categories->addAction(QStringLiteral("Accept Suggestion"), this, [this] { AcceptSuggestions(); });
+    connect(categories, &QMenu::aboutToShow, this, [this] {
+        const std::vector<SoundId> ids = SelectedIds();
+        m_acceptAction->setEnabled(std::any_of(ids.begin(), ids.end(), [this](SoundId id) {
+            const int row = m_model->RowOf(id);
+            return row >= 0 && m_model->Suggestion(row).has_value();
+        }));
+    });
+    m_categoryAction = new QAction(QStringLiteral("Set Category"), this);
+    m_categoryAction->setMenu(categories);
+    m_table->addAction(m_categoryAction);
     action(QStringLiteral("Add to List\u2026"), QKeySequence(), [this] {
         if (const QString said = AddToListAsked(this, m_library, SelectedIds()); !said.isEmpty()) ShowMessage(said);
     });
+    separator();
+    QAction* remove = action(QStringLiteral("Remove"), QKeySequence(), [this] { RemoveSelected(); });
     m_table->setContextMenuPolicy(Qt::ActionsContextMenu);
     // The main window's undo: a removal is a step beside its sound's steps.
     QAction* undo = m_undo.createUndoAction(this);
@@ -200,7 +254,8 @@ LibraryWindow::LibraryWindow(LibraryService& library, QUndoStack& steps, QWidget
         // A list of related sounds is what it is: the filters and the
         // sorting would only hide or reorder it.
         const bool all = ShownRelated() == Related::None;
-        for (QWidget* filter : std::initializer_list<QWidget*>{m_search, m_starred, m_origin}) filter->setEnabled(all);
+        for (QWidget* filter : std::initializer_list<QWidget*>{m_search, m_starred, m_origin, m_browser})
+            filter->setEnabled(all);
         m_table->horizontalHeader()->setSortIndicatorShown(all);
         m_table->horizontalHeader()->setSectionsClickable(all);
         if (all) {
@@ -233,9 +288,21 @@ LibraryWindow::LibraryWindow(LibraryService& library, QUndoStack& steps, QWidget
     connect(&m_library, &LibraryService::soundSeen, this, follow);
     connect(&m_library, &LibraryService::changedElsewhere, this, follow);
     connect(m_model, &QAbstractItemModel::modelReset, this, &LibraryWindow::OnSelectionChanged);
+    connect(m_browser, &TagBrowser::filterChanged, this, [this] {
+        m_model->SetLabels(m_browser->Checked());
+        Count();
+    });
+    m_labelsTimer.setSingleShot(true);
+    m_labelsTimer.setInterval(50);
+    connect(&m_labelsTimer, &QTimer::timeout, this, &LibraryWindow::ReadLabels);
+    for (auto signal : {&LibraryService::soundsAdded, &LibraryService::soundsRemoved, &LibraryService::soundsChanged})
+        connect(&m_library, signal, this, &LibraryWindow::LabelsLater);
+    for (auto signal : {&LibraryService::changedElsewhere, &LibraryService::replaced})
+        connect(&m_library, signal, this, &LibraryWindow::LabelsLater);
     connect(importButton, &QPushButton::clicked, this, &LibraryWindow::OnImport);
     connect(m_export, &QPushButton::clicked, this, &LibraryWindow::OnExport);
     connect(m_remove, &QPushButton::clicked, remove, &QAction::trigger);
+    connect(m_tags, &QPushButton::clicked, m_tagsAction, &QAction::trigger);
 
     m_countTimer.setSingleShot(true);
     m_countTimer.setInterval(250);
@@ -287,7 +354,10 @@ void LibraryWindow::Refresh() {
 
 void LibraryWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (!event->spontaneous()) Refresh();
+    if (event->spontaneous()) return;
+    Refresh();
+    // The counts read the whole library: after the list's first paint.
+    LabelsLater();
 }
 
 bool LibraryWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -388,6 +458,119 @@ void LibraryWindow::OnSelectionChanged() {
     const bool selected = m_table->selectionModel()->hasSelection();
     m_export->setText(selected ? QStringLiteral("Export Selected...") : QStringLiteral("Export Starred..."));
     m_remove->setEnabled(selected && m_library.IsWritable());
+    for (QAction* a : {m_tagsAction, m_categoryAction}) a->setEnabled(selected && m_library.IsWritable());
+    m_tags->setEnabled(m_tagsAction->isEnabled());
+}
+
+void LibraryWindow::EditTags() {
+    if (!m_library.IsWritable()) return;
+    const std::vector<SoundId> ids = SelectedIds();
+    if (ids.empty()) return;
+    std::vector<SoundLabels> labels;
+    for (const SoundId id : ids) {
+        LibraryResult<SoundLabels> l = m_library.Labels(id);
+        if (!l) {
+            ShowMessage(Text(outcome::Sentence(l.error().message)));
+            return;
+        }
+        labels.push_back(std::move(*l));
+    }
+    std::vector<std::string> known;
+    if (const LibraryResult<std::vector<LabelCount>> counts = m_library.LabelCounts())
+        for (const LabelCount& c : *counts)
+            if (c.kind == LabelKind::Tag) known.push_back(c.name);
+    if (m_editor) m_editor->close();
+    const QString step =
+        ids.size() == 1 ? QStringLiteral("Tag Sound") : QStringLiteral("Tag %1 Sounds").arg(ids.size());
+    m_editor = new TagEditor(
+        labels, known,
+        [this, ids, step](const std::vector<std::string>& add, const std::vector<std::string>& remove) {
+            return Label(ids, step, [ids, add, remove](LibraryService& l) { return l.Tag(ids, add, remove); });
+        },
+        this);
+    m_editor->setAttribute(Qt::WA_DeleteOnClose);
+    m_editor->open();
+}
+
+void LibraryWindow::SetCategoryOfSelected(const std::string& category) {
+    if (!m_library.IsWritable()) return;
+    const std::vector<SoundId> ids = SelectedIds();
+    if (ids.empty()) return;
+    const LibraryResult<void> done = Label(ids, QStringLiteral("Set Category"),
+                                           [ids, category](LibraryService& l) { return l.SetCategory(ids, category); });
+    if (!done) ShowMessage(Text(outcome::Sentence(done.error().message)));
+}
+
+void LibraryWindow::AcceptSuggestions() {
+    if (!m_library.IsWritable()) return;
+    std::map<std::string, std::vector<SoundId>> byCategory;
+    std::vector<SoundId> ids;
+    for (const SoundId id : SelectedIds()) {
+        const int row = m_model->RowOf(id);
+        const auto suggestion = row >= 0 ? m_model->Suggestion(row) : std::nullopt;
+        if (!suggestion) continue;
+        byCategory[std::string(suggestion->category)].push_back(id);
+        ids.push_back(id);
+    }
+    if (ids.empty()) return;
+    const LibraryResult<void> done =
+        Label(ids, QStringLiteral("Accept Suggested Category"), [byCategory](LibraryService& l) -> LibraryResult<void> {
+            for (const auto& [category, some] : byCategory)
+                if (LibraryResult<void> set = l.SetCategory(some, category); !set) return set;
+            return {};
+        });
+    if (!done) ShowMessage(Text(outcome::Sentence(done.error().message)));
+}
+
+LibraryResult<void> LibraryWindow::Label(std::vector<SoundId> ids, const QString& text,
+                                         LabelSoundsCommand::Change change) {
+    LibraryResult<std::unique_ptr<LabelSoundsCommand>> step = LabelSoundsCommand::Make(
+        m_library, std::move(ids), text, std::move(change), [this](const QString& failure) { ShowMessage(failure); });
+    if (!step) return step.error();
+    m_undo.push(step->release());
+    return {};
+}
+
+void LibraryWindow::LabelsLater() {
+    m_labelsTimer.start();
+}
+
+void LibraryWindow::ReadLabels() {
+    m_labelsTimer.stop();
+    // A hidden window reads them when it is shown again.
+    if (!isVisible()) return;
+    const LibraryResult<std::vector<LabelCount>> counts = m_library.LabelCounts();
+    if (!counts) {
+        ShowMessage(Text(outcome::Sentence(counts.error().message)));
+        return;
+    }
+    m_browser->SetCounts(*counts);
+    if (m_table->isColumnHidden(LibraryModel::CategoryColumn)) {
+        m_model->SetGuide(nullptr);
+        return;
+    }
+    LibraryResult<picture::CategoryGuide> guide = BuildCategoryGuide(m_library, *counts);
+    if (!guide) {
+        ShowMessage(Text(outcome::Sentence(guide.error().message)));
+        return;
+    }
+    m_model->SetGuide(std::make_unique<picture::CategoryGuide>(std::move(*guide)));
+}
+
+void LibraryWindow::ShowColumnMenu(const QPoint& at) {
+    QMenu menu(this);
+    for (int column = 0; column < LibraryModel::ColumnCount; ++column) {
+        // The name says which sound a row is: it always stays.
+        if (column == LibraryModel::NameColumn) continue;
+        QAction* a = menu.addAction(m_model->headerData(column, Qt::Horizontal).toString());
+        a->setCheckable(true);
+        a->setChecked(!m_table->isColumnHidden(column));
+        connect(a, &QAction::toggled, this, [this, column](bool shown) {
+            m_table->setColumnHidden(column, !shown);
+            if (column == LibraryModel::CategoryColumn) LabelsLater();
+        });
+    }
+    menu.exec(m_table->horizontalHeader()->viewport()->mapToGlobal(at));
 }
 
 void LibraryWindow::ShowMessage(const QString& text) {

@@ -5,13 +5,17 @@
 #include <QUndoStack>
 #include <QWidget>
 #include <functional>
+#include <string>
 #include <vector>
 
+#include "LabelSounds.h"
 #include "LibraryTypes.h"
+#include "TagEditor.h"
 
 class LibraryService;
 
 class LibraryModel;
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -19,6 +23,7 @@ class QLineEdit;
 class QMessageBox;
 class QPushButton;
 class QTableView;
+class TagBrowser;
 
 // What an export writes: the selected sounds, else the starred ones.
 LibraryResult<std::vector<SoundId>> SoundsToExport(const LibraryService& library, std::vector<SoundId> selected);
@@ -36,6 +41,13 @@ LibraryResult<std::size_t> ExportBankTo(const LibraryService& library, std::vect
 // Delete removes the selected sounds (Ctrl+Z brings them back while the
 // window lives). The star and the note are changed in place. Import and
 // Export read and write .syx files.
+//
+// Beside the list, every tag, feature and category with its count; checked
+// ones filter the list with the search and the other filters. The Tags
+// column shows a sound's tags and then its features; the Category column
+// the category given, else a suggestion, marked as one. Tags… (Ctrl+G) and
+// the context menu's Set Category change the selected sounds, each change
+// a step that can be undone.
 class LibraryWindow : public QWidget {
     Q_OBJECT
 public:
@@ -59,6 +71,12 @@ public:
     void RemoveSelected();
     // The selected sounds, in the table's order.
     std::vector<SoundId> SelectedIds() const;
+    // Opens the tag editor for the selected sounds.
+    void EditTags();
+    // Gives the selected sounds a category (empty: none), as one step.
+    void SetCategoryOfSelected(const std::string& category);
+    // Gives each selected sound without a category the one suggested for it.
+    void AcceptSuggestions();
     // Shows the Show box, whose lists come from `source`.
     void SetRelatedSource(RelatedSource source);
     Related ShownRelated() const;
@@ -69,6 +87,10 @@ public:
     QCheckBox* StarredBox() const { return m_starred; }
     QComboBox* OriginBox() const { return m_origin; }
     QComboBox* ShowBox() const { return m_show; }
+    TagBrowser* Browser() const { return m_browser; }
+    QPushButton* TagsButton() const { return m_tags; }
+    // The tag editor while it is open.
+    TagEditor* Editor() const { return m_editor; }
     QUndoStack* UndoStack() { return &m_undo; }
     // The last message (an import's result, a failure), and the count.
     QString MessageText() const;
@@ -96,6 +118,13 @@ private:
     void CountLater();
     void Count();
     void ListRelated();
+    // A change to the sounds' labels as one step on the undo stack.
+    LibraryResult<void> Label(std::vector<SoundId> ids, const QString& text, LabelSoundsCommand::Change change);
+    // The browser's counts, and the guide of the suggestions when the
+    // Category column is shown; a burst of changes reads them once.
+    void LabelsLater();
+    void ReadLabels();
+    void ShowColumnMenu(const QPoint& at);
 
     LibraryService& m_library;
     LibraryModel* m_model = nullptr;
@@ -110,6 +139,12 @@ private:
     QPushButton* m_load = nullptr;
     QPushButton* m_export = nullptr;
     QPushButton* m_remove = nullptr;
+    QPushButton* m_tags = nullptr;
+    QAction* m_tagsAction = nullptr;
+    QAction* m_categoryAction = nullptr;
+    QAction* m_acceptAction = nullptr;
+    TagBrowser* m_browser = nullptr;
+    QPointer<TagEditor> m_editor;
     QPointer<QMessageBox> m_report;
     QUndoStack& m_undo;
     // The sort the header shows, so that a click on the card column can be
@@ -119,4 +154,5 @@ private:
     // The count of a search needs a pass over the library: it waits until
     // the typing pauses, so that each keystroke only reads one page.
     QTimer m_countTimer;
+    QTimer m_labelsTimer;
 };

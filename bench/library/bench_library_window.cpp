@@ -1,6 +1,8 @@
 // The Library window over 100,000 sounds, offscreen: from construction until
-// the first rows are painted, and one search-as-you-type step (a keystroke
-// until the list is painted anew).
+// the first rows are painted, one search-as-you-type step (a keystroke
+// until the list is painted anew), and what the window reads after a change
+// to the labels: every label's count, and the guide of the suggested
+// categories, made from one sound in 1,000 given a category.
 // Run: build/bench/library/bench_library_window
 
 #include <benchmark/benchmark.h>
@@ -11,7 +13,9 @@
 #include <QTableView>
 #include <QUndoStack>
 #include <array>
+#include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "BigLibrary.h"
 #include "LibraryModel.h"
@@ -82,10 +86,30 @@ void SearchStep(benchmark::State& state) {
     }
 }
 
+void LabelsAfterChange(benchmark::State& state) {
+    auto library = OpenBig();
+    const auto some = library->List({}, nullptr, 100000);
+    if (!some) std::abort();
+    std::vector<SoundId> categorized;
+    for (std::size_t i = 9; i < some->size(); i += 1000) categorized.push_back((*some)[i].id);
+    if (!library->SetCategory(categorized, "Pad")) std::abort();
+    std::size_t guided = 0;
+    for (auto _ : state) {
+        const auto counts = library->LabelCounts();
+        if (!counts) state.SkipWithError("counts failed");
+        const auto guide = BuildCategoryGuide(*library, *counts);
+        if (!guide) state.SkipWithError("guide failed");
+        guided = guide->Size();
+    }
+    if (!library->SetCategory(categorized, "")) std::abort();
+    state.counters["categorized"] = static_cast<double>(guided);
+}
+
 }  // namespace
 
 BENCHMARK(OpenWindow)->Unit(benchmark::kMillisecond);
 BENCHMARK(SearchStep)->Unit(benchmark::kMillisecond);
+BENCHMARK(LabelsAfterChange)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
