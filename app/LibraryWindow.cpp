@@ -67,7 +67,7 @@ LibraryResult<std::size_t> ExportBankTo(const LibraryService& library, std::vect
 LibraryWindow::LibraryWindow(LibraryService& library, QUndoStack& steps, QWidget* parent)
     : QWidget(parent, Qt::Window), m_library(library), m_undo(steps) {
     setWindowTitle(QStringLiteral("Pelorin Library - ") + Text(library.Path()));
-    ToolWindow::Install(this, QStringLiteral("library"), {800, 500});
+    ToolWindow::Install(this, QStringLiteral("library"), {1000, 540});
 
     m_search = new QLineEdit(this);
     m_search->setPlaceholderText(QStringLiteral("Search name or note"));

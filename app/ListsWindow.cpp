@@ -371,6 +371,10 @@ void ListsWindow::Refresh() {
         const QSignalBlocker quiet(m_lists);
         m_lists->clear();
         if (const LibraryResult<std::vector<SoundListInfo>> lists = m_library.Lists()) {
+            // An empty window says how a list begins.
+            if (lists->empty() && m_message->text().isEmpty())
+                ShowMessage(QStringLiteral("No lists yet: New List, or Add to List on sounds selected in the "
+                                           "Library window or on the map"));
             for (const SoundListInfo& list : *lists) {
                 auto* item = new QListWidgetItem(QStringLiteral("%1 (%2)").arg(Text(list.name)).arg(list.count), m_lists);
                 item->setData(kNameRole, Text(list.name));

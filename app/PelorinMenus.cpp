@@ -130,10 +130,15 @@ void PelorinDlg::CreateMenus() {
     AddAction(library, QStringLiteral("Ma&p"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L), this, [this] { ShowMap(); });
     AddAction(library, QStringLiteral("L&ists\u2026"), QKeySequence(Qt::CTRL | Qt::Key_B), this, [this] { ShowLists(); });
     AddAction(library, QStringLiteral("Step &Through List\u2026"), QKeySequence(), this, [this] { ChooseStepList(); });
-    AddAction(library, QStringLiteral("&Next in List"), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Right), this,
-              [this] { StepList(true); });
-    AddAction(library, QStringLiteral("Pre&vious in List"), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Left), this,
-              [this] { StepList(false); });
+    // Not Ctrl+Alt+arrows: many window managers (openbox, Xfce) switch
+    // desktops with them, and the window never sees the key. The media keys
+    // too, for keyboards that have them.
+    QAction* next = AddAction(library, QStringLiteral("&Next in List"), QKeySequence(Qt::ALT | Qt::Key_PageDown), this,
+                              [this] { StepList(true); });
+    next->setShortcuts({QKeySequence(Qt::ALT | Qt::Key_PageDown), QKeySequence(Qt::Key_MediaNext)});
+    QAction* previous = AddAction(library, QStringLiteral("Pre&vious in List"), QKeySequence(Qt::ALT | Qt::Key_PageUp),
+                                  this, [this] { StepList(false); });
+    previous->setShortcuts({QKeySequence(Qt::ALT | Qt::Key_PageUp), QKeySequence(Qt::Key_MediaPrevious)});
     AddAction(library, QStringLiteral("&Star Current Sound"), QKeySequence(Qt::CTRL | Qt::Key_D), this,
               [this] { StarCurrentSound(); });
     AddAction(library, QStringLiteral("Ta&gs of Current Sound\u2026"), QKeySequence(Qt::CTRL | Qt::Key_G), this,

@@ -456,7 +456,7 @@ TEST_F(EndToEnd, SteppingThroughAListGivesTheSynthEachSoundAsSentAndKeepsNothing
     // One step by its keys: the sound, then the test note's on and off.
     const auto step = [&](bool next, std::size_t place) {
         synth->Forget();
-        QTest::keyClick(window.get(), next ? Qt::Key_Right : Qt::Key_Left, Qt::ControlModifier | Qt::AltModifier);
+        QTest::keyClick(window.get(), next ? Qt::Key_PageDown : Qt::Key_PageUp, Qt::AltModifier);
         const std::vector<Bytes> got = synth->WaitFor(3);
         ASSERT_EQ(got.size(), 3u) << "step to " << place;
         const Bytes expected = asSent(ids[place - 1]);

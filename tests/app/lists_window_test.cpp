@@ -264,7 +264,7 @@ TEST_F(ListsTest, NextInTheMainWindowStepsThroughTheChosenList) {
     dlg->activateWindow();
     ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == dlg.get(); }, kWaitMs));
 
-    QTest::keyClick(dlg.get(), Qt::Key_Right, Qt::ControlModifier | Qt::AltModifier);
+    QTest::keyClick(dlg.get(), Qt::Key_PageDown, Qt::AltModifier);
     EXPECT_EQ(dlg->StatusText().toStdString(), "List Live: 1 of 2");
     EXPECT_EQ(session->Shown().Name().substr(0, 7), "Charlie");
     EXPECT_TRUE(lists->Model()->data(lists->Model()->index(0, ListSoundsModel::Name), Qt::FontRole).value<QFont>().bold());
@@ -272,7 +272,7 @@ TEST_F(ListsTest, NextInTheMainWindowStepsThroughTheChosenList) {
     EXPECT_EQ(dlg->StatusText().toStdString(), "List Live: 2 of 2");
     dlg->StepList(true);
     EXPECT_EQ(dlg->StatusText().toStdString(), "List Live: 2 of 2, the end of the list");
-    QTest::keyClick(dlg.get(), Qt::Key_Left, Qt::ControlModifier | Qt::AltModifier);
+    QTest::keyClick(dlg.get(), Qt::Key_PageUp, Qt::AltModifier);
     EXPECT_EQ(dlg->StatusText().toStdString(), "List Live: 1 of 2");
 }
 
