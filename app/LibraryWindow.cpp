@@ -36,6 +36,7 @@
 #include "TagBrowser.h"
 #include "TagEditor.h"
 #include "TagsDelegate.h"
+#include "TableKeys.h"
 #include "ToolWindow.h"
 
 namespace {
@@ -361,17 +362,9 @@ void LibraryWindow::showEvent(QShowEvent* event) {
 }
 
 bool LibraryWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_table && event->type() == QEvent::KeyPress) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            Choose(key->modifiers().testFlag(Qt::ControlModifier));
-            return true;
-        }
-        if (key->matches(QKeySequence::Delete) || key->key() == Qt::Key_Backspace) {
-            RemoveSelected();
-            return true;
-        }
-    }
+    if (watched == m_table && event->type() == QEvent::KeyPress &&
+        TableKey(*static_cast<QKeyEvent*>(event), [this](bool send) { Choose(send); }, [this] { RemoveSelected(); }))
+        return true;
     return QWidget::eventFilter(watched, event);
 }
 

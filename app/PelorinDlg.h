@@ -155,6 +155,9 @@ public:
     // The library's sounds for the map and "More like this".
     LibrarySounds& Sounds() const;
     void StarCurrentSound();
+    // Whether a library is open; when none is, says why (a tool window
+    // of the library has nothing to show).
+    bool LibraryOpenOrSay();
     // The shown sound's tags and category, in a dialog; the sound is kept
     // first when it is not yet.
     void EditShownTags();

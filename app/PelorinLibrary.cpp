@@ -348,15 +348,19 @@ bool PelorinDlg::BackUpLibrary() {
     return true;
 }
 
+bool PelorinDlg::LibraryOpenOrSay() {
+    const LibraryService& library = m_session->Library();
+    if (library.IsOpen()) return true;
+    const QString text = QStringLiteral("No sound library is open: ") + Text(library.Problem());
+    m_status.Fail(text);
+    m_warn(text);
+    ArmStatusTimer();
+    return false;
+}
+
 void PelorinDlg::ShowLibrary() {
     LibraryService& library = m_session->Library();
-    if (!library.IsOpen()) {
-        const QString text = QStringLiteral("No sound library is open: ") + Text(library.Problem());
-        m_status.Fail(text);
-        m_warn(text);
-        ArmStatusTimer();
-        return;
-    }
+    if (!LibraryOpenOrSay()) return;
     if (m_libraryWindow == nullptr) {
         m_libraryWindow = new LibraryWindow(library, m_session->UndoStack(), this);
         connect(m_libraryWindow, &LibraryWindow::loadSound, this, [this](qint64 id) { LoadChosen(id, false); });
@@ -405,13 +409,7 @@ void PelorinDlg::RefreshLibraryWindow() {
 }
 
 void PelorinDlg::ShowMap() {
-    if (!m_session->Library().IsOpen()) {
-        const QString text = QStringLiteral("No sound library is open: ") + Text(m_session->Library().Problem());
-        m_status.Fail(text);
-        m_warn(text);
-        ArmStatusTimer();
-        return;
-    }
+    if (!LibraryOpenOrSay()) return;
     if (m_mapWindow == nullptr) {
         m_mapWindow = new MapWindow(*m_session, Sounds(), this);
         connect(m_mapWindow, &MapWindow::loadSound, this, [this](qint64 id) { LoadChosen(id, false); });

@@ -18,14 +18,7 @@ QString Text(const std::string& text) { return QString::fromStdString(text); }
 }  // namespace
 
 void PelorinDlg::ShowLists() {
-    LibraryService& library = m_session->Library();
-    if (!library.IsOpen()) {
-        const QString text = QStringLiteral("No sound library is open: ") + Text(library.Problem());
-        m_status.Fail(text);
-        m_warn(text);
-        ArmStatusTimer();
-        return;
-    }
+    if (!LibraryOpenOrSay()) return;
     if (m_listsWindow == nullptr) {
         m_listsWindow = new ListsWindow(*m_session, m_core.Stepper(), m_core.ListSender(), this);
         connect(m_listsWindow, &ListsWindow::loadSound, this, [this](qint64 id) { LoadChosen(id, false); });

@@ -48,6 +48,9 @@ inline void WriteBytes(const std::string& path, const Bytes& bytes) {
 inline void RawSql(const std::string& path, const std::string& sql) {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    // A window's library may be checking the file on a thread of its own
+    // (the search index's check holds the write lock): wait, as pelorin-cli does.
+    sqlite3_busy_timeout(db, 10000);
     char* error = nullptr;
     const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
     const std::string message = error ? error : "";
