@@ -184,12 +184,7 @@ LibraryWindow::LibraryWindow(LibraryService& library, QUndoStack& steps, QWidget
 
     // Actions of the table's context menu, with the window's shortcuts.
     const auto action = [this](const QString& text, const QKeySequence& key, auto slot) {
-        auto* a = new QAction(text, this);
-        a->setShortcut(key);
-        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        connect(a, &QAction::triggered, this, slot);
-        m_table->addAction(a);
-        return a;
+        return TableAction(this, m_table, text, key, std::move(slot));
     };
     const auto separator = [this] {
         auto* line = new QAction(this);

@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 #include "ElidedLabel.h"
 #include "LibraryService.h"
@@ -281,12 +282,7 @@ ListsWindow::ListsWindow(SoundSession& session, ListStepper& stepper, ListSend& 
 
     // Keys of the sounds' table, also in its context menu.
     const auto action = [this](const QString& text, const QKeySequence& key, auto slot) {
-        auto* a = new QAction(text, this);
-        a->setShortcut(key);
-        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        connect(a, &QAction::triggered, this, slot);
-        m_table->addAction(a);
-        return a;
+        return TableAction(this, m_table, text, key, std::move(slot));
     };
     action(QStringLiteral("Load"), QKeySequence(), [this] { Choose(false); });
     action(QStringLiteral("Load and Send"), QKeySequence(), [this] { Choose(true); });

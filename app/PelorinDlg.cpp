@@ -19,7 +19,6 @@
 #include <algorithm>
 #include <ctime>
 #include <initializer_list>
-#include <optional>
 #include <span>
 
 #include "DialogUnits.h"
@@ -739,25 +738,6 @@ void PelorinDlg::OnVarySend() {
     ArmStatusTimer();
 }
 
-namespace {
-
-// Every sound the query finds, in its order (newest first), as the
-// command-line tool's --like-tag takes them: the model is a function of the
-// set in its order.
-LibraryResult<std::vector<SoundId>> AllFound(const LibraryService& library, const ListQuery& query) {
-    std::vector<SoundId> ids;
-    std::optional<SoundRow> last;
-    for (;;) {
-        LibraryResult<std::vector<SoundRow>> page = library.List(query, last ? &*last : nullptr, 1000);
-        if (!page) return page.error();
-        if (page->empty()) return ids;
-        for (const SoundRow& row : *page) ids.push_back(row.id);
-        last = page->back();
-    }
-}
-
-}  // namespace
-
 void PelorinDlg::ChooseLikeSet(LikeSet::Kind kind) {
     LibraryService& library = m_session->Library();
     QStringList entries;
@@ -805,9 +785,11 @@ void PelorinDlg::OnRandomizeLike(const LikeSet& like, bool send) {
             which = QStringLiteral("the Library selection");
             break;
         case LikeSet::Kind::Label: {
+            // Newest first, as `pelorin-cli randomize --like-tag` takes them:
+            // the model is a function of the set in its order.
             ListQuery query;
             query.labels = {like.name.toStdString()};
-            set = AllFound(library, query);
+            set = library.FoundIds(query);
             which = QStringLiteral("the sounds tagged %1").arg(like.name);
             break;
         }

@@ -1,3 +1,5 @@
+#include <optional>
+
 #include "SoundLibrary.h"
 
 #include <variant>
@@ -237,6 +239,18 @@ std::optional<std::vector<SoundId>> SoundLibrary::FewTextMatches(const ListQuery
     while (s.Step()) ids.push_back(s.Int(0));
     if (ids.size() > kFewTextMatches) return std::nullopt;
     return ids;
+}
+
+LibraryResult<std::vector<SoundId>> SoundLibrary::FoundIds(const ListQuery& query) {
+    std::vector<SoundId> ids;
+    std::optional<SoundRow> last;
+    for (;;) {
+        LibraryResult<std::vector<SoundRow>> page = List(query, last ? &*last : nullptr, 1000);
+        if (!page) return page.error();
+        if (page->empty()) return ids;
+        for (const SoundRow& row : *page) ids.push_back(row.id);
+        last = page->back();
+    }
 }
 
 LibraryResult<std::int64_t> SoundLibrary::Count(const ListQuery& query) {

@@ -163,6 +163,8 @@ public:
     // `after` (from an earlier page), or from the start.
     LibraryResult<std::vector<SoundRow>> List(const ListQuery& query, const SoundRow* after, std::size_t limit);
     LibraryResult<std::int64_t> Count(const ListQuery& query);
+    // The ids of every sound the query finds, in its order: List page by page.
+    LibraryResult<std::vector<SoundId>> FoundIds(const ListQuery& query);
     // How long a search that many sounds match walks the sort order's index
     // before the text index reads every match instead (10 ms; zero: at once).
     void SetSearchWalkBudget(std::chrono::milliseconds budget) { m_walkBudget = budget; }

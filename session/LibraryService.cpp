@@ -132,6 +132,11 @@ LibraryResult<std::int64_t> LibraryService::Count(const ListQuery& query) const 
     return m_library->Count(query);
 }
 
+LibraryResult<std::vector<SoundId>> LibraryService::FoundIds(const ListQuery& query) const {
+    if (!m_library) return NoLibrary();
+    return m_library->FoundIds(query);
+}
+
 LibraryResult<std::vector<SoundId>> LibraryService::StarredIds() const {
     if (!m_library) return NoLibrary();
     return m_library->StarredIds();

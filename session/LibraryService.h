@@ -70,6 +70,7 @@ public:
     LibraryResult<std::vector<Sighting>> Sightings(SoundId id) const;
     LibraryResult<std::vector<SoundRow>> List(const ListQuery& query, const SoundRow* after, std::size_t limit) const;
     LibraryResult<std::int64_t> Count(const ListQuery& query) const;
+    LibraryResult<std::vector<SoundId>> FoundIds(const ListQuery& query) const;
     LibraryResult<std::vector<SoundId>> StarredIds() const;
     LibraryResult<std::vector<Bytes>> RecentlySeen(std::size_t limit) const;
     // Writes sounds into a .syx file (never one of the library's own).

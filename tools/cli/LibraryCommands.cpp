@@ -869,18 +869,7 @@ bool ReadLikeSet(const std::optional<std::string>& libraryPath, const LikeSource
         // Newest first, as `library list --tag` lists them.
         ListQuery query;
         query.labels = {*source.tag};
-        std::vector<SoundRow> rows;
-        for (;;) {
-            LibraryResult<std::vector<SoundRow>> page = library.List(query, rows.empty() ? nullptr : &rows.back(), 1000);
-            if (!page) {
-                named = page.error();
-                break;
-            }
-            if (page->empty()) break;
-            rows.insert(rows.end(), page->begin(), page->end());
-        }
-        if (named)
-            for (const SoundRow& row : rows) named->push_back(row.id);
+        named = library.FoundIds(query);
     }
     if (!named) {
         error = named.error().message;
