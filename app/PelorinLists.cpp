@@ -43,7 +43,9 @@ void PelorinDlg::ChooseStepList() {
     QStringList names;
     for (const SoundListInfo& list : *lists) names << QStringLiteral("%1 (%2)").arg(Text(list.name)).arg(list.count);
     const std::optional<std::size_t> pick =
-        SoundChooser::Choose(this, QStringLiteral("Step through which list?"), names);
+        SoundChooser::Choose(this, QStringLiteral("Step through which list?"), names,
+                             {QStringLiteral("Step Through List"), QStringLiteral("Step Through"),
+                              QStringLiteral("list"), QStringLiteral("lists")});
     if (!pick) return;
     const std::string name = (*lists)[*pick].name;
     if (const LibraryResult<void> chosen = m_core.Stepper().Choose(name); !chosen) {

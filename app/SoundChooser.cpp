@@ -9,10 +9,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-SoundChooser::SoundChooser(const QString& prompt, const QStringList& names, QWidget* parent)
+#include <utility>
+
+SoundChooser::SoundChooser(const QString& prompt, const QStringList& names, QWidget* parent, Words words)
     : QDialog(parent), m_search(new QLineEdit(this)), m_list(new QListWidget(this)), m_count(new QLabel(this)),
-      m_total(static_cast<int>(names.size())) {
-    setWindowTitle(QStringLiteral("Open"));
+      m_total(static_cast<int>(names.size())), m_words(std::move(words)) {
+    setWindowTitle(m_words.title);
     auto* label = new QLabel(prompt, this);
     label->setWordWrap(true);
     m_search->setPlaceholderText(QStringLiteral("Search the names"));
@@ -21,6 +23,7 @@ SoundChooser::SoundChooser(const QString& prompt, const QStringList& names, QWid
     m_list->setUniformItemSizes(true);
     m_list->setCurrentRow(0);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Open | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Open)->setText(m_words.accept);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(m_list, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
@@ -65,8 +68,9 @@ void SoundChooser::Filter(const QString& text) {
     if (m_list->currentItem() == nullptr || m_list->currentItem()->isHidden()) m_list->setCurrentItem(first);
     if (first == nullptr) m_list->setCurrentRow(-1);
     const int shown = Shown();
-    m_count->setText(shown == m_total ? QStringLiteral("%1 sounds").arg(m_total)
-                                      : QStringLiteral("%1 of %2 sounds").arg(shown).arg(m_total));
+    const QString& noun = m_total == 1 ? m_words.one : m_words.many;
+    m_count->setText(shown == m_total ? QStringLiteral("%1 %2").arg(m_total).arg(noun)
+                                      : QStringLiteral("%1 of %2 %3").arg(shown).arg(m_total).arg(noun));
 }
 
 bool SoundChooser::eventFilter(QObject* watched, QEvent* event) {
@@ -85,8 +89,9 @@ bool SoundChooser::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
-std::optional<std::size_t> SoundChooser::Choose(QWidget* parent, const QString& prompt, const QStringList& names) {
-    SoundChooser chooser(prompt, names, parent);
+std::optional<std::size_t> SoundChooser::Choose(QWidget* parent, const QString& prompt, const QStringList& names,
+                                                Words words) {
+    SoundChooser chooser(prompt, names, parent, std::move(words));
     if (chooser.exec() != QDialog::Accepted) return std::nullopt;
     return chooser.Chosen();
 }
